@@ -1,0 +1,86 @@
+#include "app/CommandLine.h"
+
+#include <cstdlib>
+#include <set>
+
+namespace rh {
+
+namespace {
+struct Option {
+    const char* name;
+    const char* arg;  // null: a flag
+    const char* help;
+};
+const Option kOptions[] = {
+    {"help", nullptr, "show this list"},
+    {"headless", nullptr, "no window: null renderer, null audio, manual clock"},
+    {"scene", "N", "scene to start in (0 menu, 1 level, 2 online match)"},
+    {"frames", "K", "quit after K frames"},
+    {"frame-time", "SECONDS", "headless frame time (default 0.016667)"},
+    {"data-dir", "DIR", "where the saved progress lives"},
+    {"script", "FILE", "timed input steps to play (keys, clicks, text, screenshots, quit)"},
+    {"seed", "N", "seed of the random numbers"},
+    {"width", "PIXELS", "window width (default 1280)"},
+    {"height", "PIXELS", "window height (default 720)"},
+    {"fullscreen", nullptr, "start in fullscreen"},
+    {"safe-area", "X,Y,W,H", "simulate a screen notch: the safe area in pixels"},
+    {"no-internet", nullptr, "report no internet connection"},
+    {"server", "HOST:PORT", "multiplayer server (default: embedded server on loopback)"},
+    {"config-url", "URL", "remote configuration address"},
+    {"store-url", "URL", "the game's store page address"},
+    {"ads-test-mode", "0|1", "adverts in test mode (default 1)"},
+    {"ads-fail", "load|show", "make the local advert provider fail"},
+    {"screenshot-dir", "DIR", "where screen captures go"},
+    {"quiet", nullptr, "do not echo the log to stderr"},
+};
+}  // namespace
+
+bool CommandLine::Parse(int argc, char** argv, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("--", 0) != 0) {
+            error = "unexpected argument \"" + a + "\"";
+            return false;
+        }
+        std::string key = a.substr(2), value;
+        if (auto eq = key.find('='); eq != std::string::npos) {
+            value = key.substr(eq + 1);
+            key = key.substr(0, eq);
+        }
+        const Option* opt = nullptr;
+        for (const Option& o : kOptions)
+            if (key == o.name) opt = &o;
+        if (!opt) {
+            error = "unknown option --" + key;
+            return false;
+        }
+        if (opt->arg && value.empty()) {
+            if (i + 1 >= argc) {
+                error = "--" + key + " needs " + opt->arg;
+                return false;
+            }
+            value = argv[++i];
+        }
+        settings.Set(key, opt->arg ? value : "1");
+    }
+    help = settings.Has("help");
+    scene = settings.GetInt("scene", 0);
+    frames = settings.GetInt("frames", -1);
+    if (settings.Has("scene") && (scene < 0 || scene > 2)) {
+        error = "--scene must be 0, 1 or 2";
+        return false;
+    }
+    return true;
+}
+
+std::string CommandLine::Help() {
+    std::string out = "usage: roadhop [options]\n";
+    for (const Option& o : kOptions) {
+        std::string left = std::string("  --") + o.name + (o.arg ? std::string(" ") + o.arg : "");
+        if (left.size() < 28) left.resize(28, ' ');
+        out += left + " " + o.help + "\n";
+    }
+    return out;
+}
+
+}  // namespace rh

@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+
+#include "platform/core/Settings.h"
+
+namespace rh {
+
+// The game's options. Every option also lands in `settings` under its name without the
+// dashes, so facilities read what they need.
+struct CommandLine {
+    Settings settings;
+    int scene = 0;
+    long frames = -1;  // run forever
+    bool help = false;
+
+    bool Parse(int argc, char** argv, std::string& error);
+    static std::string Help();
+};
+
+}  // namespace rh

@@ -1,0 +1,41 @@
+#include "app/GameSetup.h"
+
+#include <chrono>
+
+#include "game/GameComponents.h"
+#include "platform/PlatformSetup.h"
+#include "platform/assets/ComponentRegistry.h"
+#include "platform/core/Engine.h"
+
+namespace rh {
+
+std::unique_ptr<Engine> CreateGameEngine(const Settings& settings) {
+    auto engine = std::make_unique<Engine>(settings);
+    AddPlatformSystems(*engine);
+    RegisterAllComponents(engine->registry());
+    return engine;
+}
+
+void RegisterAllComponents(ComponentRegistry& registry) {
+    RegisterPlatformComponents(registry);
+    RegisterGameComponents(registry);
+}
+
+int RunLoop(Engine& engine, long frames) {
+    const bool headless = engine.settings().GetBool("headless");
+    const float fixedFrame = engine.settings().GetFloat("frame-time", 1.0f / 60.0f);
+    auto last = std::chrono::steady_clock::now();
+    for (long n = 0; (frames < 0 || n < frames) && !engine.QuitRequested(); ++n) {
+        float dt = fixedFrame;
+        if (!headless) {
+            auto now = std::chrono::steady_clock::now();
+            dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+            if (n == 0) dt = fixedFrame;
+        }
+        engine.RunFrame(dt);
+    }
+    return 0;
+}
+
+}  // namespace rh

@@ -1,0 +1,126 @@
+#include "platform/assets/AssetDatabase.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/assets/BindContext.h"
+#include "platform/assets/Template.h"
+#include "platform/assets/TemplateResolver.h"
+#include "platform/core/Engine.h"
+
+namespace fs = std::filesystem;
+
+namespace rh {
+
+AssetDatabase::AssetDatabase(Engine& engine) : engine_(engine) {
+    RegisterLoader<Template>({".json"}, [this](const std::string& file, const std::string& path,
+                                               std::string& error) -> std::unique_ptr<Template> {
+        nlohmann::json doc;
+        if (!ReadDocument(file, doc, error)) return nullptr;
+        return std::make_unique<Template>(path, std::move(doc));
+    });
+}
+
+AssetDatabase::~AssetDatabase() = default;
+
+bool AssetDatabase::ReadDocument(const std::string& file, nlohmann::json& out,
+                                 std::string& error) {
+    std::ifstream in(file);
+    if (!in) {
+        error = file + ": cannot be read";
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    nlohmann::json raw = nlohmann::json::parse(text.str(), nullptr, false);
+    if (raw.is_discarded()) {
+        error = file + ": bad JSON";
+        // Say where: parse again with exceptions for the position.
+        try {
+            nlohmann::json reparsed = nlohmann::json::parse(text.str());
+            (void)reparsed;
+        } catch (const std::exception& e) {
+            error += std::string(" (") + e.what() + ")";
+        }
+        return false;
+    }
+    try {
+        TemplateResolver resolver(*this);
+        out = raw.contains("objects") ? resolver.ResolveScene(raw) : resolver.ResolveTemplate(raw);
+    } catch (const std::exception& e) {
+        error = file + ": " + e.what();
+        return false;
+    }
+    return true;
+}
+
+std::string AssetDatabase::FileFor(const Kind& kind, const std::string& path) const {
+    for (const std::string& ext : kind.extensions) {
+        std::string f = ResourcesDir() + "/" + path + ext;
+        if (fs::exists(f)) return f;
+    }
+    return {};
+}
+
+const void* AssetDatabase::LoadAny(std::type_index type, const std::string& path,
+                                   std::string* error) {
+    auto key = std::make_pair(type, path);
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second.get();
+    std::string err;
+    auto kind = kinds_.find(type);
+    if (kind == kinds_.end()) {
+        err = "no loader for this kind of asset";
+    } else if (path.find("..") != std::string::npos) {
+        err = "asset paths stay inside resources/";
+    } else {
+        std::string file = FileFor(kind->second, path);
+        if (file.empty()) {
+            err = "no file for \"" + path + "\" under " + ResourcesDir();
+        } else if (auto asset = kind->second.load(file, path, err)) {
+            cache_[key] = asset;
+            return asset.get();
+        }
+    }
+    engine_.log().Error("asset \"" + path + "\": " + err);
+    if (error) *error = err;
+    return nullptr;
+}
+
+std::vector<std::string> AssetDatabase::ListFolder(std::type_index type,
+                                                   const std::string& folder) const {
+    std::vector<std::string> out;
+    auto kind = kinds_.find(type);
+    fs::path dir = fs::path(ResourcesDir()) / folder;
+    if (kind == kinds_.end() || !fs::is_directory(dir)) return out;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
+        std::string file = entry.path().filename().string();
+        for (const std::string& ext : kind->second.extensions) {
+            if (file.size() > ext.size() && file.compare(file.size() - ext.size(), ext.size(), ext) == 0) {
+                out.push_back(folder + "/" + file.substr(0, file.size() - ext.size()));
+                break;
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string AssetDatabase::ScenePath(int index) const {
+    return root_ + "/scenes/" + std::to_string(index) + ".json";
+}
+
+const nlohmann::json* AssetDatabase::LoadSceneDocument(int index, std::string& error) {
+    if (auto it = scenes_.find(index); it != scenes_.end()) return &it->second;
+    nlohmann::json doc;
+    if (!ReadDocument(ScenePath(index), doc, error)) return nullptr;
+    if (!doc.contains("objects")) {
+        error = ScenePath(index) + ": field \"objects\": a scene needs an array of objects";
+        return nullptr;
+    }
+    return &(scenes_[index] = std::move(doc));
+}
+
+}  // namespace rh

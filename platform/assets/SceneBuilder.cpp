@@ -1,0 +1,222 @@
+#include "platform/assets/SceneBuilder.h"
+
+#include "platform/assets/BindContext.h"
+#include "platform/assets/ComponentRegistry.h"
+#include "platform/assets/FieldCodec.h"
+#include "platform/assets/Template.h"
+#include "platform/core/Engine.h"
+
+namespace rh {
+
+std::string JsonTypeName(const nlohmann::json& j) {
+    if (j.is_null()) return "null";
+    if (j.is_boolean()) return "a boolean";
+    if (j.is_number_integer()) return "an integer";
+    if (j.is_number()) return "a number";
+    if (j.is_string()) return "a string";
+    if (j.is_array()) return "an array";
+    return "an object";
+}
+
+void ReadFloats(const nlohmann::json& j, float* out, int n) {
+    if (!j.is_array() || static_cast<int>(j.size()) != n)
+        throw BindError("expected an array of " + std::to_string(n) + " numbers");
+    for (int i = 0; i < n; ++i) {
+        if (!j[i].is_number()) throw BindError("expected an array of numbers");
+        out[i] = j[i].get<float>();
+    }
+}
+
+void FieldCodec<Vector4>::Read(const nlohmann::json& j, BindContext&, Vector4& v) {
+    if (j.is_string()) {
+        std::string s = j.get<std::string>();
+        if ((s.size() != 7 && s.size() != 9) || s[0] != '#')
+            throw BindError("expected a colour \"#rrggbb\" or \"#rrggbbaa\"");
+        float c[4] = {0, 0, 0, 1};
+        for (size_t i = 0; i + 1 < s.size(); i += 2) {
+            char* end = nullptr;
+            std::string byte = s.substr(i + 1, 2);
+            long value = std::strtol(byte.c_str(), &end, 16);
+            if (*end) throw BindError("bad colour digits in \"" + s + "\"");
+            c[i / 2] = static_cast<float>(value) / 255.0f;
+        }
+        v = {c[0], c[1], c[2], c[3]};
+        return;
+    }
+    if (j.is_array() && j.size() == 3) {
+        ReadFloats(j, &v.x, 3);
+        v.w = 1.0f;
+        return;
+    }
+    ReadFloats(j, &v.x, 4);
+}
+
+GameObject* BindContext::ResolveObject(const std::string& ref) const {
+    if (ref.empty() || ref[0] != '@') throw BindError("reference \"" + ref + "\" must start with @");
+    if (ref == "@") {
+        if (!scopeRoot) throw BindError("\"@\" names no object in a scene file");
+        return scopeRoot;
+    }
+    if (ref.rfind("@/", 0) != 0) throw BindError("reference \"" + ref + "\" must be \"@/A/B\"");
+    std::string path = ref.substr(2);
+    if (scopeRoot) {
+        Transform* t = scopeRoot->transform().Find(path);
+        if (!t) throw BindError("dangling reference \"" + ref + "\"");
+        return &t->gameObject();
+    }
+    auto slash = path.find('/');
+    std::string head = path.substr(0, slash);
+    if (sceneRoots)
+        for (GameObject* r : *sceneRoots) {
+            if (r->name != head) continue;
+            if (slash == std::string::npos) return r;
+            if (Transform* t = r->transform().Find(path.substr(slash + 1))) return &t->gameObject();
+        }
+    throw BindError("dangling reference \"" + ref + "\"");
+}
+
+static void ReadPose(const nlohmann::json& node, Transform& t) {
+    BindContext none;
+    if (node.contains("position")) {
+        Vector3 p;
+        FieldCodec<Vector3>::Read(node["position"], none, p);
+        t.SetLocalPosition(p);
+    }
+    if (node.contains("rotation")) {
+        Quaternion q;
+        FieldCodec<Quaternion>::Read(node["rotation"], none, q);
+        t.SetLocalRotation(q);
+    }
+    if (node.contains("scale")) {
+        Vector3 s;
+        FieldCodec<Vector3>::Read(node["scale"], none, s);
+        t.SetLocalScale(s);
+    }
+}
+
+GameObject* SceneBuilder::BuildObject(const nlohmann::json& node, Transform* parent,
+                                      GameObject* scope, const std::string& where) {
+    if (!node.is_object()) throw BindError(where + ": an object entry must be a JSON object");
+    std::string name = node.value("name", "GameObject");
+    std::string here = where + "/" + name;
+    GameObject* go = engine_.CreateGameObject(name);
+    if (parent) go->transform().SetParent(parent, false);
+    else roots_.push_back(go);
+    try {
+        if (node.contains("tag")) go->tag = node["tag"].get<std::string>();
+        if (node.contains("layer")) {
+            int layer = node["layer"].get<int>();
+            if (layer < 0 || layer > 31) throw BindError("field \"layer\": must be 0 to 31");
+            go->SetLayer(layer);
+        }
+        ReadPose(node, go->transform());
+        if (node.contains("active")) go->SetActive(node["active"].get<bool>());
+    } catch (const nlohmann::json::exception& e) {
+        throw BindError(here + ": " + e.what());
+    } catch (const BindError& e) {
+        throw BindError(here + ": " + e.what());
+    }
+    if (node.value("__scope", false) || (!scope && !sceneMode_)) scope = go;
+    if (node.contains("components")) {
+        if (!node["components"].is_array()) throw BindError(here + ": field \"components\": expected an array");
+        for (const auto& c : node["components"]) {
+            std::string type = c.is_object() ? c.value("type", "") : "";
+            const ComponentRegistry::Entry* entry = engine_.registry().Find(type);
+            if (!entry) throw BindError(here + ": unknown component \"" + type + "\"");
+            Behaviour* comp = go->AddComponent(entry->make());
+            if (c.contains("enabled") && c["enabled"].is_boolean() && !c["enabled"].get<bool>())
+                comp->SetEnabled(false);
+            if (c.contains("fields")) pending_.push_back({comp, &c["fields"], scope, here + " " + type});
+        }
+    }
+    if (node.contains("children")) {
+        if (!node["children"].is_array()) throw BindError(here + ": field \"children\": expected an array");
+        for (const auto& child : node["children"]) BuildObject(child, &go->transform(), scope, here);
+    }
+    return go;
+}
+
+void SceneBuilder::BindAll(const std::string& file) {
+    for (const Pending& p : pending_) {
+        BindContext ctx;
+        ctx.engine = &engine_;
+        ctx.file = file;
+        ctx.scopeRoot = p.scopeRoot;
+        ctx.sceneRoots = &roots_;
+        const auto* entry = engine_.registry().Find(engine_.registry().NameOf(*p.component));
+        if (!p.fields->is_object()) throw BindError(p.where + ": field \"fields\": expected an object");
+        try {
+            entry->bind(*p.component, *p.fields, ctx);
+        } catch (const BindError& e) {
+            throw BindError(p.where + ": " + e.what());
+        }
+    }
+}
+
+bool SceneBuilder::Build(const nlohmann::json& doc, const std::string& file, bool scene,
+                         Transform* parent, std::string& error) {
+    pending_.clear();
+    roots_.clear();
+    sceneMode_ = scene;
+    try {
+        if (scene) {
+            for (const auto& o : doc["objects"]) BuildObject(o, nullptr, nullptr, "");
+        } else {
+            GameObject* root = BuildObject(doc, parent, nullptr, "");
+            if (parent) roots_.push_back(root);
+        }
+        BindAll(file);
+        return true;
+    } catch (const std::exception& e) {
+        error = file + ": " + e.what();
+        return false;
+    }
+}
+
+static void DiscardAll(Engine& engine, std::vector<GameObject*>& roots) {
+    for (GameObject* r : roots) engine.DestroyImmediate(r);
+    roots.clear();
+}
+
+GameObject* SceneBuilder::Spawn(const Template& t, const Vector3* position,
+                                const Quaternion* rotation, Transform* parent) {
+    engine_.BeginConstruction();
+    std::string error;
+    std::string file = engine_.assets().ResourcesDir() + "/" + t.path() + ".json";
+    if (!Build(t.doc(), file, false, parent, error)) {
+        DiscardAll(engine_, roots_);
+        engine_.EndConstruction();
+        engine_.log().Error(error);
+        return nullptr;
+    }
+    GameObject* root = roots_.front();
+    if (position) root->transform().SetPosition(*position);
+    if (rotation) root->transform().SetRotation(*rotation);
+    engine_.EndConstruction();
+    return root;
+}
+
+bool SceneBuilder::BuildScene(const nlohmann::json& doc, const std::string& file) {
+    engine_.BeginConstruction();
+    std::string error;
+    if (!Build(doc, file, true, nullptr, error)) {
+        DiscardAll(engine_, roots_);
+        engine_.EndConstruction();
+        engine_.log().Error(error);
+        return false;
+    }
+    engine_.EndConstruction();
+    return true;
+}
+
+bool SceneBuilder::Validate(Engine& engine, const nlohmann::json& doc, const std::string& file,
+                            bool scene, std::string& error) {
+    SceneBuilder b(engine);
+    engine.BeginConstruction();
+    bool ok = b.Build(doc, file, scene, nullptr, error);
+    DiscardAll(engine, b.roots_);
+    engine.EndConstruction();
+    return ok;
+}
+
+}  // namespace rh

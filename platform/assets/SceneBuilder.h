@@ -1,0 +1,51 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Math.h"
+
+namespace rh {
+
+class Engine;
+class GameObject;
+class Template;
+class Transform;
+class Behaviour;
+
+// Builds game objects from resolved documents: first the objects, then their components,
+// then the fields (so references inside the file all resolve), then wakes them together.
+class SceneBuilder {
+public:
+    explicit SceneBuilder(Engine& engine) : engine_(engine) {}
+
+    // A copy of a template; with a position and rotation these are its world pose.
+    // Null (and a log line naming the file and the field) when the template is bad.
+    GameObject* Spawn(const Template& t, const Vector3* position, const Quaternion* rotation,
+                      Transform* parent);
+    bool BuildScene(const nlohmann::json& doc, const std::string& file);
+    // Builds and throws away; the error names the file, the object and the field.
+    static bool Validate(Engine& engine, const nlohmann::json& doc, const std::string& file,
+                         bool scene, std::string& error);
+
+private:
+    struct Pending {
+        Behaviour* component;
+        const nlohmann::json* fields;
+        GameObject* scopeRoot;
+        std::string where;
+    };
+    GameObject* BuildObject(const nlohmann::json& node, Transform* parent, GameObject* scope,
+                            const std::string& where);
+    void BindAll(const std::string& file);
+    bool Build(const nlohmann::json& doc, const std::string& file, bool scene, Transform* parent,
+               std::string& error);
+
+    Engine& engine_;
+    std::vector<Pending> pending_;
+    std::vector<GameObject*> roots_;
+    bool sceneMode_ = false;
+};
+
+}  // namespace rh

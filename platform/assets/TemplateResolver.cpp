@@ -1,0 +1,165 @@
+#include "platform/assets/TemplateResolver.h"
+
+#include "platform/assets/AssetDatabase.h"
+#include "platform/assets/BindContext.h"
+#include "platform/assets/Template.h"
+
+namespace rh {
+
+namespace {
+const char* kObjectKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale"};
+}
+
+nlohmann::json TemplateResolver::LoadBase(const std::string& path) {
+    if (++depth_ > 16) throw BindError("templates nest too deep (a cycle?) at \"" + path + "\"");
+    std::string error;
+    const Template* t = db_.Load<Template>(path, &error);
+    --depth_;
+    if (!t) throw BindError("template \"" + path + "\" not loaded: " + error);
+    return t->doc();
+}
+
+nlohmann::json TemplateResolver::ResolveTemplate(const nlohmann::json& doc) {
+    if (!doc.is_object()) throw BindError("a template must be a JSON object");
+    nlohmann::json root = ApplyBase(doc);
+    InlineInstances(root);
+    return root;
+}
+
+nlohmann::json TemplateResolver::ResolveScene(const nlohmann::json& doc) {
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+        throw BindError("field \"objects\": a scene needs an array of objects");
+    nlohmann::json out = doc;
+    for (auto& o : out["objects"]) InlineInstances(o);
+    return out;
+}
+
+// Values of the document override the base's; its components and children are added.
+nlohmann::json TemplateResolver::ApplyBase(const nlohmann::json& doc) {
+    if (!doc.contains("base")) {
+        nlohmann::json copy = doc;
+        if (copy.contains("patch")) {
+            nlohmann::json patches = copy["patch"];
+            copy.erase("patch");
+            ApplyPatches(copy, patches);
+        }
+        return copy;
+    }
+    if (!doc["base"].is_string()) throw BindError("field \"base\": expected a template path");
+    nlohmann::json root = LoadBase(doc["base"].get<std::string>());
+    Override(root, doc);
+    if (doc.contains("patch")) ApplyPatches(root, doc["patch"]);
+    return root;
+}
+
+void TemplateResolver::Override(nlohmann::json& target, const nlohmann::json& source) {
+    for (const char* key : kObjectKeys)
+        if (source.contains(key)) target[key] = source[key];
+    for (const char* list : {"components", "children"}) {
+        if (!source.contains(list)) continue;
+        if (!source[list].is_array())
+            throw BindError(std::string("field \"") + list + "\": expected an array");
+        for (const auto& item : source[list]) target[list].push_back(item);
+    }
+}
+
+nlohmann::json TemplateResolver::Instance(const nlohmann::json& node) {
+    if (!node["template"].is_string()) throw BindError("field \"template\": expected a path");
+    nlohmann::json root = LoadBase(node["template"].get<std::string>());
+    Override(root, node);
+    if (node.contains("patch")) ApplyPatches(root, node["patch"]);
+    root["__scope"] = true;  // references inside resolve against this root
+    return root;
+}
+
+void TemplateResolver::InlineInstances(nlohmann::json& node) {
+    if (!node.is_object()) throw BindError("an object entry must be a JSON object");
+    if (node.contains("template")) node = Instance(node);
+    if (!node.contains("children")) return;
+    if (!node["children"].is_array()) throw BindError("field \"children\": expected an array");
+    for (auto& c : node["children"]) InlineInstances(c);
+}
+
+nlohmann::json& TemplateResolver::At(nlohmann::json& root, const std::string& path) {
+    if (path == "@") return root;
+    if (path.rfind("@/", 0) != 0) throw BindError("bad path \"" + path + "\" (use \"@/A/B\")");
+    nlohmann::json* node = &root;
+    size_t start = 2;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        std::string seg = path.substr(start, end == std::string::npos ? std::string::npos
+                                                                        : end - start);
+        nlohmann::json* next = nullptr;
+        if (node->contains("children"))
+            for (auto& c : (*node)["children"])
+                if (c.value("name", "") == seg) {
+                    next = &c;
+                    break;
+                }
+        if (!next) throw BindError("path \"" + path + "\": no object \"" + seg + "\"");
+        node = next;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return *node;
+}
+
+void TemplateResolver::ApplyPatches(nlohmann::json& root, const nlohmann::json& patches) {
+    if (!patches.is_array()) throw BindError("field \"patch\": expected an array");
+    for (size_t i = 0; i < patches.size(); ++i) {
+        try {
+            ApplyPatch(root, patches[i]);
+        } catch (const BindError& e) {
+            throw BindError("patch[" + std::to_string(i) + "]: " + e.what());
+        }
+    }
+}
+
+void TemplateResolver::ApplyPatch(nlohmann::json& root, const nlohmann::json& op) {
+    if (!op.is_object() || !op.contains("at") || !op["at"].is_string())
+        throw BindError("a patch needs \"at\": \"@/...\"");
+    nlohmann::json& node = At(root, op["at"].get<std::string>());
+    if (op.contains("set")) Override(node, op["set"]);
+    if (op.contains("addComponents")) Override(node, {{"components", op["addComponents"]}});
+    if (op.contains("addChildren")) Override(node, {{"children", op["addChildren"]}});
+    if (op.contains("component")) {
+        std::string type = op["component"].get<std::string>();
+        nlohmann::json* target = nullptr;
+        if (node.contains("components"))
+            for (auto& c : node["components"])
+                if (c.value("type", "") == type) {
+                    target = &c;
+                    break;
+                }
+        if (!target) throw BindError("no component \"" + type + "\" to patch");
+        if (op.contains("fields")) {
+            if (!op["fields"].is_object()) throw BindError("field \"fields\": expected an object");
+            for (auto it = op["fields"].begin(); it != op["fields"].end(); ++it)
+                (*target)["fields"][it.key()] = it.value();
+        }
+        if (op.contains("enabled")) (*target)["enabled"] = op["enabled"];
+    }
+    if (op.contains("removeComponent")) {
+        std::string type = op["removeComponent"].get<std::string>();
+        auto& comps = node["components"];
+        for (auto it = comps.begin(); it != comps.end(); ++it)
+            if (it->value("type", "") == type) {
+                comps.erase(it);
+                break;
+            }
+    }
+    if (op.value("remove", false)) {
+        if (&node == &root) throw BindError("the root cannot be removed");
+        std::string path = op["at"].get<std::string>();
+        std::string parentPath = path.substr(0, path.rfind('/'));
+        nlohmann::json& parent = At(root, parentPath.size() < 2 ? "@" : parentPath);
+        auto& kids = parent["children"];
+        for (auto it = kids.begin(); it != kids.end(); ++it)
+            if (&*it == &node) {
+                kids.erase(it);
+                break;
+            }
+    }
+}
+
+}  // namespace rh

@@ -1,0 +1,105 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <typeinfo>
+
+#include "platform/core/Coroutine.h"
+#include "platform/core/Object.h"
+
+namespace rh {
+
+class Engine;
+class GameObject;
+class Transform;
+class Collider;
+class Log;
+struct Time;
+
+// Base of every component. The engine calls the hooks at the moments of the frame:
+// Awake when created (or first activated), OnEnable/OnDisable, Start before the first frame the
+// component sees, Update every frame, FixedUpdate every physics step, OnTriggerEnter after the
+// step in which a body entered a trigger, OnDestroy when it goes.
+class Behaviour : public Object {
+public:
+    ~Behaviour() override;
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnDestroy() {}
+    // Lower runs first among Awake (in one load), Start, FixedUpdate and Update.
+    virtual int ExecutionOrder() const { return 0; }
+    // Components that never update can say so; the frame loop then skips them.
+    virtual bool WantsUpdate() const { return true; }
+
+    GameObject& gameObject() const { return *gameObject_; }
+    Transform& transform() const;
+    Engine& engine() const;
+    Time& time() const;
+    Log& log() const;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool e);
+    bool isActiveAndEnabled() const;
+
+    // Timed calls by name (the method), on game time.
+    template <class C>
+    void Invoke(void (C::*method)(), float delay) {
+        AddTimer(MethodKey(method), Bind(method), delay, -1.0f);
+    }
+    template <class C>
+    void InvokeRepeating(void (C::*method)(), float first, float period) {
+        AddTimer(MethodKey(method), Bind(method), first, period);
+    }
+    template <class C>
+    void CancelInvoke(void (C::*method)()) {
+        CancelTimers(MethodKey(method));
+    }
+    template <class C>
+    bool IsInvoking(void (C::*method)()) const {
+        return HasTimer(MethodKey(method));
+    }
+    void CancelInvoke();  // every timed call of this component
+
+    // Timed sequences; they end with the component's object.
+    void StartCoroutine(Task task);
+    void StopAllCoroutines();
+
+    // Engine-internal state.
+    void BindTo(GameObject& go, Engine& engine) {
+        gameObject_ = &go;
+        engine_ = &engine;
+    }
+    bool awoken = false;
+    bool started = false;
+    bool enabledCalled = false;  // OnEnable ran and OnDisable has not
+    const char* TypeName() const { return typeid(*this).name(); }
+
+private:
+    template <class C>
+    static std::string MethodKey(void (C::*method)()) {
+        std::string key(typeid(C).name());
+        key.append(reinterpret_cast<const char*>(&method), sizeof(method));
+        return key;
+    }
+    template <class C>
+    std::function<void()> Bind(void (C::*method)()) {
+        C* self = static_cast<C*>(this);
+        return [self, method] { (self->*method)(); };
+    }
+    void AddTimer(std::string key, std::function<void()> fn, float first, float period);
+    void CancelTimers(const std::string& key);
+    bool HasTimer(const std::string& key) const;
+
+    GameObject* gameObject_ = nullptr;
+    Engine* engine_ = nullptr;
+    bool enabled_ = true;
+};
+
+using Component = Behaviour;
+
+}  // namespace rh

@@ -1,0 +1,360 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/assets/AssetDatabase.h"
+#include "platform/assets/ComponentRegistry.h"
+#include "platform/assets/SceneBuilder.h"
+
+namespace rh {
+
+Engine::Engine(Settings settings)
+    : settings_(std::move(settings)),
+      assets_(std::make_unique<AssetDatabase>(*this)),
+      registry_(std::make_unique<ComponentRegistry>()) {
+    if (settings_.Has("seed")) random_.Seed(static_cast<uint32_t>(settings_.GetInt("seed")));
+    if (settings_.GetBool("quiet")) log_.SetEcho(false);
+    SetAssetRoot(settings_.Get("assets", std::string(ROADHOP_SOURCE_DIR) + "/assets"));
+}
+
+Engine::~Engine() {
+    // Objects go first: their OnDestroy may still reach the facilities.
+    std::vector<GameObject*> roots;
+    for (auto& go : objects_)
+        if (!go->transform().parent()) roots.push_back(go.get());
+    for (GameObject* r : roots) DestroyNow(r);
+    objects_.clear();
+    systems_.clear();
+}
+
+void Engine::SetAssetRoot(const std::string& root) { assets_->SetRoot(root); }
+
+void Engine::Post(std::function<void()> fn) {
+    std::lock_guard lock(postMutex_);
+    posted_.push_back(std::move(fn));
+}
+
+void Engine::RunFrame(float unscaledDt) {
+    time_.unscaledDeltaTime = std::clamp(unscaledDt, 0.0f, time_.maximumDeltaTime);
+    time_.deltaTime = time_.unscaledDeltaTime * time_.timeScale;
+    time_.unscaledTime += time_.unscaledDeltaTime;
+    time_.time += time_.deltaTime;
+
+    std::vector<std::function<void()>> posted;
+    {
+        std::lock_guard lock(postMutex_);
+        posted.swap(posted_);
+    }
+    for (auto& fn : posted) fn();
+
+    for (auto& s : systems_) s->BeginFrame();
+    RunStarts();
+    RunFixedSteps();
+    RunUpdates();
+    scheduler_.RunTimers(time_.time, log_);
+    scheduler_.RunSequences(time_.time, time_.frameCount, log_);
+    ProcessDestroys();
+    ProcessSceneLoad();
+    for (auto& s : systems_) s->EndFrame();
+    ++time_.frameCount;
+}
+
+void Engine::CompactBehaviours() {
+    if (!behavioursDirty_) return;
+    behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr),
+                      behaviours_.end());
+    behavioursDirty_ = false;
+}
+
+void Engine::InsertBehaviour(Behaviour* c) {
+    int order = c->ExecutionOrder();
+    auto pos = std::upper_bound(behaviours_.begin(), behaviours_.end(), order,
+                                [](int o, Behaviour* b) { return b && o < b->ExecutionOrder(); });
+    behaviours_.insert(pos, c);
+}
+
+void Engine::RunStarts() {
+    for (int round = 0; round < 16 && !pendingStart_.empty(); ++round) {
+        std::vector<Behaviour*> batch;
+        batch.swap(pendingStart_);
+        std::stable_sort(batch.begin(), batch.end(), [](Behaviour* a, Behaviour* b) {
+            return a->ExecutionOrder() < b->ExecutionOrder();
+        });
+        for (Behaviour* c : batch) {
+            if (c->started || c->IsDestroying() || !c->isActiveAndEnabled()) continue;
+            c->started = true;
+            Guard(*c, "Start", [&] { c->Start(); });
+        }
+    }
+}
+
+void Engine::RunFixedSteps() {
+    fixedAccumulator_ += time_.deltaTime;
+    const float h = time_.fixedDeltaTime;
+    float frameDelta = time_.deltaTime;
+    while (fixedAccumulator_ >= h * (1.0 - 1e-5)) {
+        fixedAccumulator_ -= h;
+        time_.inFixedStep = true;
+        time_.deltaTime = h;
+        size_t count = behaviours_.size();
+        for (size_t i = 0; i < count; ++i) {
+            Behaviour* c = behaviours_[i];
+            if (!c || !c->started || !c->isActiveAndEnabled()) continue;
+            Guard(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
+        }
+        for (auto& s : systems_) s->BeforeFixedStep();
+        for (auto& s : systems_) s->FixedStep(h);
+        for (auto& s : systems_) s->AfterFixedStep();
+        time_.fixedTime += h;
+        time_.inFixedStep = false;
+        time_.deltaTime = frameDelta;
+        if (time_.timeScale <= 0.0f) break;
+    }
+    if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
+}
+
+void Engine::RunUpdates() {
+    size_t count = behaviours_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Behaviour* c = behaviours_[i];
+        if (!c || !c->started || !c->WantsUpdate() || !c->isActiveAndEnabled()) continue;
+        Guard(*c, "Update", [&] { c->Update(); });
+    }
+}
+
+GameObject* Engine::CreateGameObject(const std::string& name, GameObject* parent) {
+    objects_.push_back(std::make_unique<GameObject>(*this, name));
+    GameObject* go = objects_.back().get();
+    if (parent) go->transform().SetParent(&parent->transform(), false);
+    return go;
+}
+
+GameObject* Engine::Instantiate(const Template& t, const Vector3& position,
+                                const Quaternion& rotation, Transform* parent) {
+    return SceneBuilder(*this).Spawn(t, &position, &rotation, parent);
+}
+
+GameObject* Engine::Instantiate(const Template& t, Transform* parent) {
+    return SceneBuilder(*this).Spawn(t, nullptr, nullptr, parent);
+}
+
+void Engine::EndConstruction() {
+    if (--constructing_ > 0) return;
+    std::vector<Behaviour*> batch;
+    batch.swap(pendingWake_);
+    std::stable_sort(batch.begin(), batch.end(), [](Behaviour* a, Behaviour* b) {
+        return a->ExecutionOrder() < b->ExecutionOrder();
+    });
+    for (Behaviour* c : batch)
+        if (!c->IsDestroying() && c->gameObject().activeInHierarchy()) Wake(*c);
+}
+
+void Engine::OnComponentAdded(Behaviour& c) {
+    if (constructing_ > 0) {
+        pendingWake_.push_back(&c);
+        return;
+    }
+    if (c.gameObject().activeInHierarchy()) Wake(c);
+}
+
+void Engine::Wake(Behaviour& c) {
+    if (!c.awoken) {
+        c.awoken = true;
+        InsertBehaviour(&c);
+        Guard(c, "Awake", [&] { c.Awake(); });
+    }
+    if (c.enabled() && c.gameObject().activeInHierarchy() && !c.enabledCalled &&
+        !c.IsDestroying()) {
+        c.enabledCalled = true;
+        Guard(c, "OnEnable", [&] { c.OnEnable(); });
+        if (!c.started) pendingStart_.push_back(&c);
+    }
+}
+
+void Engine::OnActiveChanged(GameObject& go, bool nowActive) {
+    // Copy: a hook may add components to the object.
+    std::vector<Behaviour*> comps;
+    for (auto& c : go.components()) comps.push_back(c.get());
+    if (nowActive) {
+        for (Behaviour* c : comps)
+            if (!(constructing_ > 0 && !c->awoken)) Wake(*c);
+        return;
+    }
+    scheduler_.StopSequencesOf(&go);
+    for (Behaviour* c : comps) {
+        if (!c->enabledCalled) continue;
+        c->enabledCalled = false;
+        Guard(*c, "OnDisable", [&] { c->OnDisable(); });
+    }
+}
+
+void Engine::OnEnabledChanged(Behaviour& c, bool enabled) {
+    if (enabled) {
+        if (c.gameObject().activeInHierarchy() && !(constructing_ > 0 && !c.awoken)) Wake(c);
+        return;
+    }
+    if (c.enabledCalled) {
+        c.enabledCalled = false;
+        Guard(c, "OnDisable", [&] { c.OnDisable(); });
+    }
+}
+
+void Engine::Destroy(GameObject* go, float delay) {
+    if (!go || go->IsDestroying()) return;
+    if (delay > 0.0f) {
+        delayed_.push_back({Ref<GameObject>(go), time_.time + delay});
+        return;
+    }
+    go->MarkDestroying();
+    toDestroy_.push_back(Ref<GameObject>(go));
+}
+
+void Engine::Destroy(Behaviour* component) {
+    if (!component || component->IsDestroying()) return;
+    component->MarkDestroying();
+    componentsToDestroy_.push_back(component);
+}
+
+void Engine::DontDestroyOnLoad(GameObject* go) {
+    if (!go) return;
+    go->transform().SetParent(nullptr);  // only whole roots move across loads
+    go->persistent = true;
+}
+
+void Engine::ProcessDestroys() {
+    for (auto& d : delayed_) {
+        if (d.target && d.due <= time_.time) {
+            d.target->MarkDestroying();
+            toDestroy_.push_back(d.target);
+            d.target.Reset();
+        }
+    }
+    delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
+                                  [](const DelayedDestroy& d) { return !d.target; }),
+                   delayed_.end());
+
+    std::vector<Behaviour*> comps;
+    comps.swap(componentsToDestroy_);
+    for (Behaviour* c : comps) {
+        if (c->enabledCalled) {
+            c->enabledCalled = false;
+            Guard(*c, "OnDisable", [&] { c->OnDisable(); });
+        }
+        if (c->awoken) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
+        std::replace(behaviours_.begin(), behaviours_.end(), c, static_cast<Behaviour*>(nullptr));
+        std::erase(pendingStart_, c);
+        behavioursDirty_ = true;
+        c->gameObject().DetachComponent(c);  // the unique_ptr dies here
+    }
+
+    std::vector<Ref<GameObject>> list;
+    list.swap(toDestroy_);
+    for (auto& r : list)
+        if (GameObject* go = r.get()) DestroyNow(go);
+    CompactBehaviours();
+}
+
+static void CollectSubtree(GameObject& go, std::vector<GameObject*>& out) {
+    out.push_back(&go);
+    for (Transform* c : go.transform().children()) CollectSubtree(c->gameObject(), out);
+}
+
+void Engine::DestroyNow(GameObject* root) {
+    std::vector<GameObject*> subtree;
+    CollectSubtree(*root, subtree);
+    for (GameObject* go : subtree) {
+        go->MarkDestroying();
+        for (auto& c : go->components()) {
+            if (!c->enabledCalled) continue;
+            c->enabledCalled = false;
+            Guard(*c, "OnDisable", [&] { c->OnDisable(); });
+        }
+    }
+    std::unordered_set<const Behaviour*> dead;
+    for (GameObject* go : subtree) {
+        for (auto& c : go->components()) {
+            c->MarkDestroying();
+            if (c->awoken) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
+            dead.insert(c.get());
+        }
+    }
+    auto isDead = [&](Behaviour* b) { return b && dead.count(b) > 0; };
+    std::replace_if(behaviours_.begin(), behaviours_.end(), isDead, nullptr);
+    std::erase_if(pendingStart_, isDead);
+    std::erase_if(pendingWake_, isDead);
+    behavioursDirty_ = true;
+
+    if (root->transform().parent()) {
+        // Detach without touching the active state of the dying subtree.
+        Transform* p = root->transform().parent();
+        auto& sib = const_cast<std::vector<Transform*>&>(p->children());
+        sib.erase(std::remove(sib.begin(), sib.end(), &root->transform()), sib.end());
+    }
+    std::unordered_set<const GameObject*> gone(subtree.begin(), subtree.end());
+    // Children first, so no transform outlives its parent's list.
+    std::vector<std::unique_ptr<GameObject>> doomed;
+    for (auto& o : objects_)
+        if (gone.count(o.get())) doomed.push_back(std::move(o));
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o; });
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) it->reset();
+}
+
+void Engine::ProcessSceneLoad() {
+    if (!scenes_.HasPendingLoad()) return;
+    LoadSceneNow(scenes_.TakePendingLoad());
+}
+
+bool Engine::LoadSceneNow(int index) {
+    std::string error;
+    const nlohmann::json* doc = assets_->LoadSceneDocument(index, error);
+    if (!doc) {
+        log_.Error("scene " + std::to_string(index) + " not loaded: " + error);
+        return false;
+    }
+    std::vector<GameObject*> roots;
+    for (auto& go : objects_)
+        if (!go->transform().parent() && !go->persistent) roots.push_back(go.get());
+    for (GameObject* r : roots) DestroyNow(r);
+    CompactBehaviours();
+    for (auto& s : systems_) s->OnSceneUnload();
+    scenes_.SetActive(index);
+    scenes_.CountLoad();
+    if (!SceneBuilder(*this).BuildScene(*doc, assets_->ScenePath(index))) {
+        log_.Error("scene " + std::to_string(index) + " was only partly built");
+        return false;
+    }
+    return true;
+}
+
+GameObject* Engine::Find(const std::string& nameOrPath) const {
+    auto slash = nameOrPath.find('/');
+    std::string head = nameOrPath.substr(0, slash);
+    for (auto& go : objects_) {
+        if (go->IsDestroying() || !go->activeInHierarchy()) continue;
+        if (slash == std::string::npos) {
+            if (go->name == nameOrPath) return go.get();
+            continue;
+        }
+        if (go->transform().parent() || go->name != head) continue;
+        Transform* t = go->transform().Find(nameOrPath.substr(slash + 1));
+        if (t && t->gameObject().activeInHierarchy()) return &t->gameObject();
+    }
+    return nullptr;
+}
+
+GameObject* Engine::FindWithTag(const std::string& tag) const {
+    for (auto& go : objects_)
+        if (!go->IsDestroying() && go->activeInHierarchy() && go->tag == tag) return go.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::FindGameObjectsWithTag(const std::string& tag) const {
+    std::vector<GameObject*> out;
+    for (auto& go : objects_)
+        if (!go->IsDestroying() && go->activeInHierarchy() && go->tag == tag)
+            out.push_back(go.get());
+    return out;
+}
+
+}  // namespace rh

@@ -1,0 +1,178 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/EngineSystem.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Math.h"
+#include "platform/core/Random.h"
+#include "platform/core/Ref.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Scheduler.h"
+#include "platform/core/Settings.h"
+#include "platform/core/Time.h"
+
+namespace rh {
+
+class AssetDatabase;
+class ComponentRegistry;
+class Template;
+
+// One running game: its objects, clock, facilities, scenes and assets. Nothing in the
+// engine is global, so tests can run several engines side by side.
+class Engine {
+public:
+    explicit Engine(Settings settings = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Time& time() { return time_; }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    Settings& settings() { return settings_; }
+    SceneManager& scenes() { return scenes_; }
+    Scheduler& scheduler() { return scheduler_; }
+    AssetDatabase& assets() { return *assets_; }
+    ComponentRegistry& registry() { return *registry_; }
+
+    // Facilities, stepped in the order added.
+    template <class S>
+    S* AddSystem(std::unique_ptr<S> system) {
+        S* raw = system.get();
+        raw->Attach(*this);
+        systems_.push_back(std::move(system));
+        systemIndex_[std::type_index(typeid(S))] = raw;
+        return raw;
+    }
+    template <class S>
+    S* System() const {
+        auto it = systemIndex_.find(std::type_index(typeid(S)));
+        if (it != systemIndex_.end()) return static_cast<S*>(it->second);
+        for (auto& s : systems_)
+            if (auto* t = dynamic_cast<S*>(s.get())) return t;
+        return nullptr;
+    }
+
+    // Ends the frame loop after the current frame (the game's quit).
+    void RequestQuit() { quit_ = true; }
+    bool QuitRequested() const { return quit_; }
+
+    // Runs one frame of `unscaledDt` real seconds.
+    void RunFrame(float unscaledDt);
+    // Thread-safe: runs `fn` on the main thread at the start of the next frame.
+    void Post(std::function<void()> fn);
+
+    // Objects.
+    GameObject* CreateGameObject(const std::string& name, GameObject* parent = nullptr);
+    GameObject* Instantiate(const Template& t, const Vector3& position, const Quaternion& rotation,
+                            Transform* parent = nullptr);
+    GameObject* Instantiate(const Template& t, Transform* parent = nullptr);
+    void Destroy(GameObject* go, float delay = 0.0f);
+    void Destroy(Behaviour* component);
+    void DontDestroyOnLoad(GameObject* go);
+    // At once, hooks included; for loaders and tests, never during a frame's iteration.
+    void DestroyImmediate(GameObject* go) { if (go) DestroyNow(go); }
+    // Loads a scene file now (tests and start-up); during play use scenes().LoadScene.
+    bool LoadSceneNow(int index);
+
+    // Finding; only active objects unless said otherwise.
+    GameObject* Find(const std::string& nameOrPath) const;
+    GameObject* FindWithTag(const std::string& tag) const;
+    std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (auto& go : objects_) {
+            if (go->IsDestroying() || (!includeInactive && !go->activeInHierarchy())) continue;
+            if (T* t = go->GetComponent<T>()) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto& go : objects_) {
+            if (go->IsDestroying() || (!includeInactive && !go->activeInHierarchy())) continue;
+            for (T* t : go->GetComponents<T>()) out.push_back(t);
+        }
+        return out;
+    }
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    size_t ObjectCount() const { return objects_.size(); }
+
+    // Batches of new objects (a template, a scene) wake together once fully built.
+    void BeginConstruction() { ++constructing_; }
+    void EndConstruction();
+
+    // Called by game objects and components.
+    void OnComponentAdded(Behaviour& c);
+    void OnActiveChanged(GameObject& go, bool nowActive);
+    void OnEnabledChanged(Behaviour& c, bool enabled);
+
+    // A hook that throws is logged and the frame goes on.
+    template <class F>
+    void Guard(Behaviour& c, const char* hook, F&& f);
+
+    // Sets the scene and asset folders (defaults to the source tree's assets/).
+    void SetAssetRoot(const std::string& root);
+
+private:
+    void RunStarts();
+    void RunFixedSteps();
+    void RunUpdates();
+    void ProcessDestroys();
+    void ProcessSceneLoad();
+    void DestroyNow(GameObject* go);
+    void Wake(Behaviour& c);
+    void DisableForDestroy(GameObject& go);
+    void CompactBehaviours();
+    void InsertBehaviour(Behaviour* c);
+
+    Settings settings_;
+    Time time_;
+    Log log_;
+    Random random_;
+    SceneManager scenes_;
+    Scheduler scheduler_;
+    std::unique_ptr<AssetDatabase> assets_;
+    std::unique_ptr<ComponentRegistry> registry_;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
+    std::unordered_map<std::type_index, EngineSystem*> systemIndex_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Behaviour*> behaviours_;  // sorted by execution order, stable
+    std::vector<Behaviour*> pendingStart_;
+    std::vector<Behaviour*> pendingWake_;
+    bool behavioursDirty_ = false;
+    int constructing_ = 0;
+    double fixedAccumulator_ = 0.0;
+    bool quit_ = false;
+
+    struct DelayedDestroy {
+        Ref<GameObject> target;
+        double due;
+    };
+    std::vector<DelayedDestroy> delayed_;
+    std::vector<Ref<GameObject>> toDestroy_;
+    std::vector<Behaviour*> componentsToDestroy_;
+
+    std::mutex postMutex_;
+    std::vector<std::function<void()>> posted_;
+};
+
+template <class F>
+void Engine::Guard(Behaviour& c, const char* hook, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        log_.Error(std::string(hook) + " of " + c.gameObject().name + " failed: " + e.what());
+    }
+}
+
+}  // namespace rh
