@@ -1,0 +1,85 @@
+#include "platform/input/InputSystem.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/input/InputAction.h"
+#include "platform/input/InputActionAsset.h"
+#include "platform/input/SdlInput.h"
+
+namespace rh {
+
+InputSystem::InputSystem() : sdl_(std::make_unique<SdlInput>()) {}
+
+InputSystem::~InputSystem() {
+    for (InputActionAsset* asset : assets_)
+        if (asset) asset->DetachSystem();
+}
+
+void InputSystem::HandleSdlEvent(const SDL_Event& event) {
+    sdl_->HandleEvent(event);
+}
+
+void InputSystem::OpenSdlGamepads() {
+    sdl_->OpenConnectedGamepads();
+}
+
+std::vector<const InputDevice*> InputSystem::devices() const {
+    std::vector<const InputDevice*> all = std::as_const(*sdl_).devices();
+    for (const InputDevice* d : onScreen_.devices()) all.push_back(d);
+    for (const InputDevice* d : scripted_.devices()) all.push_back(d);
+    return all;
+}
+
+void InputSystem::BeginFrame() {
+    ++frame_;
+    for (InputDevice* device : sdl_->devices()) device->Sample();
+    for (InputDevice* device : onScreen_.devices()) device->Sample();
+    for (InputDevice* device : scripted_.devices()) device->Sample();
+    // Listeners may create or destroy action sets while we go: new ones start next frame,
+    // destroyed ones leave a hole that is swept afterwards.
+    updating_ = true;
+    size_t count = assets_.size();
+    for (size_t i = 0; i < count; ++i)
+        if (assets_[i]) assets_[i]->Update(frame_);
+    updating_ = false;
+    assets_.erase(std::remove(assets_.begin(), assets_.end(), nullptr), assets_.end());
+}
+
+void InputSystem::Register(InputActionAsset* asset) {
+    assets_.push_back(asset);
+}
+
+void InputSystem::Unregister(InputActionAsset* asset) {
+    auto it = std::find(assets_.begin(), assets_.end(), asset);
+    if (it == assets_.end()) return;
+    if (updating_)
+        *it = nullptr;
+    else
+        assets_.erase(it);
+}
+
+bool InputSystem::IsControlPressed(std::string_view path) const {
+    InputLayout::Resolved r = InputLayout::Resolve(path);
+    if (!r) return false;
+    for (const InputDevice* device : devices())
+        if (&device->layout() == r.layout &&
+            device->ReadMagnitude(*r.control) >= InputAction::kPressPoint)
+            return true;
+    return false;
+}
+
+bool InputSystem::WasControlPressedThisFrame(std::string_view path) const {
+    InputLayout::Resolved r = InputLayout::Resolve(path);
+    if (!r) return false;
+    bool now = false;
+    bool before = false;
+    for (const InputDevice* device : devices()) {
+        if (&device->layout() != r.layout) continue;
+        now = now || device->ReadMagnitude(*r.control) >= InputAction::kPressPoint;
+        before = before || device->ReadPreviousMagnitude(*r.control) >= InputAction::kPressPoint;
+    }
+    return now && !before;
+}
+
+}  // namespace rh

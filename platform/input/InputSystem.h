@@ -1,0 +1,65 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/EngineSystem.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/input/VirtualInput.h"
+
+union SDL_Event;
+
+namespace rh {
+
+class InputActionAsset;
+class InputDevice;
+class SdlInput;
+
+// The engine's input: the devices (SDL keyboard and controllers, on-screen controls, scripted
+// input) and every action set built on them. Once per frame, before anything reads input, it
+// fixes the devices' values for the frame and advances every enabled action, so pressed and
+// released this frame hold for exactly one engine frame and every action set sees the same
+// presses. Game code reaches it as `engine.System<InputSystem>()`.
+class InputSystem : public EngineSystem {
+public:
+    InputSystem();
+    ~InputSystem() override;
+    InputSystem(const InputSystem&) = delete;
+    InputSystem& operator=(const InputSystem&) = delete;
+
+    void BeginFrame() override;
+
+    // The window owner pumps SDL and passes every event here.
+    void HandleSdlEvent(const SDL_Event& event);
+    // To be called once SDL's game controller subsystem is up; later plug-ins arrive as events.
+    void OpenSdlGamepads();
+
+    SdlInput& sdl() { return *sdl_; }
+    VirtualInput& onScreen() { return onScreen_; }
+    ScriptedInput& scripted() { return scripted_; }
+    const SdlInput& sdl() const { return *sdl_; }
+    // Every device, in a fixed order: SDL's, the on-screen controls', the scripted ones.
+    std::vector<const InputDevice*> devices() const;
+
+    // The number of frames begun so far.
+    uint64_t frame() const { return frame_; }
+
+    // A direct test of one control on any device ("<Keyboard>/o"), outside any action set.
+    // Unknown paths read as not pressed.
+    bool IsControlPressed(std::string_view path) const;
+    bool WasControlPressedThisFrame(std::string_view path) const;
+
+    void Register(InputActionAsset* asset);
+    void Unregister(InputActionAsset* asset);
+
+private:
+    std::unique_ptr<SdlInput> sdl_;
+    VirtualInput onScreen_;
+    ScriptedInput scripted_;
+    std::vector<InputActionAsset*> assets_;
+    bool updating_ = false;
+    uint64_t frame_ = 0;
+};
+
+}  // namespace rh
