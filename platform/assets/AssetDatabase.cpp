@@ -74,14 +74,19 @@ const void* AssetDatabase::LoadAny(std::type_index type, const std::string& path
         err = "no loader for this kind of asset";
     } else if (path.find("..") != std::string::npos) {
         err = "asset paths stay inside resources/";
+    } else if (loading_.count(key)) {
+        err = "a cycle: \"" + path + "\" refers back to itself";
     } else {
+        loading_.insert(key);
         std::string file = FileFor(kind->second, path);
         if (file.empty()) {
             err = "no file for \"" + path + "\" under " + ResourcesDir();
         } else if (auto asset = kind->second.load(file, path, err)) {
+            loading_.erase(key);
             cache_[key] = asset;
             return asset.get();
         }
+        loading_.erase(key);
     }
     engine_.log().Error("asset \"" + path + "\": " + err);
     if (error) *error = err;

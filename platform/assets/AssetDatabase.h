@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -80,6 +81,7 @@ private:
     std::map<std::type_index, Kind> kinds_;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache_;
     std::map<int, nlohmann::json> scenes_;
+    std::set<std::pair<std::type_index, std::string>> loading_;
 };
 
 }  // namespace rh

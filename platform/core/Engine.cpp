@@ -52,7 +52,8 @@ void Engine::RunFrame(float unscaledDt) {
     RunStarts();
     RunFixedSteps();
     RunUpdates();
-    scheduler_.RunTimers(time_.time, log_);
+    // Timed calls stand still while the game time does (a pause sets the scale to 0).
+    if (time_.timeScale > 0.0f) scheduler_.RunTimers(time_.time, log_);
     scheduler_.RunSequences(time_.time, time_.frameCount, log_);
     ProcessDestroys();
     ProcessSceneLoad();

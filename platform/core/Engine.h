@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/EngineSystem.h"
+#include "platform/core/Event.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Math.h"

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "platform/assets/AssetDatabase.h"
+#include "platform/assets/ComponentRegistry.h"
+#include "platform/assets/SceneBuilder.h"
+#include "platform/assets/Template.h"
+#include "platform/core/Engine.h"
+#include "tests/support/TestEngine.h"
+
+namespace rh {
+namespace {
+
+class Probe : public Behaviour {
+public:
+    int count = 1;
+    float speed = 0.0f;
+    std::string label;
+    Vector3 offset{0};
+    Ref<GameObject> target;
+    Ref<Probe> peer;
+    std::vector<const Template*> parts;
+    bool startedWithTarget = false;
+    static void Fields(FieldBinder<Probe>& f) {
+        f("count", &Probe::count);
+        f("speed", &Probe::speed);
+        f("label", &Probe::label);
+        f("offset", &Probe::offset);
+        f("target", &Probe::target);
+        f("peer", &Probe::peer);
+        f("parts", &Probe::parts);
+    }
+    void Awake() override { startedWithTarget = static_cast<bool>(target); }
+};
+
+class Survivor : public Behaviour {
+public:
+    void Awake() override { engine().DontDestroyOnLoad(&gameObject()); }
+};
+
+class AssetFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Settings s;
+        s.Set("assets", dir.str());
+        engine = test::MakeEngine(s);
+        engine->registry().Register<Probe>("Probe");
+        engine->registry().Register<Survivor>("Survivor");
+    }
+    test::TempDir dir;
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_F(AssetFiles, TemplatesBindFieldsReferencesAndDerive) {
+    dir.Write("resources/Parts/B.json", R"({"name": "B"})");
+    dir.Write("resources/Parts/A.json", R"({"name": "A"})");
+    dir.Write("resources/Cars/Base.json", R"({
+      "name": "Base", "tag": "Player",
+      "children": [ {"name": "Body", "components": [{"type": "Probe", "fields": {"count": 2}}]},
+                    {"name": "Wheel"} ],
+      "components": [ {"type": "Probe", "fields": {
+          "count": 4, "speed": 1.5, "label": "car", "offset": [1, 2, 3],
+          "target": "@/Wheel", "peer": "@/Body", "parts": ["Parts/A", "Parts/B"]}} ] })");
+    dir.Write("resources/Cars/Fast.json", R"({
+      "base": "Cars/Base", "name": "Fast",
+      "patch": [ {"at": "@", "component": "Probe", "fields": {"speed": 9.0}},
+                 {"at": "@/Wheel", "addChildren": [{"name": "Hub"}]} ] })");
+
+    const Template* fast = engine->assets().Load<Template>("Cars/Fast");
+    ASSERT_NE(fast, nullptr);
+    GameObject* car = engine->Instantiate(*fast, {0, 3, 0}, EulerDegrees(0, 90, 0));
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->name, "Fast");
+    EXPECT_EQ(car->tag, "Player");
+    EXPECT_NEAR(car->transform().position().y, 3.0f, 1e-5f);
+    auto* p = car->GetComponent<Probe>();
+    EXPECT_EQ(p->count, 4);
+    EXPECT_FLOAT_EQ(p->speed, 9.0f);
+    EXPECT_EQ(p->label, "car");
+    EXPECT_EQ(p->offset, Vector3(1, 2, 3));
+    EXPECT_EQ(p->target.get(), &car->transform().Find("Wheel")->gameObject());
+    EXPECT_TRUE(p->startedWithTarget);  // fields are bound before Awake
+    EXPECT_EQ(p->peer->count, 2);
+    ASSERT_EQ(p->parts.size(), 2u);
+    EXPECT_EQ(p->parts[0]->name(), "A");
+    EXPECT_NE(car->transform().Find("Wheel/Hub"), nullptr);
+
+    auto all = engine->assets().LoadAll<Template>("Parts");
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0]->name(), "A");  // name order is load order
+}
+
+TEST_F(AssetFiles, BadFilesAreRejectedNamingFileAndField) {
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* mustSay;
+    } cases[] = {
+        {"Bad/Json", R"({"name": "x",)", "bad JSON"},
+        {"Bad/Component", R"({"components": [{"type": "Nope"}]})", "unknown component \"Nope\""},
+        {"Bad/Field", R"({"components": [{"type": "Probe", "fields": {"cuont": 1}}]})",
+         "field \"cuont\": unknown field"},
+        {"Bad/Type", R"({"components": [{"type": "Probe", "fields": {"count": "two"}}]})",
+         "field \"count\": expected an integer"},
+        {"Bad/Ref", R"({"components": [{"type": "Probe", "fields": {"target": "@/Gone"}}]})",
+         "field \"target\": dangling reference \"@/Gone\""},
+        {"Bad/Asset", R"({"components": [{"type": "Probe", "fields": {"parts": ["No/Such"]}}]})",
+         "field \"parts\": [0]: asset \"No/Such\""},
+        {"Bad/Base", R"({"base": "Bad/Base"})", "a cycle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir.Write(std::string("resources/") + c.file + ".json", c.text);
+        engine->log().Clear();
+        size_t before = engine->ObjectCount();
+        const Template* t = engine->assets().Load<Template>(c.file);
+        if (t) {
+            EXPECT_EQ(engine->Instantiate(*t), nullptr);
+        }
+        EXPECT_EQ(engine->ObjectCount(), before);  // nothing half-built is left behind
+        bool named = false;
+        for (auto& line : engine->log().Lines())
+            named |= line.text.find(c.file) != std::string::npos &&
+                     line.text.find(c.mustSay) != std::string::npos;
+        EXPECT_TRUE(named) << "log: " << (engine->log().Lines().empty() ? "" : engine->log().Lines().back().text);
+    }
+}
+
+TEST_F(AssetFiles, DeferredSceneLoadKeepsSurvivors) {
+    dir.Write("scenes/0.json", R"({"objects": [ {"name": "Music", "components": [{"type": "Survivor"}]},
+                                                {"name": "Menu"} ]})");
+    dir.Write("scenes/1.json", R"({"objects": [ {"name": "Level", "children": [{"name": "Road"}],
+        "components": [{"type": "Probe", "fields": {"target": "@/Level/Road"}}]} ]})");
+    ASSERT_TRUE(engine->LoadSceneNow(0));
+    Ref<GameObject> music(engine->Find("Music"));
+    Ref<GameObject> menu(engine->Find("Menu"));
+    engine->scenes().LoadScene(1);
+    EXPECT_EQ(engine->scenes().ActiveSceneIndex(), 0);
+    EXPECT_TRUE(menu);  // still there until the frame ends
+    engine->RunFrame(0.01f);
+    EXPECT_EQ(engine->scenes().ActiveSceneIndex(), 1);
+    EXPECT_TRUE(music);
+    EXPECT_FALSE(menu);
+    ASSERT_NE(engine->Find("Level"), nullptr);
+    EXPECT_EQ(engine->Find("Level")->GetComponent<Probe>()->target.get(), engine->Find("Level/Road"));
+
+    dir.Write("scenes/2.json", R"({"objects": 5})");
+    EXPECT_FALSE(engine->LoadSceneNow(2));  // a bad scene leaves the current one standing
+    EXPECT_NE(engine->Find("Level"), nullptr);
+}
+
+}  // namespace
+}  // namespace rh

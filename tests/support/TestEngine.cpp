@@ -1,0 +1,40 @@
+#include "tests/support/TestEngine.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+
+#include "app/GameSetup.h"
+
+namespace rh::test {
+
+std::unique_ptr<Engine> MakeEngine(Settings settings) {
+    if (!settings.Has("headless")) settings.Set("headless", "1");
+    if (!settings.Has("quiet")) settings.Set("quiet", "1");
+    return CreateGameEngine(settings);
+}
+
+void RunFrames(Engine& engine, int n, float dt) {
+    for (int i = 0; i < n; ++i) engine.RunFrame(dt);
+}
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("roadhop-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::Write(const std::string& relative, const std::string& text) const {
+    auto file = path_ / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+}  // namespace rh::test

@@ -1,0 +1,29 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Settings.h"
+
+namespace rh::test {
+
+// A headless engine with every component class registered; the log is kept, not echoed.
+std::unique_ptr<Engine> MakeEngine(Settings settings = {});
+// Runs `n` frames of `dt` seconds.
+void RunFrames(Engine& engine, int n, float dt = 1.0f / 60.0f);
+
+// A scratch folder removed when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    void Write(const std::string& relative, const std::string& text) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace rh::test
