@@ -1,0 +1,372 @@
+#include "platform/net/NetSession.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/net/EnetLibrary.h"
+#include "platform/net/NetIds.h"
+
+namespace rh {
+namespace {
+
+constexpr int kMaxEventsPerService = 4096;
+
+NetMessage Simple(MsgType type) {
+    NetMessage m;
+    m.type = type;
+    return m;
+}
+
+}  // namespace
+
+NetSession::NetSession(INetSessionHandler* handler) : handler_(handler) {}
+
+NetSession::~NetSession() {
+    if (peer_) enet_peer_disconnect_now(peer_, 0);
+    if (host_) enet_host_destroy(host_);
+}
+
+void NetSession::Warn(const std::string& line) {
+    if (warn_) {
+        warn_(line);
+    } else {
+        std::fprintf(stderr, "net: %s\n", line.c_str());
+    }
+}
+
+bool NetSession::Connect(const NetSettings& settings) {
+    if (peer_) {
+        Warn("connect ignored: already connected or connecting");
+        return false;
+    }
+    if (!EnetLibrary::Ensure()) {
+        Warn("connect failed: ENet did not initialise");
+        return false;
+    }
+    if (!host_) host_ = enet_host_create(nullptr, 1, NetMessage::kChannelCount, 0, 0);
+    if (!host_) {
+        Warn("connect failed: cannot open a socket");
+        return false;
+    }
+    ENetAddress address{};
+    if (enet_address_set_host(&address, settings.address.c_str()) != 0) {
+        Warn("connect failed: cannot resolve server address '" + settings.address + "'");
+        return false;
+    }
+    address.port = settings.port;
+    settings_ = settings;
+    peer_ = enet_host_connect(host_, &address, NetMessage::kChannelCount, 0);
+    if (!peer_) {
+        Warn("connect failed: no free connection slot");
+        return false;
+    }
+    enet_peer_timeout(peer_, 32, 3000, 8000);
+    pendingDisconnect_ = false;
+    return true;
+}
+
+void NetSession::Disconnect() {
+    if (!peer_) return;
+    enet_peer_disconnect_now(peer_, 0);
+    ResetAll();
+    pendingDisconnect_ = true;
+    disconnectCause_ = "disconnected by request";
+}
+
+void NetSession::ResetRoom() {
+    inRoom_ = false;
+    roomName_.clear();
+    localActor_ = 0;
+    masterActor_ = 0;
+    players_.clear();
+    roomMaxPlayers_ = 0;
+    roomOpen_ = false;
+    roomVisible_ = false;
+    roomScene_ = -1;
+}
+
+void NetSession::ResetAll() {
+    peer_ = nullptr;
+    connected_ = false;
+    inLobby_ = false;
+    queue_.clear();
+    ResetRoom();
+}
+
+void NetSession::Service(int timeoutMs) {
+    INetSessionHandler& h = handler_ ? *handler_ : silent_;
+    if (pendingDisconnect_) {
+        pendingDisconnect_ = false;
+        h.OnDisconnected(disconnectCause_);
+    }
+    if (host_) {
+        ENetEvent event;
+        int wait = timeoutMs;
+        for (int i = 0; i < kMaxEventsPerService && enet_host_service(host_, &event, wait) > 0;
+             ++i) {
+            wait = 0;
+            if (event.type == ENET_EVENT_TYPE_CONNECT && event.peer == peer_) {
+                NetMessage hello = Simple(MsgType::Hello);
+                hello.name = settings_.appName;
+                hello.version = settings_.appVersion;
+                Send(hello);
+            } else if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == peer_) {
+                const bool wasConnected = connected_;
+                ResetAll();
+                h.OnDisconnected(wasConnected ? "connection lost" : "cannot reach the server");
+            } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                if (event.peer == peer_) OnPacket(event.packet->data, event.packet->dataLength);
+                enet_packet_destroy(event.packet);
+            }
+        }
+    }
+    DispatchQueued();
+}
+
+void NetSession::OnPacket(const std::uint8_t* data, std::size_t size) {
+    std::string error;
+    auto m = NetMessage::Decode(data, size, &error);
+    if (!m) {
+        Warn("dropped a malformed packet from the server: " + error);
+        return;
+    }
+    if (static_cast<std::uint8_t>(m->type) < static_cast<std::uint8_t>(MsgType::Welcome)) {
+        Warn(std::string("dropped a client message from the server: ") +
+             NetMessage::TypeName(m->type));
+        return;
+    }
+    queue_.push_back(std::move(*m));
+}
+
+void NetSession::DispatchQueued() {
+    while (!paused_ && !queue_.empty()) {
+        NetMessage m = std::move(queue_.front());
+        queue_.pop_front();
+        Dispatch(m);
+    }
+}
+
+void NetSession::OnRoomJoined(const NetMessage& m) {
+    inRoom_ = true;
+    roomName_ = m.name;
+    localActor_ = m.actor;
+    masterActor_ = m.master;
+    players_ = m.actors;
+    roomMaxPlayers_ = m.number;
+    roomOpen_ = (m.flags & NetMessage::kFlagOpen) != 0;
+    roomVisible_ = (m.flags & NetMessage::kFlagVisible) != 0;
+    roomScene_ = m.scene;
+    nextViewNumber_ = 1;
+}
+
+void NetSession::Dispatch(const NetMessage& m) {
+    INetSessionHandler& h = handler_ ? *handler_ : silent_;
+    // Room traffic that races a leave (sent before the server saw it) belongs to no room now.
+    const bool roomMessage = m.type >= MsgType::PlayerEntered && m.type != MsgType::RoomJoined;
+    if (roomMessage && !inRoom_) return;
+    switch (m.type) {
+        case MsgType::Welcome:
+            connected_ = true;
+            h.OnConnectedToMaster();
+            return;
+        case MsgType::Rejected:
+            Warn("the server refused us: " + m.reason);
+            return;  // the server disconnects next
+        case MsgType::LobbyJoined:
+            inLobby_ = true;
+            h.OnJoinedLobby();
+            return;
+        case MsgType::LobbyLeft:
+            inLobby_ = false;
+            h.OnLeftLobby();
+            return;
+        case MsgType::JoinRandomFailed:
+            h.OnJoinRandomFailed(m.reason);
+            return;
+        case MsgType::CreateRoomFailed:
+            h.OnCreateRoomFailed(m.reason);
+            return;
+        case MsgType::RoomJoined:
+            OnRoomJoined(m);
+            if (m.flags & NetMessage::kFlagCreated) h.OnCreatedRoom();
+            h.OnJoinedRoom();
+            return;
+        case MsgType::RoomLeft:
+            ResetRoom();
+            h.OnLeftRoom();
+            return;
+        case MsgType::PlayerEntered:
+            if (std::find(players_.begin(), players_.end(), m.actor) == players_.end())
+                players_.push_back(m.actor);
+            h.OnPlayerEntered(m.actor);
+            return;
+        case MsgType::PlayerLeft:
+            std::erase(players_, m.actor);
+            h.OnPlayerLeft(m.actor);
+            return;
+        case MsgType::MasterSwitched:
+            masterActor_ = m.actor;
+            h.OnMasterSwitched(m.actor);
+            return;
+        case MsgType::RoomFlags:
+            roomOpen_ = (m.flags & NetMessage::kFlagOpen) != 0;
+            roomVisible_ = (m.flags & NetMessage::kFlagVisible) != 0;
+            return;
+        case MsgType::Event:
+            h.OnEvent(NetEvent{m.code, m.actor, m.payload});
+            return;
+        case MsgType::RpcCall:
+            h.OnRpc(m.actor, m.viewId, m.name, m.payload);
+            return;
+        case MsgType::Spawned:
+            h.OnSpawned(m.actor, m.viewId, m.path, m.state);
+            return;
+        case MsgType::Despawned:
+            h.OnDespawned(m.viewId);
+            return;
+        case MsgType::SceneLoad:
+            roomScene_ = m.number;
+            h.OnSceneLoad(m.actor, m.number);
+            return;
+        case MsgType::StateRelay:
+            h.OnState(m.actor, m.viewId, m.state);
+            return;
+        default:
+            return;
+    }
+}
+
+bool NetSession::Require(bool condition, const char* request, const char* why) {
+    if (!condition) Warn(std::string(request) + " ignored: " + why);
+    return condition;
+}
+
+bool NetSession::Send(const NetMessage& m, std::uint8_t channel, bool reliable) {
+    std::string error;
+    const std::vector<std::uint8_t> bytes = m.Encode(&error);
+    if (bytes.empty()) {
+        Warn("not sent: " + error);
+        return false;
+    }
+    ENetPacket* packet =
+        enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (enet_peer_send(peer_, channel, packet) != 0) {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    return true;
+}
+
+bool NetSession::SendRaw(const std::vector<std::uint8_t>& bytes, bool reliable) {
+    if (!Require(peer_ && connected_, "raw send", "not connected")) return false;
+    ENetPacket* packet =
+        enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (enet_peer_send(peer_, reliable ? NetMessage::kReliableChannel : NetMessage::kStateChannel,
+                       packet) != 0) {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    return true;
+}
+
+bool NetSession::JoinLobby() {
+    if (!Require(connected_, "join lobby", "not connected")) return false;
+    return Send(Simple(MsgType::JoinLobby));
+}
+
+bool NetSession::LeaveLobby() {
+    if (!Require(connected_, "leave lobby", "not connected")) return false;
+    return Send(Simple(MsgType::LeaveLobby));
+}
+
+bool NetSession::JoinRandomRoom() {
+    if (!Require(connected_, "join random room", "not connected")) return false;
+    if (!Require(!inRoom_, "join random room", "already in a room")) return false;
+    return Send(Simple(MsgType::JoinRandom));
+}
+
+bool NetSession::CreateRoom(const RoomOptions& options) {
+    if (!Require(connected_, "create room", "not connected")) return false;
+    if (!Require(!inRoom_, "create room", "already in a room")) return false;
+    NetMessage m = Simple(MsgType::CreateRoom);
+    m.number = options.maxPlayers;
+    m.flags = static_cast<std::uint8_t>((options.isOpen ? NetMessage::kFlagOpen : 0) |
+                                        (options.isVisible ? NetMessage::kFlagVisible : 0));
+    return Send(m);
+}
+
+bool NetSession::LeaveRoom() {
+    if (!Require(inRoom_, "leave room", "not in a room")) return false;
+    return Send(Simple(MsgType::LeaveRoom));
+}
+
+bool NetSession::SetRoomFlags(bool open, bool visible) {
+    if (!Require(IsMaster(), "room flags", "only the master may change them")) return false;
+    NetMessage m = Simple(MsgType::SetRoomFlags);
+    m.flags = static_cast<std::uint8_t>((open ? NetMessage::kFlagOpen : 0) |
+                                        (visible ? NetMessage::kFlagVisible : 0));
+    roomOpen_ = open;
+    roomVisible_ = visible;
+    return Send(m);
+}
+
+bool NetSession::RaiseEvent(std::uint8_t code, const NetPayload& payload, NetTarget target) {
+    if (!Require(inRoom_, "raise event", "not in a room")) return false;
+    NetMessage m = Simple(MsgType::RaiseEvent);
+    m.code = code;
+    m.target = target;
+    m.payload = payload;
+    return Send(m);
+}
+
+bool NetSession::SendRpc(std::int32_t viewId, const std::string& method, NetTarget target,
+                         const NetPayload& args) {
+    if (!Require(inRoom_, "remote call", "not in a room")) return false;
+    NetMessage m = Simple(MsgType::Rpc);
+    m.viewId = viewId;
+    m.target = target;
+    m.name = method;
+    m.payload = args;
+    return Send(m);
+}
+
+bool NetSession::SendSpawn(std::int32_t viewId, const std::string& path, const NetState& pose) {
+    if (!Require(inRoom_, "spawn", "not in a room")) return false;
+    NetMessage m = Simple(MsgType::Spawn);
+    m.viewId = viewId;
+    m.path = path;
+    m.state = pose;
+    return Send(m);
+}
+
+bool NetSession::SendDespawn(std::int32_t viewId) {
+    if (!Require(inRoom_, "despawn", "not in a room")) return false;
+    NetMessage m = Simple(MsgType::Despawn);
+    m.viewId = viewId;
+    return Send(m);
+}
+
+bool NetSession::SendLoadScene(std::int32_t sceneIndex) {
+    if (!Require(IsMaster(), "room scene load", "only the master loads for the room")) return false;
+    NetMessage m = Simple(MsgType::LoadScene);
+    m.number = sceneIndex;
+    roomScene_ = sceneIndex;
+    return Send(m);
+}
+
+bool NetSession::SendState(std::int32_t viewId, const NetState& state) {
+    if (!inRoom_) return false;  // motion is sent every few frames; no warning flood
+    NetMessage m = Simple(MsgType::State);
+    m.viewId = viewId;
+    m.state = state;
+    return Send(m, NetMessage::kStateChannel, false);
+}
+
+std::int32_t NetSession::NextViewId() {
+    if (!inRoom_ || nextViewNumber_ >= NetIds::kViewIdsPerActor) return 0;
+    return localActor_ * NetIds::kViewIdsPerActor + nextViewNumber_++;
+}
+
+}  // namespace rh

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace rh {
+
+// Where and as what the client connects.
+struct NetSettings {
+    static constexpr std::uint16_t kDefaultPort = 27850;
+
+    std::string address = "127.0.0.1";
+    std::uint16_t port = kDefaultPort;
+    std::string appName = "Roadhop";
+    std::string appVersion = "1";
+};
+
+}  // namespace rh

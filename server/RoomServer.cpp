@@ -1,0 +1,554 @@
+#include "server/RoomServer.h"
+
+#include <enet/enet.h>
+
+#include <chrono>
+
+#include "platform/net/EnetLibrary.h"
+#include "platform/net/NetIds.h"
+
+namespace rh {
+namespace {
+
+constexpr int kMaxEventsPerPoll = 100000;
+constexpr std::uint64_t kSweepPeriodMs = 500;
+constexpr std::int32_t kMaxSceneIndex = 10000;
+// ENet numbers peers with 12 bits, so one host serves at most this many connections.
+constexpr std::size_t kEnetPeerLimit = 4095;
+
+std::string Describe(const ServerPlayer& p) {
+    std::string s = "connection " + std::to_string(p.id);
+    if (p.room) s += " (actor " + std::to_string(p.actor) + " in " + p.room->name() + ")";
+    return s;
+}
+
+NetMessage Simple(MsgType type) {
+    NetMessage m;
+    m.type = type;
+    return m;
+}
+
+NetMessage WithReason(MsgType type, std::string reason) {
+    NetMessage m = Simple(type);
+    m.reason = std::move(reason);
+    return m;
+}
+
+NetMessage WithActor(MsgType type, std::int32_t actor) {
+    NetMessage m = Simple(type);
+    m.actor = actor;
+    return m;
+}
+
+std::uint8_t RoomFlagsOf(const Room& room) {
+    return static_cast<std::uint8_t>((room.open() ? NetMessage::kFlagOpen : 0) |
+                                     (room.visible() ? NetMessage::kFlagVisible : 0));
+}
+
+}  // namespace
+
+RoomServer::RoomServer(ServerOptions options)
+    : options_(std::move(options)), log_(options_.logLevel), random_(std::random_device{}()) {}
+
+RoomServer::~RoomServer() {
+    Stop();
+}
+
+std::uint64_t RoomServer::NowMs() const {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool RoomServer::Start(std::string& error) {
+    if (host_) return true;
+    if (!EnetLibrary::Ensure()) {
+        error = "ENet failed to initialise";
+        return false;
+    }
+    ENetAddress address{};
+    if (enet_address_set_host_ip(&address, options_.address.c_str()) != 0) {
+        error = "not an IP address: " + options_.address;
+        return false;
+    }
+    address.port = options_.port;
+    const std::size_t wanted =
+        static_cast<std::size_t>(options_.maxRooms) * options_.maxPlayersPerRoom + 64;
+    const std::size_t peers = std::min(wanted, kEnetPeerLimit);
+    host_ = enet_host_create(&address, peers, NetMessage::kChannelCount, 0, 0);
+    if (!host_) {
+        error = "cannot listen on " + options_.address + ":" + std::to_string(options_.port) +
+                " (port in use?)";
+        return false;
+    }
+    port_ = host_->address.port;
+    log_.Info("room server listening on " + options_.address + ":" + std::to_string(port_) +
+              " for " + options_.appName + " " + options_.appVersion + ", " +
+              std::to_string(peers) + " connections");
+    if (wanted > peers) {
+        log_.Warning("connections capped at " + std::to_string(peers) +
+                     " by the transport; --max-rooms cannot all be full at once");
+    }
+    return true;
+}
+
+void RoomServer::Stop() {
+    if (!host_) return;
+    for (auto& [peer, player] : players_) enet_peer_disconnect(peer, 0);
+    // Give the goodbyes a moment to leave; whoever is still there is dropped.
+    ENetEvent event;
+    const std::uint64_t until = NowMs() + 200;
+    while (!players_.empty() && NowMs() < until) {
+        if (enet_host_service(host_, &event, 10) <= 0) continue;
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT) OnDisconnect(event.peer);
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+    }
+    players_.clear();
+    rooms_.clear();
+    joinable_.clear();
+    enet_host_destroy(host_);
+    host_ = nullptr;
+    log_.Info("room server stopped");
+}
+
+RoomServer::Stats RoomServer::stats() const {
+    Stats s = counters_;
+    s.rooms = rooms_.size();
+    s.players = players_.size();
+    return s;
+}
+
+void RoomServer::Poll(int timeoutMs) {
+    if (!host_) return;
+    ENetEvent event;
+    int handled = 0;
+    int wait = timeoutMs;
+    while (handled < kMaxEventsPerPoll && enet_host_service(host_, &event, wait) > 0) {
+        wait = 0;
+        ++handled;
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                OnConnect(event.peer);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                OnDisconnect(event.peer);
+                break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                OnReceive(event.peer, event.packet, event.channelID);
+                enet_packet_destroy(event.packet);
+                break;
+            case ENET_EVENT_TYPE_NONE:
+                break;
+        }
+    }
+    enet_host_flush(host_);
+    const std::uint64_t now = NowMs();
+    if (now - lastSweepMs_ >= kSweepPeriodMs) {
+        lastSweepMs_ = now;
+        KickSilentClients();
+    }
+}
+
+void RoomServer::OnConnect(ENetPeer* peer) {
+    auto player = std::make_unique<ServerPlayer>(peer, nextConnectionId_++, NowMs(),
+                                                 options_.messagesPerSecond, options_.messageBurst,
+                                                 options_.statesPerSecond, options_.stateBurst);
+    peer->data = player.get();
+    log_.Debug("connection " + std::to_string(player->id) + " opened");
+    players_[peer] = std::move(player);
+}
+
+void RoomServer::OnDisconnect(ENetPeer* peer) {
+    const auto it = players_.find(peer);
+    if (it == players_.end()) return;
+    ServerPlayer& player = *it->second;
+    if (player.room) LeaveCurrentRoom(player);
+    log_.Debug("connection " + std::to_string(player.id) + " closed");
+    peer->data = nullptr;
+    players_.erase(it);
+}
+
+void RoomServer::KickSilentClients() {
+    const std::uint64_t now = NowMs();
+    for (auto& [peer, player] : players_) {
+        if (player->welcomed ||
+            now - player->connectedAtMs < std::uint64_t(options_.helloTimeoutMs))
+            continue;
+        log_.Warning(Describe(*player) + " sent no hello; disconnecting");
+        player->connectedAtMs = now;  // once per timeout, not every sweep
+        enet_peer_disconnect(peer, 0);
+    }
+}
+
+void RoomServer::Drop(ServerPlayer& player, const char* type, const std::string& why) {
+    ++counters_.dropped;
+    if (!player.logLines.Allow(NowMs())) {
+        ++player.suppressedLogLines;
+        return;
+    }
+    std::string line = "dropped " + std::string(type) + " from " + Describe(player) + ": " + why;
+    if (player.suppressedLogLines > 0) {
+        line += " (" + std::to_string(player.suppressedLogLines) + " similar lines suppressed)";
+        player.suppressedLogLines = 0;
+    }
+    log_.Warning(line);
+}
+
+void RoomServer::OnReceive(ENetPeer* peer, const ENetPacket* packet, std::uint8_t) {
+    const auto it = players_.find(peer);
+    if (it == players_.end()) return;
+    ServerPlayer& player = *it->second;
+    ++counters_.received;
+    std::string error;
+    const auto m = NetMessage::Decode(packet->data, packet->dataLength, &error);
+    if (!m) {
+        Drop(player, "packet", "malformed: " + error);
+        return;
+    }
+    RateLimiter& budget = m->type == MsgType::State ? player.states : player.messages;
+    if (!budget.Allow(NowMs())) {
+        Drop(player, NetMessage::TypeName(m->type), "over the message rate");
+        return;
+    }
+    if (!player.welcomed && m->type != MsgType::Hello) {
+        Drop(player, NetMessage::TypeName(m->type), "no hello yet");
+        return;
+    }
+    Dispatch(player, *m);
+}
+
+void RoomServer::Dispatch(ServerPlayer& player, const NetMessage& m) {
+    switch (m.type) {
+        case MsgType::Hello:
+            HandleHello(player, m);
+            return;
+        case MsgType::JoinLobby:
+            player.inLobby = true;
+            Send(player, Simple(MsgType::LobbyJoined));
+            return;
+        case MsgType::LeaveLobby:
+            player.inLobby = false;
+            Send(player, Simple(MsgType::LobbyLeft));
+            return;
+        case MsgType::JoinRandom:
+            HandleJoinRandom(player);
+            return;
+        case MsgType::CreateRoom:
+            HandleCreateRoom(player, m);
+            return;
+        case MsgType::LeaveRoom:
+            HandleLeaveRoom(player);
+            return;
+        case MsgType::SetRoomFlags:
+            HandleRoomFlags(player, m);
+            return;
+        case MsgType::RaiseEvent:
+            HandleEvent(player, m);
+            return;
+        case MsgType::Rpc:
+            HandleRpc(player, m);
+            return;
+        case MsgType::Spawn:
+            HandleSpawn(player, m);
+            return;
+        case MsgType::Despawn:
+            HandleDespawn(player, m);
+            return;
+        case MsgType::LoadScene:
+            HandleLoadScene(player, m);
+            return;
+        case MsgType::State:
+            HandleState(player, m);
+            return;
+        default:
+            Drop(player, NetMessage::TypeName(m.type), "not a client message");
+            return;
+    }
+}
+
+void RoomServer::HandleHello(ServerPlayer& player, const NetMessage& m) {
+    if (player.welcomed) {
+        Drop(player, "Hello", "already welcomed");
+        return;
+    }
+    if (m.name != options_.appName || m.version != options_.appVersion) {
+        log_.Info(Describe(player) + " refused: it runs " + m.name + " " + m.version +
+                  ", we serve " + options_.appName + " " + options_.appVersion);
+        Send(player, WithReason(MsgType::Rejected, "this server runs " + options_.appName + " " +
+                                                       options_.appVersion));
+        enet_peer_disconnect_later(player.peer, 0);
+        return;
+    }
+    player.welcomed = true;
+    Send(player, Simple(MsgType::Welcome));
+}
+
+bool RoomServer::RequireRoom(ServerPlayer& player, const NetMessage& m) {
+    if (player.room) return true;
+    Drop(player, NetMessage::TypeName(m.type), "not in a room");
+    return false;
+}
+
+bool RoomServer::RequireMaster(ServerPlayer& player, const NetMessage& m) {
+    if (!RequireRoom(player, m)) return false;
+    if (player.room->master() == player.actor) return true;
+    Drop(player, NetMessage::TypeName(m.type), "only the master may do this");
+    return false;
+}
+
+void RoomServer::HandleJoinRandom(ServerPlayer& player) {
+    if (player.room) {
+        Drop(player, "JoinRandom", "already in a room");
+        return;
+    }
+    if (joinable_.empty()) {
+        Send(player, WithReason(MsgType::JoinRandomFailed, "no open room"));
+        return;
+    }
+    std::uniform_int_distribution<std::size_t> pick(0, joinable_.size() - 1);
+    JoinRoom(player, *joinable_[pick(random_)], false);
+}
+
+void RoomServer::HandleCreateRoom(ServerPlayer& player, const NetMessage& m) {
+    if (player.room) {
+        Drop(player, "CreateRoom", "already in a room");
+        return;
+    }
+    const int limit = options_.maxPlayersPerRoom;
+    if (m.number < 0 || m.number > limit) {
+        Send(player, WithReason(MsgType::CreateRoomFailed,
+                                "rooms hold at most " + std::to_string(limit) + " players"));
+        return;
+    }
+    if (static_cast<int>(rooms_.size()) >= options_.maxRooms) {
+        log_.Warning("room limit of " + std::to_string(options_.maxRooms) + " reached");
+        Send(player, WithReason(MsgType::CreateRoomFailed, "the server is full"));
+        return;
+    }
+    std::string name = "room-" + std::to_string(nextRoomNumber_++);
+    auto room = std::make_unique<Room>(name, m.number == 0 ? limit : m.number,
+                                       (m.flags & NetMessage::kFlagOpen) != 0,
+                                       (m.flags & NetMessage::kFlagVisible) != 0);
+    Room& ref = *room;
+    rooms_[name] = std::move(room);
+    log_.Debug(Describe(player) + " created " + name);
+    JoinRoom(player, ref, true);
+}
+
+void RoomServer::JoinRoom(ServerPlayer& player, Room& room, bool created) {
+    const std::int32_t actor = room.Add(&player);
+    NetMessage joined = Simple(MsgType::RoomJoined);
+    joined.name = room.name();
+    joined.actor = actor;
+    joined.master = room.master();
+    joined.number = room.maxPlayers();
+    joined.flags =
+        static_cast<std::uint8_t>(RoomFlagsOf(room) | (created ? NetMessage::kFlagCreated : 0));
+    joined.scene = room.sceneIndex();
+    joined.actors = room.Actors();
+    Send(player, joined);
+    for (const RoomObject& o : room.objects()) {
+        NetMessage spawned = Simple(MsgType::Spawned);
+        spawned.actor = o.owner;
+        spawned.viewId = o.viewId;
+        spawned.path = o.path;
+        spawned.state.position = o.position;
+        spawned.state.rotation = o.rotation;
+        Send(player, spawned);
+    }
+    Broadcast(room, WithActor(MsgType::PlayerEntered, actor), &player);
+    UpdateJoinable(room);
+}
+
+void RoomServer::HandleLeaveRoom(ServerPlayer& player) {
+    if (!player.room) {
+        Drop(player, "LeaveRoom", "not in a room");
+        return;
+    }
+    LeaveCurrentRoom(player);
+    Send(player, Simple(MsgType::RoomLeft));
+}
+
+void RoomServer::LeaveCurrentRoom(ServerPlayer& player) {
+    Room& room = *player.room;
+    const std::int32_t actor = player.actor;
+    bool masterChanged = false;
+    const std::vector<std::int32_t> removed = room.Remove(&player, masterChanged);
+    if (room.players().empty()) {
+        UpdateJoinable(room);  // unlists it
+        log_.Debug(room.name() + " closed: empty");
+        rooms_.erase(room.name());
+        return;
+    }
+    for (std::int32_t viewId : removed) {
+        NetMessage gone = Simple(MsgType::Despawned);
+        gone.viewId = viewId;
+        Broadcast(room, gone, nullptr);
+    }
+    Broadcast(room, WithActor(MsgType::PlayerLeft, actor), nullptr);
+    if (masterChanged) Broadcast(room, WithActor(MsgType::MasterSwitched, room.master()), nullptr);
+    UpdateJoinable(room);
+}
+
+void RoomServer::UpdateJoinable(Room& room) {
+    const bool listed = room.joinableIndex >= 0;
+    const bool wanted = room.Joinable() && !room.players().empty();
+    if (listed == wanted) return;
+    if (wanted) {
+        room.joinableIndex = static_cast<int>(joinable_.size());
+        joinable_.push_back(&room);
+        return;
+    }
+    Room* last = joinable_.back();
+    joinable_[room.joinableIndex] = last;
+    last->joinableIndex = room.joinableIndex;
+    joinable_.pop_back();
+    room.joinableIndex = -1;
+}
+
+void RoomServer::HandleRoomFlags(ServerPlayer& player, const NetMessage& m) {
+    if (!RequireMaster(player, m)) return;
+    Room& room = *player.room;
+    room.SetOpen((m.flags & NetMessage::kFlagOpen) != 0);
+    room.SetVisible((m.flags & NetMessage::kFlagVisible) != 0);
+    NetMessage flags = Simple(MsgType::RoomFlags);
+    flags.flags = RoomFlagsOf(room);
+    Broadcast(room, flags, nullptr);
+    UpdateJoinable(room);
+}
+
+void RoomServer::HandleEvent(ServerPlayer& player, const NetMessage& m) {
+    if (!RequireRoom(player, m)) return;
+    NetMessage relay = Simple(MsgType::Event);
+    relay.actor = player.actor;  // the server says who sent it, never the client
+    relay.code = m.code;
+    relay.payload = m.payload;
+    Broadcast(*player.room, relay, m.target == NetTarget::All ? nullptr : &player);
+}
+
+void RoomServer::HandleRpc(ServerPlayer& player, const NetMessage& m) {
+    if (!RequireRoom(player, m)) return;
+    if (m.name.empty()) {
+        Drop(player, "Rpc", "no method name");
+        return;
+    }
+    if (!NetIds::IsSceneView(m.viewId) && !player.room->FindObject(m.viewId)) {
+        Drop(player, "Rpc", "no object with view id " + std::to_string(m.viewId));
+        return;
+    }
+    NetMessage relay = Simple(MsgType::RpcCall);
+    relay.actor = player.actor;
+    relay.viewId = m.viewId;
+    relay.name = m.name;
+    relay.payload = m.payload;
+    Broadcast(*player.room, relay, m.target == NetTarget::All ? nullptr : &player);
+}
+
+void RoomServer::HandleSpawn(ServerPlayer& player, const NetMessage& m) {
+    if (!RequireRoom(player, m)) return;
+    Room& room = *player.room;
+    if (NetIds::OwnerOf(m.viewId) != player.actor || m.viewId % NetIds::kViewIdsPerActor == 0) {
+        Drop(player, "Spawn", "view id " + std::to_string(m.viewId) + " is not this player's");
+        return;
+    }
+    if (room.FindObject(m.viewId)) {
+        Drop(player, "Spawn", "view id " + std::to_string(m.viewId) + " already exists");
+        return;
+    }
+    if (m.path.empty()) {
+        Drop(player, "Spawn", "no template path");
+        return;
+    }
+    if (room.ObjectsOwnedBy(player.actor) >= options_.maxObjectsPerPlayer) {
+        Drop(player, "Spawn",
+             "object limit of " + std::to_string(options_.maxObjectsPerPlayer) + " reached");
+        return;
+    }
+    room.AddObject({player.actor, m.viewId, m.path, m.state.position, m.state.rotation});
+    NetMessage relay = Simple(MsgType::Spawned);
+    relay.actor = player.actor;
+    relay.viewId = m.viewId;
+    relay.path = m.path;
+    relay.state.position = m.state.position;
+    relay.state.rotation = m.state.rotation;
+    Broadcast(room, relay, &player);
+}
+
+void RoomServer::HandleDespawn(ServerPlayer& player, const NetMessage& m) {
+    if (!RequireRoom(player, m)) return;
+    Room& room = *player.room;
+    const RoomObject* object = room.FindObject(m.viewId);
+    if (!object || object->owner != player.actor) {
+        Drop(player, "Despawn",
+             "view id " + std::to_string(m.viewId) + " is not this player's object");
+        return;
+    }
+    room.RemoveObject(m.viewId);
+    NetMessage relay = Simple(MsgType::Despawned);
+    relay.viewId = m.viewId;
+    Broadcast(room, relay, &player);
+}
+
+void RoomServer::HandleLoadScene(ServerPlayer& player, const NetMessage& m) {
+    if (!RequireMaster(player, m)) return;
+    if (m.number < 0 || m.number > kMaxSceneIndex) {
+        Drop(player, "LoadScene", "scene index " + std::to_string(m.number) + " out of range");
+        return;
+    }
+    player.room->SetSceneIndex(m.number);
+    NetMessage relay = Simple(MsgType::SceneLoad);
+    relay.actor = player.actor;
+    relay.number = m.number;
+    Broadcast(*player.room, relay, &player);
+}
+
+void RoomServer::HandleState(ServerPlayer& player, const NetMessage& m) {
+    if (!RequireRoom(player, m)) return;
+    Room& room = *player.room;
+    const RoomObject* object = room.FindObject(m.viewId);
+    const bool mine = object ? object->owner == player.actor
+                             : NetIds::IsSceneView(m.viewId) && room.master() == player.actor;
+    if (!mine) {
+        Drop(player, "State", "view id " + std::to_string(m.viewId) + " is not this player's");
+        return;
+    }
+    NetMessage relay = Simple(MsgType::StateRelay);
+    relay.actor = player.actor;
+    relay.viewId = m.viewId;
+    relay.state = m.state;
+    Broadcast(room, relay, &player, NetMessage::kStateChannel, false);
+}
+
+void RoomServer::Send(ServerPlayer& player, const NetMessage& m) {
+    std::string error;
+    const std::vector<std::uint8_t> bytes = m.Encode(&error);
+    if (bytes.empty()) {
+        log_.Error("cannot encode " + std::string(NetMessage::TypeName(m.type)) + ": " + error);
+        return;
+    }
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (enet_peer_send(player.peer, NetMessage::kReliableChannel, packet) != 0) {
+        enet_packet_destroy(packet);
+        return;
+    }
+    ++counters_.relayed;
+}
+
+void RoomServer::Broadcast(Room& room, const NetMessage& m, const ServerPlayer* except,
+                           std::uint8_t channel, bool reliable) {
+    std::string error;
+    const std::vector<std::uint8_t> bytes = m.Encode(&error);
+    if (bytes.empty()) {
+        log_.Error("cannot encode " + std::string(NetMessage::TypeName(m.type)) + ": " + error);
+        return;
+    }
+    ENetPacket* packet =
+        enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    for (ServerPlayer* p : room.players()) {
+        if (p == except) continue;
+        if (enet_peer_send(p->peer, channel, packet) == 0) ++counters_.relayed;
+    }
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
+}  // namespace rh

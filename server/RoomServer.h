@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/net/NetMessage.h"
+#include "server/Room.h"
+#include "server/ServerLog.h"
+#include "server/ServerOptions.h"
+#include "server/ServerPlayer.h"
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+typedef struct _ENetPacket ENetPacket;
+
+namespace rh {
+
+// The lobby and room relay. Single-threaded: whoever owns it calls Poll in a loop (the
+// standalone server's main, the embedded server's thread, or a test). Every packet is decoded
+// and checked before anything acts on it; what fails is dropped with a log line.
+class RoomServer {
+public:
+    struct Stats {
+        std::size_t rooms = 0;
+        std::size_t players = 0;
+        std::uint64_t received = 0;
+        std::uint64_t relayed = 0;  // messages handed to ENet, one per receiver
+        std::uint64_t dropped = 0;
+    };
+
+    explicit RoomServer(ServerOptions options);
+    ~RoomServer();
+    RoomServer(const RoomServer&) = delete;
+    RoomServer& operator=(const RoomServer&) = delete;
+
+    bool Start(std::string& error);
+    // Waits up to timeoutMs for traffic, then handles everything that has arrived.
+    void Poll(int timeoutMs);
+    // Tells every client goodbye and closes the socket.
+    void Stop();
+
+    bool running() const { return host_ != nullptr; }
+    std::uint16_t port() const { return port_; }
+    ServerLog& log() { return log_; }
+    const ServerOptions& options() const { return options_; }
+    Stats stats() const;
+
+private:
+    std::uint64_t NowMs() const;
+    void OnConnect(ENetPeer* peer);
+    void OnDisconnect(ENetPeer* peer);
+    void OnReceive(ENetPeer* peer, const ENetPacket* packet, std::uint8_t channel);
+    void Dispatch(ServerPlayer& player, const NetMessage& m);
+    void Drop(ServerPlayer& player, const char* type, const std::string& why);
+    void KickSilentClients();
+
+    void HandleHello(ServerPlayer& player, const NetMessage& m);
+    void HandleJoinRandom(ServerPlayer& player);
+    void HandleCreateRoom(ServerPlayer& player, const NetMessage& m);
+    void HandleLeaveRoom(ServerPlayer& player);
+    void HandleRoomFlags(ServerPlayer& player, const NetMessage& m);
+    void HandleEvent(ServerPlayer& player, const NetMessage& m);
+    void HandleRpc(ServerPlayer& player, const NetMessage& m);
+    void HandleSpawn(ServerPlayer& player, const NetMessage& m);
+    void HandleDespawn(ServerPlayer& player, const NetMessage& m);
+    void HandleLoadScene(ServerPlayer& player, const NetMessage& m);
+    void HandleState(ServerPlayer& player, const NetMessage& m);
+
+    bool RequireRoom(ServerPlayer& player, const NetMessage& m);
+    bool RequireMaster(ServerPlayer& player, const NetMessage& m);
+    void JoinRoom(ServerPlayer& player, Room& room, bool created);
+    void LeaveCurrentRoom(ServerPlayer& player);
+    void UpdateJoinable(Room& room);
+
+    void Send(ServerPlayer& player, const NetMessage& m);
+    // Sends to the room's players, `except` excluded (may be null).
+    void Broadcast(Room& room, const NetMessage& m, const ServerPlayer* except,
+                   std::uint8_t channel = NetMessage::kReliableChannel, bool reliable = true);
+
+    ServerOptions options_;
+    ServerLog log_;
+    ENetHost* host_ = nullptr;
+    std::uint16_t port_ = 0;
+    std::unordered_map<ENetPeer*, std::unique_ptr<ServerPlayer>> players_;
+    std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;
+    std::vector<Room*> joinable_;
+    std::mt19937 random_;
+    std::uint32_t nextConnectionId_ = 1;
+    std::uint64_t nextRoomNumber_ = 1;
+    std::uint64_t lastSweepMs_ = 0;
+    Stats counters_;
+};
+
+}  // namespace rh

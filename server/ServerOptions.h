@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/ServerLog.h"
+
+namespace rh {
+
+// Everything the room server can be told at start.
+struct ServerOptions {
+    std::string address = "127.0.0.1";
+    std::uint16_t port = 27850;  // 0 picks a free port
+    int maxRooms = 1000;
+    int maxPlayersPerRoom = 2;
+    std::string configPath;  // the remote configuration document; empty serves nothing
+    std::uint16_t httpPort = 27851;
+    ServerLogLevel logLevel = ServerLogLevel::Info;
+
+    // Clients must name this application and version in their hello.
+    std::string appName = "Roadhop";
+    std::string appVersion = "1";
+
+    // Per-player message budgets; motion is counted apart from everything else.
+    double messagesPerSecond = 60.0;
+    double messageBurst = 120.0;
+    double statesPerSecond = 60.0;
+    double stateBurst = 60.0;
+    int maxObjectsPerPlayer = 64;
+    int helloTimeoutMs = 5000;
+
+    // Parses the command line (argv[0] excluded). On a bad option returns nothing and says why.
+    static std::optional<ServerOptions> Parse(const std::vector<std::string>& args,
+                                              std::string& error);
+    static const char* Usage();
+};
+
+}  // namespace rh

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "server/RateLimiter.h"
+
+typedef struct _ENetPeer ENetPeer;
+
+namespace rh {
+
+class Room;
+
+// One connection as the server sees it.
+struct ServerPlayer {
+    ServerPlayer(ENetPeer* p, std::uint32_t connectionId, std::uint64_t nowMs, double messageRate,
+                 double messageBurst, double stateRate, double stateBurst)
+        : peer(p),
+          id(connectionId),
+          connectedAtMs(nowMs),
+          messages(messageRate, messageBurst),
+          states(stateRate, stateBurst) {}
+
+    ENetPeer* peer;
+    std::uint32_t id;  // for log lines; never reused while the server runs
+    std::uint64_t connectedAtMs;
+    bool welcomed = false;
+    bool inLobby = false;
+    Room* room = nullptr;
+    std::int32_t actor = 0;  // valid while in a room
+    RateLimiter messages;
+    RateLimiter states;
+    RateLimiter logLines{10.0, 20.0};
+    int suppressedLogLines = 0;
+};
+
+}  // namespace rh
