@@ -112,6 +112,8 @@ SdlInput::SdlInput() : scancodeChannel_(SDL_NUM_SCANCODES, -1) {
 }
 
 SdlInput::~SdlInput() {
+    // Once SDL's controller subsystem has shut down it has closed them itself.
+    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
     for (Pad& pad : pads_) SDL_GameControllerClose(pad.controller);
 }
 
