@@ -4,12 +4,19 @@
 
 #include <atomic>
 #include <fstream>
+#include <vector>
 
 #include "app/GameSetup.h"
 
 namespace rh::test {
 
 std::unique_ptr<Engine> MakeEngine(Settings settings) {
+    // Tests never touch the player's own saved progress.
+    static std::vector<std::unique_ptr<TempDir>> dataDirs;
+    if (!settings.Has("data-dir")) {
+        dataDirs.push_back(std::make_unique<TempDir>());
+        settings.Set("data-dir", dataDirs.back()->str());
+    }
     if (!settings.Has("headless")) settings.Set("headless", "1");
     if (!settings.Has("quiet")) settings.Set("quiet", "1");
     return CreateGameEngine(settings);
