@@ -1,0 +1,71 @@
+#pragma once
+#include <memory>
+
+#include "platform/assets/FieldBinder.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Math.h"
+#include "platform/physics/PhysicsFields.h"
+
+class btCollisionShape;
+
+namespace rh {
+
+class PhysicsWorld;
+class Rigidbody;
+struct PhysicsActor;
+
+// Base of every collision shape. A collider on an object with a Rigidbody, or below one, is part
+// of that body's compound shape (triggers and mesh colliders stay separate objects that move
+// with it); any other collider is static and follows its transform when the game moves it.
+// Triggers detect bodies (OnTriggerEnter) and never push them. The object's layer selects what
+// it collides with (PhysicsWorld::IgnoreLayerCollision).
+class Collider : public Behaviour {
+public:
+    ~Collider() override;
+
+    bool isTrigger() const { return isTrigger_; }
+    void SetTrigger(bool trigger);
+    // Offset of the shape in the object's own frame (scaled with the object).
+    Vector3 center() const { return center_; }
+    void SetCenter(const Vector3& c);
+    // Surface friction (0 slides, 1 grips) and bounce (0 none, 1 elastic).
+    float friction() const { return friction_; }
+    void SetFriction(float f);
+    float bounciness() const { return bounciness_; }
+    void SetBounciness(float b);
+
+    // The body this collider moves with: the nearest enabled Rigidbody on this object or above.
+    Rigidbody* attachedRigidbody() const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    bool WantsUpdate() const override { return false; }
+
+    // Engine-internal: the Bullet shape for the object's scale, without the center offset.
+    virtual std::unique_ptr<btCollisionShape> CreateShape(const Vector3& scale) const = 0;
+    // Volume for the default centre of mass of a compound body.
+    virtual float Volume(const Vector3& scale) const = 0;
+    // Only convex shapes join a moving body's compound.
+    virtual bool IsConvex() const { return true; }
+    PhysicsActor* actor = nullptr;  // set by the world while the collider is in it
+
+protected:
+    template <class T>
+    static void BaseFields(FieldBinder<T>& f) {
+        BindProperty(f, "isTrigger", &Collider::isTrigger, &Collider::SetTrigger);
+        BindProperty(f, "center", &Collider::center, &Collider::SetCenter);
+        BindProperty(f, "friction", &Collider::friction, &Collider::SetFriction);
+        BindProperty(f, "bounciness", &Collider::bounciness, &Collider::SetBounciness);
+    }
+    // The shape changed: the world rebuilds it before the next step or query.
+    void ShapeChanged();
+
+private:
+    PhysicsWorld* world_ = nullptr;
+    Vector3 center_{0.0f};
+    float friction_ = 0.6f;
+    float bounciness_ = 0.0f;
+    bool isTrigger_ = false;
+};
+
+}  // namespace rh
