@@ -1,0 +1,30 @@
+#include "platform/net/NetBehaviour.h"
+
+#include "platform/core/Engine.h"
+#include "platform/net/NetClient.h"
+#include "platform/net/NetworkView.h"
+
+namespace rh {
+
+void NetBehaviour::OnEnable() {
+    if (NetClient* client = net()) client->AddCallbackTarget(this);
+}
+
+void NetBehaviour::OnDisable() {
+    if (NetClient* client = net()) client->RemoveCallbackTarget(this);
+}
+
+NetClient* NetBehaviour::net() const {
+    return engine().System<NetClient>();
+}
+
+NetworkView* NetBehaviour::networkView() const {
+    return gameObject().GetComponent<NetworkView>();
+}
+
+bool NetBehaviour::IsMine() const {
+    const NetworkView* view = networkView();
+    return !view || view->IsMine();
+}
+
+}  // namespace rh
