@@ -1,7 +1,9 @@
 #include "server/RoomServer.h"
 
 #include <enet/enet.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/net/EnetLibrary.h"
@@ -61,7 +63,7 @@ std::uint64_t RoomServer::NowMs() const {
 }
 
 bool RoomServer::Start(std::string& error) {
-    if (host_) return true;
+    if (!hosts_.empty()) return true;
     if (!EnetLibrary::Ensure()) {
         error = "ENet failed to initialise";
         return false;
@@ -71,43 +73,58 @@ bool RoomServer::Start(std::string& error) {
         error = "not an IP address: " + options_.address;
         return false;
     }
-    address.port = options_.port;
     const std::size_t wanted =
         static_cast<std::size_t>(options_.maxRooms) * options_.maxPlayersPerRoom + 64;
-    const std::size_t peers = std::min(wanted, kEnetPeerLimit);
-    host_ = enet_host_create(&address, peers, NetMessage::kChannelCount, 0, 0);
-    if (!host_) {
-        error = "cannot listen on " + options_.address + ":" + std::to_string(options_.port) +
-                " (port in use?)";
+    const std::size_t hostCount = (wanted + kEnetPeerLimit - 1) / kEnetPeerLimit;
+    if (options_.port != 0 && options_.port + hostCount - 1 > 65535) {
+        error = "not enough ports above " + std::to_string(options_.port) + " for " +
+                std::to_string(hostCount) + " listeners";
         return false;
     }
-    port_ = host_->address.port;
-    log_.Info("room server listening on " + options_.address + ":" + std::to_string(port_) +
-              " for " + options_.appName + " " + options_.appVersion + ", " +
-              std::to_string(peers) + " connections");
-    if (wanted > peers) {
-        log_.Warning("connections capped at " + std::to_string(peers) +
-                     " by the transport; --max-rooms cannot all be full at once");
+    for (std::size_t i = 0; i < hostCount; ++i) {
+        address.port = options_.port == 0 ? 0 : static_cast<std::uint16_t>(options_.port + i);
+        const std::size_t peers = std::min(wanted - i * kEnetPeerLimit, kEnetPeerLimit);
+        ENetHost* host = enet_host_create(&address, peers, NetMessage::kChannelCount, 0, 0);
+        if (!host) {
+            error = "cannot listen on " + options_.address + ":" + std::to_string(address.port) +
+                    " (port in use?)";
+            for (ENetHost* h : hosts_) enet_host_destroy(h);
+            hosts_.clear();
+            ports_.clear();
+            return false;
+        }
+        hosts_.push_back(host);
+        ports_.push_back(host->address.port);
     }
+    std::string list;
+    for (std::uint16_t p : ports_) list += (list.empty() ? "" : ",") + std::to_string(p);
+    log_.Info("room server listening on " + options_.address + ":" + list + " for " +
+              options_.appName + " " + options_.appVersion + ", " + std::to_string(wanted) +
+              " connections");
     return true;
 }
 
 void RoomServer::Stop() {
-    if (!host_) return;
+    if (hosts_.empty()) return;
     for (auto& [peer, player] : players_) enet_peer_disconnect(peer, 0);
     // Give the goodbyes a moment to leave; whoever is still there is dropped.
     ENetEvent event;
     const std::uint64_t until = NowMs() + 200;
     while (!players_.empty() && NowMs() < until) {
-        if (enet_host_service(host_, &event, 10) <= 0) continue;
-        if (event.type == ENET_EVENT_TYPE_DISCONNECT) OnDisconnect(event.peer);
-        if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+        WaitForTraffic(10);
+        for (ENetHost* host : hosts_) {
+            while (enet_host_service(host, &event, 0) > 0) {
+                if (event.type == ENET_EVENT_TYPE_DISCONNECT) OnDisconnect(event.peer);
+                if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+            }
+        }
     }
     players_.clear();
     rooms_.clear();
     joinable_.clear();
-    enet_host_destroy(host_);
-    host_ = nullptr;
+    for (ENetHost* host : hosts_) enet_host_destroy(host);
+    hosts_.clear();
+    ports_.clear();
     log_.Info("room server stopped");
 }
 
@@ -118,34 +135,51 @@ RoomServer::Stats RoomServer::stats() const {
     return s;
 }
 
+void RoomServer::WaitForTraffic(int timeoutMs) {
+    if (hosts_.size() == 1) {
+        enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+        enet_socket_wait(hosts_[0]->socket, &wait, static_cast<enet_uint32>(timeoutMs));
+        return;
+    }
+    std::vector<pollfd> fds;
+    fds.reserve(hosts_.size());
+    for (ENetHost* host : hosts_) fds.push_back({host->socket, POLLIN, 0});
+    poll(fds.data(), fds.size(), timeoutMs);
+}
+
 void RoomServer::Poll(int timeoutMs) {
-    if (!host_) return;
+    if (hosts_.empty()) return;
+    if (timeoutMs > 0) WaitForTraffic(timeoutMs);
     ENetEvent event;
     int handled = 0;
-    int wait = timeoutMs;
-    while (handled < kMaxEventsPerPoll && enet_host_service(host_, &event, wait) > 0) {
-        wait = 0;
-        ++handled;
-        switch (event.type) {
-            case ENET_EVENT_TYPE_CONNECT:
-                OnConnect(event.peer);
-                break;
-            case ENET_EVENT_TYPE_DISCONNECT:
-                OnDisconnect(event.peer);
-                break;
-            case ENET_EVENT_TYPE_RECEIVE:
-                OnReceive(event.peer, event.packet, event.channelID);
-                enet_packet_destroy(event.packet);
-                break;
-            case ENET_EVENT_TYPE_NONE:
-                break;
+    for (ENetHost* host : hosts_) {
+        while (handled < kMaxEventsPerPoll && enet_host_service(host, &event, 0) > 0) {
+            ++handled;
+            HandleEvent(event);
         }
     }
-    enet_host_flush(host_);
+    for (ENetHost* host : hosts_) enet_host_flush(host);
     const std::uint64_t now = NowMs();
     if (now - lastSweepMs_ >= kSweepPeriodMs) {
         lastSweepMs_ = now;
         KickSilentClients();
+    }
+}
+
+void RoomServer::HandleEvent(ENetEvent& event) {
+    switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            OnConnect(event.peer);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            OnDisconnect(event.peer);
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            OnReceive(event.peer, event.packet, event.channelID);
+            enet_packet_destroy(event.packet);
+            break;
+        case ENET_EVENT_TYPE_NONE:
+            break;
     }
 }
 

@@ -16,6 +16,7 @@
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
 typedef struct _ENetPacket ENetPacket;
+typedef struct _ENetEvent ENetEvent;
 
 namespace rh {
 
@@ -43,14 +44,19 @@ public:
     // Tells every client goodbye and closes the socket.
     void Stop();
 
-    bool running() const { return host_ != nullptr; }
-    std::uint16_t port() const { return port_; }
+    bool running() const { return !hosts_.empty(); }
+    // The first listening port. One ENet host serves at most 4095 connections, so a server
+    // sized for more listens on further ports too (consecutive from --port, or free ones).
+    std::uint16_t port() const { return ports_.empty() ? 0 : ports_.front(); }
+    const std::vector<std::uint16_t>& ports() const { return ports_; }
     ServerLog& log() { return log_; }
     const ServerOptions& options() const { return options_; }
     Stats stats() const;
 
 private:
     std::uint64_t NowMs() const;
+    void HandleEvent(ENetEvent& event);
+    void WaitForTraffic(int timeoutMs);
     void OnConnect(ENetPeer* peer);
     void OnDisconnect(ENetPeer* peer);
     void OnReceive(ENetPeer* peer, const ENetPacket* packet, std::uint8_t channel);
@@ -83,8 +89,8 @@ private:
 
     ServerOptions options_;
     ServerLog log_;
-    ENetHost* host_ = nullptr;
-    std::uint16_t port_ = 0;
+    std::vector<ENetHost*> hosts_;
+    std::vector<std::uint16_t> ports_;
     std::unordered_map<ENetPeer*, std::unique_ptr<ServerPlayer>> players_;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;
     std::vector<Room*> joinable_;

@@ -193,5 +193,22 @@ TEST(RoomServer, RoomLimitsAreKept) {
     ASSERT_TRUE(other.PumpUntil([&] { return d.seen.Saw("join random failed"); }));
 }
 
+TEST(RoomServer, ABigServerListensOnSeveralPortsAsOneLobby) {
+    ServerOptions options;
+    options.maxRooms = 2100;  // more connections than one transport host takes
+    Loopback net(options);
+    ASSERT_EQ(net.server().ports().size(), 2u);
+    Client& a = net.InNewRoom();
+    Client& b = net.AddClient();
+    NetSettings second = net.Settings();
+    second.port = net.server().ports()[1];
+    b.session.Connect(second);
+    ASSERT_TRUE(net.PumpUntil([&] { return b.session.IsConnected(); }));
+    b.session.JoinRandomRoom();
+    ASSERT_TRUE(net.PumpUntil([&] { return b.session.InRoom() && a.session.PlayerCount() == 2; }));
+    b.session.RaiseEvent(1, {}, NetTarget::Others);
+    ASSERT_TRUE(net.PumpUntil([&] { return a.seen.events.size() == 1; }));
+}
+
 }  // namespace
 }  // namespace rh
