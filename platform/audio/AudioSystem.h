@@ -1,0 +1,52 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/EngineSystem.h"
+
+namespace rh {
+
+class AudioClip;
+class AudioSource;
+
+// Sound output on OpenAL Soft. Headless runs open OpenAL's null output (ALSOFT_DRIVERS=null
+// unless the environment names a driver); with no device at all one line is logged and
+// sources keep their state silently. Sources register while enabled.
+class AudioSystem : public EngineSystem {
+public:
+    AudioSystem();
+    ~AudioSystem() override;
+
+    void Attach(Engine& engine) override;  // opens the device, registers the clip loader
+    void EndFrame() override;              // advances sources, mirrors them to the device
+    void OnSceneUnload() override;
+
+    bool hasDevice() const { return device_ != nullptr; }
+    const std::string& deviceName() const { return deviceName_; }
+    float masterVolume = 1.0f;
+
+    // Called by sources.
+    void Register(AudioSource* s);
+    void Unregister(AudioSource* s);
+    void StartVoice(AudioSource& s);
+    void StopVoice(AudioSource& s);
+    void PauseVoice(AudioSource& s, bool paused);
+    void PlayOneShot(const AudioClip& clip, float volume, float pitch);
+    const std::vector<AudioSource*>& sources() const { return sources_; }
+
+private:
+    unsigned BufferFor(const AudioClip& clip);
+    void Sync(AudioSource& s);
+    void ReapOneShots();
+
+    void* device_ = nullptr;
+    void* context_ = nullptr;
+    std::string deviceName_;
+    std::vector<AudioSource*> sources_;
+    std::map<const AudioClip*, unsigned> buffers_;
+    std::vector<unsigned> oneShots_;
+};
+
+}  // namespace rh

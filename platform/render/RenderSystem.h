@@ -1,0 +1,75 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/EngineSystem.h"
+#include "platform/render/MeshBuilder.h"
+#include "platform/render/Renderer.h"
+
+union SDL_Event;
+
+namespace rh {
+
+class Window;
+class RenderOverlay;
+
+// Owns the window (unless --headless), pumps SDL events to input and to listeners (the UI),
+// and at the end of every frame draws the main camera's view of the active renderers, then
+// the overlays, then swaps. Headless it draws nothing but still answers the screen size
+// (settings "width" and "height", default 1280 x 720) and logs skipped captures.
+// Settings: headless, width, height, fullscreen, vsync (default 1).
+class RenderSystem : public EngineSystem {
+public:
+    RenderSystem();
+    ~RenderSystem() override;
+
+    void Attach(Engine& engine) override;  // opens the window, registers the material loader
+    void BeginFrame() override;            // pumps SDL events
+    void EndFrame() override;              // draws, captures, swaps
+
+    bool headless() const { return !window_; }
+    Window* window() const { return window_.get(); }
+    int width() const;
+    int height() const;
+    void SetFullscreen(bool on);
+    void ToggleFullscreen();
+
+    // Called with every SDL event the window pumps, after input has seen it.
+    void AddEventListener(std::function<void(const SDL_Event&)> listener);
+    void AddOverlay(RenderOverlay* overlay);
+    void RemoveOverlay(RenderOverlay* overlay);
+
+    // Captures the next drawn frame at superSize times the size into a PNG at `file` (an
+    // absolute path), written on a worker thread. False (and logged) when headless.
+    bool RequestCapture(const std::string& file, int superSize);
+    // Waits for pending capture writes (tests, quit).
+    void FinishCaptures();
+
+    // Geometry by description, shared by every renderer of the same mesh.
+    const MeshData& MeshFor(const Mesh& mesh, std::string& key);
+    // Builds this frame's scene from the engine's objects (also used headless by tests).
+    void Gather(RenderScene& out);
+    const RenderStats& stats() const;
+
+private:
+    void WritePng(std::string file, int width, int height, std::vector<uint8_t> rgb);
+
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<Renderer> renderer_;
+    std::vector<std::function<void(const SDL_Event&)>> listeners_;
+    std::vector<RenderOverlay*> overlays_;
+    std::unordered_map<std::string, MeshData> meshes_;
+    struct Capture {
+        std::string file;
+        int superSize;
+    };
+    std::vector<Capture> captures_;
+    struct Writer;
+    std::unique_ptr<Writer> writer_;
+    RenderStats headlessStats_;
+};
+
+}  // namespace rh

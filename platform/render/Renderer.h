@@ -1,0 +1,70 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/render/MeshBuilder.h"
+#include "platform/render/RenderOverlay.h"
+
+namespace rh {
+
+class Camera;
+class Light;
+class MeshRenderer;
+class ParticleSystem;
+class TrailRenderer;
+
+// What one frame draws, gathered by the render system from the scene.
+struct RenderScene {
+    struct Item {
+        const MeshData* mesh;
+        std::string meshKey;
+        glm::mat4 model;
+        Color color;
+        Vector3 emission;
+        bool unlit, castShadows, receiveShadows;
+    };
+    const Camera* camera = nullptr;
+    const Light* light = nullptr;
+    std::vector<Item> items;
+    std::vector<const ParticleSystem*> particles;
+    std::vector<const TrailRenderer*> trails;
+    double time = 0.0;  // game time (trail fading)
+};
+
+struct RenderStats {
+    int submitted = 0;  // mesh renderers considered
+    int drawn = 0;      // left after frustum culling
+    int culled = 0;
+    int shadowCasters = 0;
+    int triangles = 0;
+};
+
+// The OpenGL 3.3 core renderer: flat-shaded meshes with one directional light and its shadow
+// map, a sky gradient, distance fog, CPU-built particle and trail quads, then the UI overlay.
+// Needs a current GL context.
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    bool Init(std::string& error);
+    // Draws into the bound framebuffer of that size.
+    void Draw(const RenderScene& scene, const UiDrawList* ui, int width, int height);
+    // Draws into an offscreen target at the size and reads it back, rows top first, RGB.
+    bool DrawOffscreen(const RenderScene& scene, const UiDrawList* ui, int width, int height,
+                       std::vector<uint8_t>& rgb);
+    const RenderStats& stats() const { return stats_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    RenderStats stats_;
+};
+
+}  // namespace rh

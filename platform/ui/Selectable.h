@@ -1,0 +1,55 @@
+#pragma once
+#include "platform/assets/FieldBinder.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Ref.h"
+#include "platform/ui/Graphic.h"
+
+namespace rh {
+
+// A UI control that takes pointers (mouse or touch). The UI system hands it the presses of
+// the top-most graphic under a pointer that belongs to it (on its object or a child). Its
+// look is a colour tint over `targetGraphic` (the graphic on its own object by default):
+// normal, highlighted (hovered), pressed, disabled (not interactable).
+class Selectable : public Behaviour {
+public:
+    bool interactable = true;
+    Ref<Graphic> targetGraphic;
+    Color normalColor{1.0f, 1.0f, 1.0f, 1.0f};
+    Color highlightedColor{0.96f, 0.96f, 0.96f, 1.0f};
+    Color pressedColor{0.78f, 0.78f, 0.78f, 1.0f};
+    Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+
+    void SetInteractable(bool on) { interactable = on; }
+    bool IsInteractable() const;  // interactable and active and enabled
+    bool isPressed() const { return pressCount_ > 0; }
+    bool isHovered() const { return hovered_; }
+
+    // Called by the UI system.
+    virtual void OnPointerDown(int pointerId);
+    virtual void OnPointerUp(int pointerId, bool stillOver);
+    virtual void OnPointerEnter() { hovered_ = true; }
+    virtual void OnPointerExit() { hovered_ = false; }
+    // The tint for this frame, written into the target graphic.
+    void ApplyLook();
+
+    void Awake() override;
+    void OnDisable() override;
+    bool WantsUpdate() const override { return false; }
+
+protected:
+    template <class T>
+    static void SelectableFields(FieldBinder<T>& f) {
+        f("interactable", &T::interactable);
+        f("targetGraphic", &T::targetGraphic);
+        f("normalColor", &T::normalColor);
+        f("highlightedColor", &T::highlightedColor);
+        f("pressedColor", &T::pressedColor);
+        f("disabledColor", &T::disabledColor);
+    }
+    // Pointers released while the selectable is disabled are forgotten.
+    virtual void OnReleasedAll() {}
+    int pressCount_ = 0;
+    bool hovered_ = false;
+};
+
+}  // namespace rh

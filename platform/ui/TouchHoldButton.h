@@ -1,0 +1,14 @@
+#pragma once
+#include "platform/ui/Selectable.h"
+
+namespace rh {
+
+// An on-screen button that reports whether it is being held: pressed and not yet released.
+// A finger that slides off keeps holding until it lifts (as a thumb on a pedal does).
+class TouchHoldButton : public Selectable {
+public:
+    static void Fields(FieldBinder<TouchHoldButton>& f) { SelectableFields(f); }
+    bool isHeld() const { return isPressed() && IsInteractable(); }
+};
+
+}  // namespace rh

@@ -1,0 +1,86 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/EngineSystem.h"
+#include "platform/core/Ref.h"
+#include "platform/render/RenderOverlay.h"
+#include "platform/ui/Font.h"
+
+union SDL_Event;
+
+namespace rh {
+
+class Canvas;
+class Graphic;
+class InputField;
+class Selectable;
+class GameObject;
+
+// The UI facility: lays out every canvas, routes mouse and touch to the top-most graphic under
+// the pointer (and so to its selectable), delivers text input to the focused input field and
+// draws the canvases over the 3D view. Pointer positions are screen pixels, top-left origin,
+// as SDL gives them.
+class UiSystem : public EngineSystem, public RenderOverlay {
+public:
+    UiSystem();
+    ~UiSystem() override;
+
+    void Attach(Engine& engine) override;
+    void BeginFrame() override;  // delivers the pointer events gathered since the last frame
+    void OnSceneUnload() override;
+
+    // From the window's SDL events (mouse, finger, text input, editing keys).
+    void HandleSdlEvent(const SDL_Event& event);
+
+    // Pointer input, also for scripts and tests. Touches use ids >= 1, the mouse id 0.
+    void PointerDown(int pointerId, const Vector2& screenPixels);
+    void PointerMove(int pointerId, const Vector2& screenPixels);
+    void PointerUp(int pointerId, const Vector2& screenPixels);
+    // Presses and releases the centre of the object's rectangle (top-most widget wins, as a
+    // real click would). False with a log line when no such active UI object exists.
+    bool ClickObject(const std::string& name);
+    // Types into the focused input field; false when none has focus.
+    bool TypeText(const std::string& utf8);
+    bool PressEditKey(const std::string& key);  // "backspace", "delete", "left", "right", "enter"
+
+    // The top-most raycast graphic at a screen point (top-left origin), or null.
+    Graphic* HitTest(const Vector2& screenPixels) const;
+    InputField* focused() const { return focused_.get(); }
+    void Focus(InputField* field);
+
+    // Screen size the layout uses (window drawable, or settings when headless).
+    Vector2 screenSize() const;
+    const Font& font(bool bold) const;
+
+    // RenderOverlay: the canvases' quads for this frame.
+    void BuildOverlay(UiDrawList& out, int width, int height) override;
+
+private:
+    struct PointerEvent {
+        enum Kind { Down, Move, Up } kind;
+        int id;
+        Vector2 pos;
+    };
+    struct Pointer {
+        Ref<Selectable> pressed;
+        Ref<Selectable> hovered;
+    };
+    void Deliver(const PointerEvent& e);
+    Selectable* SelectableAt(const Vector2& screenPixels) const;
+    std::vector<Canvas*> SortedCanvases() const;
+    void CollectGraphics(GameObject& go, std::vector<Graphic*>& out) const;
+    void ApplyLooks();
+    void LoadFonts() const;
+
+    std::vector<PointerEvent> queue_;
+    std::map<int, Pointer> pointers_;
+    Ref<InputField> focused_;
+    mutable std::unique_ptr<Font> regular_, bold_;
+    mutable bool fontsTried_ = false;
+    bool textInputOn_ = false;
+};
+
+}  // namespace rh
