@@ -25,8 +25,7 @@ struct Box {
     Vector2 size{100.0f, 100.0f};
 };
 
-GameObject* MakeRect(Engine& engine, GameObject* parent, const std::string& name,
-                     const Box& box) {
+GameObject* MakeRect(Engine& engine, GameObject* parent, const std::string& name, const Box& box) {
     GameObject* go = engine.CreateGameObject(name, parent);
     auto* rt = go->AddComponent<RectTransform>();
     rt->anchorMin = box.anchorMin;
@@ -36,7 +35,9 @@ GameObject* MakeRect(Engine& engine, GameObject* parent, const std::string& name
     return go;
 }
 
-Box FullScreen() { return {{0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}}; }
+Box FullScreen() {
+    return {{0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}};
+}
 
 Text* MakeText(Engine& engine, GameObject* parent, const std::string& name, const Box& box,
                const std::string& text, float size, const Color& color, bool bold) {
@@ -50,8 +51,8 @@ Text* MakeText(Engine& engine, GameObject* parent, const std::string& name, cons
     return t;
 }
 
-GameObject* MakeButton(Engine& engine, GameObject* parent, const std::string& name,
-                       const Box& box, const Color& color, float radius) {
+GameObject* MakeButton(Engine& engine, GameObject* parent, const std::string& name, const Box& box,
+                       const Color& color, float radius) {
     GameObject* go = MakeRect(engine, parent, name, box);
     auto* image = go->AddComponent<Image>();
     image->color = color;
@@ -73,26 +74,28 @@ GameObject* AdvertOverlay::Open(Engine& engine, std::shared_ptr<AdvertShowSessio
     GameObject* backdrop = MakeRect(engine, root, "Advert Backdrop", FullScreen());
     backdrop->AddComponent<Image>()->color = {0.04f, 0.05f, 0.10f, 0.94f};
 
-    GameObject* card = MakeButton(engine, root, kBodyName, {{0.5f, 0.5f}, {0.5f, 0.5f},
-                                  {0.0f, -20.0f}, {1180.0f, 640.0f}},
+    GameObject* card = MakeButton(engine, root, kBodyName,
+                                  {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, -20.0f}, {1180.0f, 640.0f}},
                                   {1.0f, 0.78f, 0.18f, 1.0f}, 40.0f);
     const Color ink{0.13f, 0.10f, 0.22f, 1.0f};
-    MakeText(engine, card, "Advert Headline", {{0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, -150.0f},
-             {-80.0f, 160.0f}}, "ROADHOP GARAGE", 104.0f, ink, true);
-    MakeText(engine, card, "Advert Tagline", {{0.0f, 0.5f}, {1.0f, 0.5f}, {0.0f, 10.0f},
-             {-120.0f, 200.0f}}, "Six cars. Eight paints.\nOne road that never ends.", 54.0f,
-             ink, false);
-    MakeText(engine, card, "Advert Call", {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 110.0f},
-             {-80.0f, 90.0f}}, "Tap to visit the garage", 40.0f, {0.55f, 0.18f, 0.08f, 1.0f},
-             true);
+    MakeText(engine, card, "Advert Headline",
+             {{0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, -150.0f}, {-80.0f, 160.0f}}, "ROADHOP GARAGE",
+             104.0f, ink, true);
+    MakeText(engine, card, "Advert Tagline",
+             {{0.0f, 0.5f}, {1.0f, 0.5f}, {0.0f, 10.0f}, {-120.0f, 200.0f}},
+             "Six cars. Eight paints.\nOne road that never ends.", 54.0f, ink, false);
+    MakeText(engine, card, "Advert Call",
+             {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 110.0f}, {-80.0f, 90.0f}},
+             "Tap to visit the garage", 40.0f, {0.55f, 0.18f, 0.08f, 1.0f}, true);
     if (look.testMode)
-        MakeText(engine, root, "Advert Test Label", {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 60.0f},
-                 {-80.0f, 70.0f}}, "TEST ADVERT   unit " + look.unitId + "   game " + look.gameId,
-                 32.0f, {1.0f, 1.0f, 1.0f, 0.8f}, false);
+        MakeText(engine, root, "Advert Test Label",
+                 {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 60.0f}, {-80.0f, 70.0f}},
+                 "TEST ADVERT   unit " + look.unitId + "   game " + look.gameId, 32.0f,
+                 {1.0f, 1.0f, 1.0f, 0.8f}, false);
 
     Text* countdown = MakeText(engine, root, "Advert Countdown",
-                               {{0.0f, 1.0f}, {0.0f, 1.0f}, {300.0f, -80.0f}, {520.0f, 90.0f}},
-                               "", 44.0f, {1.0f, 1.0f, 1.0f, 1.0f}, true);
+                               {{0.0f, 1.0f}, {0.0f, 1.0f}, {300.0f, -80.0f}, {520.0f, 90.0f}}, "",
+                               44.0f, {1.0f, 1.0f, 1.0f, 1.0f}, true);
     countdown->alignment = TextAnchor::MiddleLeft;
 
     GameObject* close = MakeButton(engine, root, kCloseName,
@@ -127,8 +130,8 @@ void AdvertOverlay::ShowCountdown() {
 }
 
 void AdvertOverlay::Close() {
-    if (session_) session_->Finish(watched() ? AdvertCompletion::Completed
-                                             : AdvertCompletion::Skipped);
+    if (session_)
+        session_->Finish(watched() ? AdvertCompletion::Completed : AdvertCompletion::Skipped);
     engine().Destroy(&gameObject());
 }
 

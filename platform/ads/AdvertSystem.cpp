@@ -83,8 +83,9 @@ void AdvertSystem::Initialise(const std::string& gameId, bool testMode,
     if (!IsSupported()) {
         MakeReply([held](const AdvertResult& r) {
             if (auto* l = held.get()) l->OnInitialisationFailed(r.error, r.message);
-        }).Send(AdvertResult::InitialisationFailed(AdvertError::NotSupported,
-                                                   "adverts are not supported on this device"));
+        })
+            .Send(AdvertResult::InitialisationFailed(AdvertError::NotSupported,
+                                                     "adverts are not supported on this device"));
         return;
     }
     waitingForInit_.push_back(held);
@@ -122,15 +123,20 @@ void AdvertSystem::Deliver(const Held<IAdvertShowListener>& to, const AdvertResu
     IAdvertShowListener* l = to.get();
     if (!l) return;
     switch (r.kind) {
-        case AdvertResult::Kind::ShowStarted: l->OnAdvertShowStarted(r.unitId); break;
-        case AdvertResult::Kind::ShowClicked: l->OnAdvertShowClicked(r.unitId); break;
+        case AdvertResult::Kind::ShowStarted:
+            l->OnAdvertShowStarted(r.unitId);
+            break;
+        case AdvertResult::Kind::ShowClicked:
+            l->OnAdvertShowClicked(r.unitId);
+            break;
         case AdvertResult::Kind::ShowCompleted:
             l->OnAdvertShowCompleted(r.unitId, r.completion);
             break;
         case AdvertResult::Kind::ShowFailed:
             l->OnAdvertShowFailed(r.unitId, r.error, r.message);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

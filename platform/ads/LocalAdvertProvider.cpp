@@ -34,8 +34,7 @@ LocalAdvertProvider::Failing LocalAdvertProvider::ReadFailing() const {
     return Failing::None;
 }
 
-void LocalAdvertProvider::Initialise(const std::string& gameId, bool testMode,
-                                     AdvertReply reply) {
+void LocalAdvertProvider::Initialise(const std::string& gameId, bool testMode, AdvertReply reply) {
     if (gameId.empty()) {
         reply.Send(AdvertResult::InitialisationFailed(AdvertError::InvalidArgument,
                                                       "the game identifier is empty"));
@@ -43,8 +42,7 @@ void LocalAdvertProvider::Initialise(const std::string& gameId, bool testMode,
     }
     gameId_ = gameId;
     testMode_ = testMode;
-    engine()->log().Info("Local adverts for game " + gameId +
-                         (testMode ? " (test mode)" : ""));
+    engine()->log().Info("Local adverts for game " + gameId + (testMode ? " (test mode)" : ""));
     reply.Send(AdvertResult::InitialisationComplete());
 }
 

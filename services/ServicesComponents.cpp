@@ -1,0 +1,20 @@
+#include "services/ServicesComponents.h"
+
+#include "platform/assets/ComponentRegistry.h"
+#include "services/AdsInitializer.h"
+#include "services/InterstitialAd.h"
+#include "services/RewardedAdsMenu.h"
+#include "services/ScreenSafeArea.h"
+#include "services/ScreenShot.h"
+
+namespace rh {
+
+void RegisterServicesComponents(ComponentRegistry& registry) {
+    registry.Register<AdsInitializer>("AdsInitializer");
+    registry.Register<RewardedAdsMenu>("RewardedAdsMenu");
+    registry.Register<InterstitialAd>("InterstitialAd");
+    registry.Register<ScreenSafeArea>("ScreenSafeArea");
+    registry.Register<ScreenShot>("ScreenShot");
+}
+
+}  // namespace rh
