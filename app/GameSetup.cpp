@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "game/GameComponents.h"
+#include "track/TrackComponents.h"
 #include "platform/PlatformSetup.h"
 #include "platform/assets/ComponentRegistry.h"
 #include "platform/core/Engine.h"
@@ -19,6 +20,7 @@ std::unique_ptr<Engine> CreateGameEngine(const Settings& settings) {
 void RegisterAllComponents(ComponentRegistry& registry) {
     RegisterPlatformComponents(registry);
     RegisterGameComponents(registry);
+    RegisterTrackComponents(registry);
 }
 
 int RunLoop(Engine& engine, long frames) {

@@ -1,9 +1,23 @@
 #include "game/GameComponents.h"
 
+#include "game/EmojiManager.h"
+#include "game/GameManager.h"
+#include "game/LevelManager.h"
+#include "game/Root.h"
+#include "game/ScoreManager.h"
+#include "game/SoundManager.h"
 #include "platform/assets/ComponentRegistry.h"
 
 namespace rh {
 
-void RegisterGameComponents(ComponentRegistry& registry) { (void)registry; }
+void RegisterGameComponents(ComponentRegistry& registry) {
+    // Level session, score and feedback.
+    registry.Register<GameManager>("GameManager");
+    registry.Register<ScoreManager>("ScoreManager");
+    registry.Register<EmojiManager>("EmojiManager");
+    registry.Register<SoundManager>("SoundManager");
+    registry.Register<LevelManager>("LevelManager");
+    registry.Register<Root>("Root");
+}
 
 }  // namespace rh

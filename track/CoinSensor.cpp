@@ -1,0 +1,70 @@
+#include "track/CoinSensor.h"
+
+#include "platform/assets/AssetDatabase.h"
+#include "platform/assets/Template.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RangeSensor.h"
+#include "vehicle/CarHelper.h"
+
+namespace rh {
+
+void CoinSensor::Start() {
+    sensor = gameObject().GetComponent<RangeSensor>();
+    coin = engine().assets().Load<Template>("Coins/Coin");
+
+    carHelper = engine().FindObjectOfType<CarHelper>();
+    if (carHelper) {
+        carPos = &carHelper->transform();
+        distanceCar = transform().position() - carPos->position();
+    } else {
+        // Only pieces marked online-ready belong in scenes without the player's car.
+        log().Warning("CoinSensor at " + gameObject().name + ": no CarHelper in the scene");
+        distanceCar = transform().position();
+    }
+    isCoin = false;
+    timer = distanceCar.z < 70.0f ? 30.0f : 5.0f;
+}
+
+void CoinSensor::Update() {
+    timer -= time().deltaTime;
+    TestGround();
+
+    obstacle = sensor ? sensor->Nearest() : nullptr;
+    if (obstacle) {
+        // Bounds 10 inclusive and -10 exclusive: a jump of -9 ... 10.
+        const float step = static_cast<float>(engine().random().Range(-9, 11));
+        Vector3 p = transform().position();
+        if (isTwoSides) {
+            log().Info(obstacle->name);
+            p.x += step;
+        } else {
+            p.z += step;
+        }
+        transform().SetPosition(p);
+        return;
+    }
+    if (timer > 0.0f || isCoin) return;
+    PlaceCoin();
+}
+
+void CoinSensor::TestGround() {
+    auto* physics = engine().System<PhysicsWorld>();
+    if (!physics) return;
+    RaycastHit hit;
+    if (physics->Raycast(transform().position(), Vector3(0, -1, 0), kRayLength, groundMask, hit)) {
+        parent = hit.gameObject;
+        isGround = true;
+    }
+}
+
+void CoinSensor::PlaceCoin() {
+    correctPos = transform().position() - Vector3(0, 3, 0);
+    GameObject* copy =
+        coin ? engine().Instantiate(*coin, correctPos, Quaternion(1, 0, 0, 0)) : nullptr;
+    isCoin = true;
+    if (copy && isGround && parent) copy->transform().SetParent(&parent->transform(), true);
+    engine().Destroy(&gameObject());
+}
+
+}  // namespace rh

@@ -1,0 +1,51 @@
+#include "track/DisableR.h"
+
+#include "platform/core/Engine.h"
+#include "platform/render/MeshRenderer.h"
+#include "vehicle/CarHelper.h"
+
+namespace rh {
+
+namespace {
+// The template sets only how many entries the array has; start fills them.
+struct ArraySize {
+    static void Read(const nlohmann::json& j, std::vector<Ref<MeshRenderer>>& out) {
+        if (!j.is_number_integer() || j.get<int>() < 0)
+            throw BindError("expected the number of entries (an integer of 0 or more)");
+        out.assign(static_cast<size_t>(j.get<int>()), Ref<MeshRenderer>());
+    }
+};
+}  // namespace
+
+void DisableR::Fields(FieldBinder<DisableR>& f) {
+    f.Custom("childMR", [](DisableR& d, const nlohmann::json& j, BindContext&) {
+        ArraySize::Read(j, d.childMR);
+    });
+}
+
+void DisableR::Start() {
+    carHelper = engine().FindObjectOfType<CarHelper>();
+    if (carHelper) playerPos = &carHelper->transform();
+    mr = gameObject().GetComponent<MeshRenderer>();
+    childCount = transform().childCount();
+    log().Info(std::to_string(childCount));
+    for (int i = 0; i < childCount; ++i) {
+        if (i >= static_cast<int>(childMR.size())) break;
+        childMR[static_cast<size_t>(i)] =
+            transform().GetChild(i)->gameObject().GetComponent<MeshRenderer>();
+    }
+}
+
+void DisableR::Update() {
+    if (!playerPos) return;
+    distant = transform().position() - playerPos->position();
+    const bool show = glm::length(distant) <= kShowDistance;
+    if (!mr) return;
+    mr->SetEnabled(show);
+    for (int i = 0; i < childCount; ++i) {
+        if (i >= static_cast<int>(childMR.size()) || !childMR[static_cast<size_t>(i)]) return;
+        childMR[static_cast<size_t>(i)]->SetEnabled(show);
+    }
+}
+
+}  // namespace rh

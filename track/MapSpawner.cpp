@@ -1,0 +1,1 @@
+#include "track/MapSpawner.h"

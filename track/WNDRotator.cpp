@@ -1,0 +1,35 @@
+#include "track/WNDRotator.h"
+
+#include "platform/core/Engine.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace rh {
+
+void WNDRotator::Start() {
+    // Online, the race start (the match's hub) turns it on through StartRotating.
+    isRotate = engine().scenes().ActiveSceneIndex() != kOnlineScene;
+
+    speed = engine().random().Range(1.8f, 2.3f);
+    if (rotationSpeed.y > 0.0f) rotationSpeed.y = speed;
+    if (rotationSpeed.x > 0.0f) rotationSpeed.x = speed;
+    if (rotationSpeed.z > 0.0f) rotationSpeed.z = speed;
+
+    if (gameObject().name != "Fan") return;
+    if (rotationSpeed.z > 0.0f) rotationSpeed.z = 1.0f;
+    Transform* up = transform().parent();
+    if (up && up->gameObject().name == "Big Fan") rotationSpeed.y = -7.5f;
+}
+
+void WNDRotator::FixedUpdate() {
+    if (!isRotate) return;
+    // A moving body (a shaft the car drives on) turns through the physics, so it carries
+    // what lies on it; plain scenery just turns.
+    Rigidbody* body = gameObject().GetComponent<Rigidbody>();
+    if (body && body->isKinematic()) {
+        body->MoveRotation(body->rotation() * EulerDegrees(rotationSpeed));
+        return;
+    }
+    transform().Rotate(rotationSpeed, Space::Self);
+}
+
+}  // namespace rh

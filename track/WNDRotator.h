@@ -1,0 +1,28 @@
+#pragma once
+#include "platform/assets/FieldBinder.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Math.h"
+
+namespace rh {
+
+// Spins windmills, fans and coins at a slightly random rate, once per physics step. In the
+// online match it stands still until the race starts.
+class WNDRotator : public Behaviour {
+public:
+    Vector3 rotationSpeed{0.0f};
+    float speed = 0.0f;
+    bool isRotate = false;
+
+    static constexpr int kOnlineScene = 2;
+
+    static void Fields(FieldBinder<WNDRotator>& f) {
+        f("rotationSpeed", &WNDRotator::rotationSpeed);
+    }
+
+    void Start() override;
+    void FixedUpdate() override;
+    bool WantsUpdate() const override { return false; }
+    void StartRotating() { isRotate = true; }
+};
+
+}  // namespace rh
