@@ -1,0 +1,100 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "platform/assets/FieldBinder.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Event.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+
+namespace rh {
+
+class AudioSource;
+class GameManager;
+class GameObject;
+class Material;
+class PlayerControls;
+class Rigidbody;
+class ScoreManager;
+class Transform;
+class WaypointSystem;
+
+// Switches the autopilot on (true) or off (false).
+using WaypointDel = Event<bool>;
+
+enum class Status { normal = 0, waypoints = 1 };
+
+// Everything on the player's car that is not wheel physics: ground test, jump, flip, air turn and
+// push, paint, coins and other trigger volumes, resets to the last safe place, and the autopilot
+// along waypoint paths.
+class CarHelper : public Behaviour {
+public:
+    WaypointDel waypointDel;
+    float rayLength = 0.0f;
+    float turboForce = 0.0f;
+    float rotSpeed = 0.0f;
+    float waypointSpeed = 0.0f;
+    float lookSpeed = 0.0f;
+    bool isGround = false;
+    int groundLayer = 0;
+    Ref<GameObject> flipBtn;
+    std::vector<const Material*> materials;
+    std::unique_ptr<PlayerControls> control;
+    Vector2 turnDirection{0.0f};
+    Ref<Rigidbody> rb;
+    Ref<GameManager> gameManager;
+    Ref<ScoreManager> scoreManager;
+    bool isWin = false;
+    bool isLose = false;
+    bool isWaypoint = false;
+    float flipCooldown = 0.0f;
+    int materialNum = 0;
+    Vector3 andgularVelocity{0.0f};
+    bool isPause = false;
+    Ref<AudioSource> jumpSfx;
+    Ref<AudioSource> flipSfx;
+    Vector3 lastPos{0.0f};
+    Status status = Status::normal;
+    Ref<Transform> pointTarget;
+    Ref<WaypointSystem> wSystem;
+
+    CarHelper();
+    ~CarHelper() override;
+
+    static void Fields(FieldBinder<CarHelper>& f) {
+        f("rayLength", &CarHelper::rayLength);
+        f("turboForce", &CarHelper::turboForce);
+        f("rotSpeed", &CarHelper::rotSpeed);
+        f("waypointSpeed", &CarHelper::waypointSpeed);
+        f("lookSpeed", &CarHelper::lookSpeed);
+        f("groundLayer", &CarHelper::groundLayer);
+    }
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Start() override;
+    void Update() override;
+    void OnTriggerEnter(Collider& other) override;
+
+    void WaypointStatus(bool index);
+    void WinPlayer() { isWin = true; }
+    void LosePlayer() { isLose = true; }
+    void DisableControl() { isPause = true; }
+    void StartPauseDelayCo();
+
+private:
+    void ApplyPaint();
+    void ListenToSession();
+    void FlyWaypoints();
+    void DriveNormal();
+    void AirMoves();
+    void GroundTest();
+    void ResetCar();
+    void TakeCoin(GameObject& coin);
+    void EnterWaypoints(GameObject& path);
+    Task PauseDelay();
+};
+
+}  // namespace rh

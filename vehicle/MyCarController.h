@@ -1,0 +1,135 @@
+#pragma once
+#include <array>
+#include <memory>
+
+#include "platform/assets/FieldBinder.h"
+#include "platform/core/Behaviour.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+#include "vehicle/FrictionCurve.h"
+
+namespace rh {
+
+class AudioSource;
+class CarHelper;
+class GameManager;
+class GameObject;
+class ParticleSystem;
+class PlayerControls;
+class Rigidbody;
+class Text;
+class TouchHoldButton;
+class TrailRenderer;
+class WheelCollider;
+
+// Drives the player's car through its four physics wheels: throttle, reverse, steering, brakes,
+// coasting, the handbrake drift and its recovery, and the car's smoke, skid marks, sounds, speed
+// read-out and touch buttons.
+class MyCarController : public Behaviour {
+public:
+    int maxSpeed = 0;
+    int maxReverseSpeed = 45;
+    int accelerationMultiplier = 0;
+    int maxSteeringAngle = 27;
+    float steeringSpeed = 0.5f;
+    int brakeForce = 350;
+    int decelerationMultiplier = 2;
+    int handbrakeDriftMultiplier = 5;
+    Vector3 bodyMassCenter{0.0f};
+    Ref<GameObject> frontLeftMesh, frontRightMesh, rearLeftMesh, rearRightMesh;
+    Ref<WheelCollider> frontLeftCollider, frontRightCollider, rearLeftCollider, rearRightCollider;
+    bool useEffects = false;
+    Ref<ParticleSystem> RLWParticleSystem, RRWParticleSystem;
+    Ref<TrailRenderer> RLWTireSkid, RRWTireSkid;
+    bool useUI = false;
+    Ref<Text> carSpeedText;
+    bool useSounds = false;
+    Ref<AudioSource> carEngineSound, tireScreechSound;
+    bool useTouchControls = false;
+    Ref<GameObject> throttleButton, reverseButton, turnRightButton, turnLeftButton, handbrakeButton;
+
+    float carSpeed = 0.0f;
+    bool isDrifting = false;
+    bool isTractionLocked = false;
+
+    MyCarController();
+    ~MyCarController() override;
+    static void Fields(FieldBinder<MyCarController>& f);
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Start() override;
+    void Update() override;
+
+    void GoForward();
+    void GoReverse();
+    void TurnLeft();
+    void TurnRight();
+    void ResetSteeringAngle();
+    void ThrottleOff();
+    void DecelerateCar();
+    void Brakes();
+    void Handbrake();
+    void RecoverTraction();
+    void DriftCarPS();
+    void CarSpeedUI();
+    void CarSounds();
+
+    // Read-outs for tests and tools.
+    float steeringAxisValue() const { return steeringAxis; }
+    float throttleAxisValue() const { return throttleAxis; }
+    float driftingAxisValue() const { return driftingAxis; }
+    bool decelerating() const { return deceleratingCar; }
+    bool touchReady() const { return touchControlsSetup; }
+    bool waypointMode() const { return isWaypoint; }
+    bool finished() const { return isWin || isLose; }
+    FrictionCurve workingFriction(int wheel) const { return *Friction(wheel); }
+    float savedSlip(int wheel) const { return *SavedSlip(wheel); }
+
+private:
+    void ChangeStatus(bool index);
+    void WinPlayer() { isWin = true; }
+    void LosePlayer() { isLose = true; }
+    void AnimateWheelMeshes();
+    void TouchBranch();
+    void ActionBranch();
+    void StopDeceleration();
+    void StartDeceleration();
+    void SetupTouchControls();
+    void StopEffects();
+    void SteerFrontWheels();
+    void DriveAllWheels(float motorTorque);
+    void SetSlips(float axis);
+    void PlaySmoke(bool play);
+    void EmitSkids(bool on);
+
+    std::array<WheelCollider*, 4> Wheels() const;
+    FrictionCurve* Friction(int wheel);
+    const FrictionCurve* Friction(int wheel) const;
+    float* SavedSlip(int wheel);
+    const float* SavedSlip(int wheel) const;
+
+    Ref<Rigidbody> carRigidbody;
+    float steeringAxis = 0.0f;
+    float throttleAxis = 0.0f;
+    float driftingAxis = 0.0f;
+    float localVelocityZ = 0.0f;
+    float localVelocityX = 0.0f;
+    bool deceleratingCar = false;
+    bool touchControlsSetup = false;
+    FrictionCurve FLwheelFriction, FRwheelFriction, RLwheelFriction, RRwheelFriction;
+    float FLWextremumSlip = 0.0f, FRWextremumSlip = 0.0f, RLWextremumSlip = 0.0f,
+          RRWextremumSlip = 0.0f;
+    std::unique_ptr<PlayerControls> control;
+    Vector2 turnDirection{0.0f};
+    bool isWin = false;
+    bool isLose = false;
+    bool isWaypoint = false;
+    Ref<GameManager> gameManager;
+    Ref<CarHelper> carHelper;
+    float initialCarEngineSoundPitch = 0.0f;
+    Ref<TouchHoldButton> throttlePTI, reversePTI, turnRightPTI, turnLeftPTI, handbrakePTI;
+};
+
+}  // namespace rh
