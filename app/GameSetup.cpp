@@ -4,6 +4,7 @@
 
 #include "game/GameComponents.h"
 #include "track/TrackComponents.h"
+#include "vehicle/VehicleComponents.h"
 #include "platform/PlatformSetup.h"
 #include "platform/assets/ComponentRegistry.h"
 #include "platform/core/Engine.h"
@@ -21,6 +22,7 @@ void RegisterAllComponents(ComponentRegistry& registry) {
     RegisterPlatformComponents(registry);
     RegisterGameComponents(registry);
     RegisterTrackComponents(registry);
+    RegisterVehicleComponents(registry);
 }
 
 int RunLoop(Engine& engine, long frames) {

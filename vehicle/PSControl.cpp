@@ -1,0 +1,16 @@
+#include "vehicle/PSControl.h"
+
+#include "platform/render/ParticleSystem.h"
+
+namespace rh {
+
+void PSControl::Fields(FieldBinder<PSControl>& f) {
+    f("dustParticleSystem", &PSControl::dustParticleSystem);
+    AddMethods(f);
+}
+
+void PSControl::PlayParticleSystem() {
+    if (dustParticleSystem) dustParticleSystem->Play();
+}
+
+}  // namespace rh
