@@ -2,19 +2,32 @@
 
 #include "platform/assets/ComponentRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/device/Device.h"
+#include "platform/device/ScriptPlayer.h"
 #include "platform/input/InputSystem.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/render/PresentationSetup.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/ui/UiSystem.h"
 
 namespace rh {
 
 void AddPlatformSystems(Engine& engine) {
     // Stepping order matters: the window pumps SDL events before input samples its devices.
-    // window / render system: added here first by its owner
+    // Scripted steps and UI pointers land before input samples, so they count this frame.
+    engine.AddSystem(std::make_unique<RenderSystem>());
+    engine.AddSystem(std::make_unique<ScriptPlayer>());
+    engine.AddSystem(std::make_unique<UiSystem>());
     engine.AddSystem(std::make_unique<InputSystem>());
     engine.AddSystem(PlayerPrefs::ForEngine(engine));
     // physics, audio, UI, network, adverts, device: added below by their owners
+    engine.AddSystem(std::make_unique<AudioSystem>());
+    engine.AddSystem(std::make_unique<Device>());
 }
 
-void RegisterPlatformComponents(ComponentRegistry& registry) { (void)registry; }
+void RegisterPlatformComponents(ComponentRegistry& registry) {
+    RegisterPresentationComponents(registry);
+}
 
 }  // namespace rh

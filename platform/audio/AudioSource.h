@@ -36,7 +36,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
-    void Update() override;
+    bool WantsUpdate() const override { return false; }
 
     // Advances the state by `dt` real seconds; the audio system calls it once per frame.
     void Advance(float dt);

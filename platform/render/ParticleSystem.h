@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,7 @@ private:
     float elapsed_ = 0.0f;
     float emitCarry_ = 0.0f;
     bool presetApplied_ = false;
+    uint32_t seed_ = 0;
 };
 
 }  // namespace rh

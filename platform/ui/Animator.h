@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/assets/FieldBinder.h"
 #include "platform/assets/FieldCodec.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"

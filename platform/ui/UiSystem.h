@@ -59,23 +59,25 @@ public:
     void BuildOverlay(UiDrawList& out, int width, int height) override;
 
 private:
-    struct PointerEvent {
-        enum Kind { Down, Move, Up } kind;
+    struct UiEvent {
+        enum Kind { Down, Move, Up, Text, Key } kind;
         int id;
         Vector2 pos;
+        std::string text;
     };
     struct Pointer {
         Ref<Selectable> pressed;
         Ref<Selectable> hovered;
     };
-    void Deliver(const PointerEvent& e);
+    void DrawCaret(UiDrawList& out, const InputField& field, float scale) const;
     Selectable* SelectableAt(const Vector2& screenPixels) const;
     std::vector<Canvas*> SortedCanvases() const;
     void CollectGraphics(GameObject& go, std::vector<Graphic*>& out) const;
     void ApplyLooks();
     void LoadFonts() const;
 
-    std::vector<PointerEvent> queue_;
+    std::vector<UiEvent> queue_;
+    Vector2 layoutSize_{0.0f, 0.0f};  // set while an overlay of another size is built
     std::map<int, Pointer> pointers_;
     Ref<InputField> focused_;
     mutable std::unique_ptr<Font> regular_, bold_;

@@ -1,0 +1,42 @@
+#include "platform/render/PresentationSetup.h"
+
+#include "platform/assets/ComponentRegistry.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/TrailRenderer.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/OnScreenButton.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TouchHoldButton.h"
+
+namespace rh {
+
+void RegisterPresentationComponents(ComponentRegistry& registry) {
+    registry.Register<MeshFilter>("MeshFilter");
+    registry.Register<MeshRenderer>("MeshRenderer");
+    registry.Register<Camera>("Camera");
+    registry.Register<Light>("Light");
+    registry.Register<ParticleSystem>("ParticleSystem");
+    registry.Register<TrailRenderer>("TrailRenderer");
+    registry.Register<Canvas>("Canvas");
+    registry.Register<RectTransform>("RectTransform");
+    registry.Register<Image>("Image");
+    registry.Register<Text>("Text");
+    registry.Register<Button>("Button");
+    registry.Register<InputField>("InputField");
+    registry.Register<TouchHoldButton>("TouchHoldButton");
+    registry.Register<OnScreenButton>("OnScreenButton");
+    registry.Register<Animator>("Animator");
+    registry.Register<AudioSource>("AudioSource");
+}
+
+}  // namespace rh

@@ -1,0 +1,258 @@
+#include "platform/render/RenderSystem.h"
+
+#include <SDL.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "platform/assets/AssetDatabase.h"
+#include "platform/core/Engine.h"
+#include "platform/input/InputSystem.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderOverlay.h"
+#include "platform/render/TrailRenderer.h"
+#include "platform/render/Window.h"
+
+namespace rh {
+
+// Writes captured frames to PNG files off the main thread.
+struct RenderSystem::Writer {
+    struct Job {
+        std::string file;
+        int width, height;
+        std::vector<uint8_t> rgb;
+    };
+    explicit Writer(Log& log) : log_(log), thread_([this] { Run(); }) {}
+    ~Writer() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    void Push(Job job) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        cv_.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return jobs_.empty() && !busy_; });
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            cv_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            Write(job);
+            lock.lock();
+            busy_ = false;
+            done_.notify_all();
+        }
+    }
+    void Write(const Job& job) {
+        std::error_code ec;
+        auto parent = std::filesystem::path(job.file).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+        if (stbi_write_png(job.file.c_str(), job.width, job.height, 3, job.rgb.data(),
+                           job.width * 3))
+            log_.Info("Screen captured to " + job.file + " (" + std::to_string(job.width) + "x" +
+                      std::to_string(job.height) + ")");
+        else
+            log_.Error("Screen capture could not be written to " + job.file);
+    }
+
+    Log& log_;
+    std::mutex mutex_;
+    std::condition_variable cv_, done_;
+    std::deque<Job> jobs_;
+    bool stop_ = false;
+    bool busy_ = false;
+    std::thread thread_;
+};
+
+RenderSystem::RenderSystem() = default;
+
+RenderSystem::~RenderSystem() {
+    writer_.reset();
+    renderer_.reset();  // the GL objects go before the context does
+    window_.reset();
+}
+
+void RenderSystem::Attach(Engine& engine) {
+    EngineSystem::Attach(engine);
+    Material::RegisterLoader(engine.assets());
+    writer_ = std::make_unique<Writer>(engine.log());
+    const Settings& s = engine.settings();
+    if (s.GetBool("headless")) return;
+    auto window = std::make_unique<Window>();
+    std::string error;
+    int w = std::clamp(s.GetInt("width", 1280), 64, 16384);
+    int h = std::clamp(s.GetInt("height", 720), 64, 16384);
+    if (!window->Open("Roadhop", w, h, s.GetBool("fullscreen"), s.GetBool("vsync", true), error)) {
+        engine.log().Error("No window: " + error + "; running without one");
+        return;
+    }
+    auto renderer = std::make_unique<Renderer>();
+    if (!renderer->Init(error)) {
+        engine.log().Error("No renderer: " + error + "; running without a window");
+        return;
+    }
+    window_ = std::move(window);
+    renderer_ = std::move(renderer);
+    if (auto* input = engine.System<InputSystem>()) input->OpenSdlGamepads();
+}
+
+int RenderSystem::width() const {
+    if (window_) return window_->width();
+    return std::clamp(engine().settings().GetInt("width", 1280), 1, 16384);
+}
+
+int RenderSystem::height() const {
+    if (window_) return window_->height();
+    return std::clamp(engine().settings().GetInt("height", 720), 1, 16384);
+}
+
+void RenderSystem::SetFullscreen(bool on) {
+    if (window_) window_->SetFullscreen(on);
+}
+
+void RenderSystem::ToggleFullscreen() {
+    if (window_) window_->ToggleFullscreen();
+}
+
+void RenderSystem::AddEventListener(std::function<void(const SDL_Event&)> listener) {
+    listeners_.push_back(std::move(listener));
+}
+
+void RenderSystem::AddOverlay(RenderOverlay* overlay) {
+    overlays_.push_back(overlay);
+}
+
+void RenderSystem::RemoveOverlay(RenderOverlay* overlay) {
+    std::erase(overlays_, overlay);
+}
+
+void RenderSystem::BeginFrame() {
+    if (!window_) return;
+    // Input sees the event first (the InputSystem may not be added yet in tests).
+    InputSystem* input = engine().System<InputSystem>();
+    bool open = window_->PumpEvents([&](const SDL_Event& e) {
+        if (input) input->HandleSdlEvent(e);
+        if (e.type == SDL_KEYDOWN && !e.key.repeat &&
+            (e.key.keysym.sym == SDLK_F11 ||
+             (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
+            window_->ToggleFullscreen();
+        for (auto& l : listeners_) l(e);
+    });
+    if (!open) engine().RequestQuit();
+}
+
+const MeshData& RenderSystem::MeshFor(const Mesh& mesh, std::string& key) {
+    key = mesh.Key();
+    auto it = meshes_.find(key);
+    if (it == meshes_.end()) it = meshes_.emplace(key, MeshBuilder::Build(mesh)).first;
+    return it->second;
+}
+
+void RenderSystem::Gather(RenderScene& out) {
+    out = {};
+    out.camera = Camera::Main(engine());
+    out.time = engine().time().time;
+    for (const auto& goPtr : engine().objects()) {
+        GameObject& go = *goPtr;
+        if (!go.activeInHierarchy() || go.IsDestroying()) continue;
+        for (const auto& c : go.components()) {
+            Behaviour* b = c.get();
+            if (!b->enabled() || b->IsDestroying()) continue;
+            if (auto* mr = dynamic_cast<MeshRenderer*>(b)) {
+                auto* mf = go.GetComponent<MeshFilter>();
+                if (!mf || mf->mesh.empty()) continue;
+                RenderScene::Item item;
+                item.mesh = &MeshFor(mf->mesh, item.meshKey);
+                if (item.mesh->positions.empty()) continue;
+                item.model = go.transform().localToWorldMatrix();
+                item.color = mr->finalColor();
+                item.emission = mr->emission();
+                item.unlit = mr->material && mr->material->unlit;
+                item.castShadows = mr->castShadows;
+                item.receiveShadows = mr->receiveShadows;
+                out.items.push_back(std::move(item));
+            } else if (auto* ps = dynamic_cast<ParticleSystem*>(b)) {
+                if (ps->particleCount() > 0) out.particles.push_back(ps);
+            } else if (auto* tr = dynamic_cast<TrailRenderer*>(b)) {
+                if (tr->positionCount() > 0) out.trails.push_back(tr);
+            } else if (auto* light = dynamic_cast<Light*>(b)) {
+                if (!out.light) out.light = light;
+            }
+        }
+    }
+}
+
+const RenderStats& RenderSystem::stats() const {
+    return renderer_ ? renderer_->stats() : headlessStats_;
+}
+
+bool RenderSystem::RequestCapture(const std::string& file, int superSize) {
+    if (!window_) {
+        engine().log().Warning("Screen capture skipped (no window): " + file);
+        return false;
+    }
+    captures_.push_back({file, std::clamp(superSize, 1, 8)});
+    return true;
+}
+
+void RenderSystem::FinishCaptures() {
+    if (writer_) writer_->Wait();
+}
+
+void RenderSystem::EndFrame() {
+    if (!window_) {
+        captures_.clear();
+        return;
+    }
+    RenderScene scene;
+    Gather(scene);
+    int w = window_->width(), h = window_->height();
+    UiDrawList ui;
+    for (RenderOverlay* o : overlays_) o->BuildOverlay(ui, w, h);
+    renderer_->Draw(scene, &ui, w, h);
+    for (const Capture& c : captures_) {
+        int cw = w * c.superSize, ch = h * c.superSize;
+        UiDrawList big;
+        for (RenderOverlay* o : overlays_) o->BuildOverlay(big, cw, ch);
+        std::vector<uint8_t> rgb;
+        if (renderer_->DrawOffscreen(scene, &big, cw, ch, rgb))
+            writer_->Push({c.file, cw, ch, std::move(rgb)});
+        else
+            engine().log().Error("Screen capture of " + std::to_string(cw) + "x" +
+                                 std::to_string(ch) + " is too large for the driver: " + c.file);
+    }
+    captures_.clear();
+    window_->Swap();
+}
+
+void RenderSystem::WritePng(std::string file, int width, int height, std::vector<uint8_t> rgb) {
+    writer_->Push({std::move(file), width, height, std::move(rgb)});
+}
+
+}  // namespace rh
