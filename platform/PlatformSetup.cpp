@@ -1,5 +1,6 @@
 #include "platform/PlatformSetup.h"
 
+#include "platform/ads/AdvertSystem.h"
 #include "platform/assets/ComponentRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/audio/AudioSystem.h"
@@ -24,6 +25,7 @@ void AddPlatformSystems(Engine& engine) {
     // physics, audio, UI, network, adverts, device: added below by their owners
     engine.AddSystem(std::make_unique<AudioSystem>());
     engine.AddSystem(std::make_unique<Device>());
+    engine.AddSystem(AdvertSystem::ForEngine(engine));
 }
 
 void RegisterPlatformComponents(ComponentRegistry& registry) {
