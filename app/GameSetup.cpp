@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "game/GameComponents.h"
+#include "garage/GarageComponents.h"
+#include "services/ServicesComponents.h"
 #include "track/TrackComponents.h"
 #include "vehicle/VehicleComponents.h"
 #include "platform/PlatformSetup.h"
@@ -23,6 +25,8 @@ void RegisterAllComponents(ComponentRegistry& registry) {
     RegisterGameComponents(registry);
     RegisterTrackComponents(registry);
     RegisterVehicleComponents(registry);
+    RegisterGarageComponents(registry);
+    RegisterServicesComponents(registry);
 }
 
 int RunLoop(Engine& engine, long frames) {

@@ -3,6 +3,7 @@
 #include "game/EmojiManager.h"
 #include "game/GameManager.h"
 #include "game/LevelManager.h"
+#include "game/MainMenu.h"
 #include "game/Root.h"
 #include "game/ScoreManager.h"
 #include "game/SoundManager.h"
@@ -18,6 +19,8 @@ void RegisterGameComponents(ComponentRegistry& registry) {
     registry.Register<SoundManager>("SoundManager");
     registry.Register<LevelManager>("LevelManager");
     registry.Register<Root>("Root");
+    // Main menu.
+    registry.Register<MainMenu>("MainMenu");
 }
 
 }  // namespace rh
