@@ -1,0 +1,276 @@
+#include "tests/support/TestDriver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <sstream>
+#include <thread>
+
+#include "game/GameManager.h"
+#include "game/ScoreManager.h"
+#include "platform/core/Engine.h"
+#include "platform/input/InputSystem.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "tests/support/TestEngine.h"
+#include "vehicle/CarHelper.h"
+
+namespace rh {
+
+namespace {
+constexpr float kHalfPiece = 25.0f;
+constexpr float kSideStep = 21.0f;
+constexpr float kPlazaLength = 30.0f;
+constexpr float kLaneOffset = 3.0f;  // off the middle, out of a fan's gust
+
+bool StartsWith(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+float WrapDegrees(float a) {
+    while (a > 180.0f) a -= 360.0f;
+    while (a < -180.0f) a += 360.0f;
+    return a;
+}
+}  // namespace
+
+TestDriver::TestDriver(Engine& engine) : engine_(engine) {}
+TestDriver::~TestDriver() = default;
+
+bool TestDriver::Attach() {
+    if (car_) return true;
+    session_ = engine_.FindObjectOfType<GameManager>();
+    if (!session_ || !session_->player()) return false;
+    car_ = session_->player();
+    helper_ = car_->GetComponent<CarHelper>();
+    body_ = car_->GetComponent<Rigidbody>();
+    score_ = engine_.FindObjectOfType<ScoreManager>();
+    session_->FixRotEvent.AddListener([this] { ++resets_; });
+    ReadRoad();
+    return helper_ && body_;
+}
+
+// The pieces as the generator laid them: each covers 50 along Z around where it was put, the
+// shaft 52 (28 behind, 24 ahead), and a two-sided piece turns the road 21 sideways across its
+// middle 30.
+void TestDriver::ReadRoad() {
+    pieces_.clear();
+    gusts_.clear();
+    GameObject* root = engine_.FindWithTag("Root");
+    if (!root) return;
+    for (Transform* child : root->transform().children()) {
+        GameObject& go = child->gameObject();
+        if (go.name == "Obstacles") continue;
+        Vector3 p = child->position();
+        Piece piece{p.x, p.z, p.z - kHalfPiece, p.z + kHalfPiece, 0.0f, go.name};
+        if (go.CompareTag("Rotating Shaft")) {
+            piece.from = p.z - 28.0f;
+            piece.to = p.z + 24.0f;
+        }
+        if (go.CompareTag("Left")) piece.shiftX = -kSideStep;
+        if (go.CompareTag("Right")) piece.shiftX = kSideStep;
+        pieces_.push_back(piece);
+    }
+    std::sort(pieces_.begin(), pieces_.end(),
+              [](const Piece& a, const Piece& b) { return a.z < b.z; });
+    for (GameObject* fan : engine_.FindGameObjectsWithTag("Fan"))
+        gusts_.push_back({fan->transform().position().x, fan->transform().position().z});
+}
+
+const TestDriver::Piece* TestDriver::PieceAt(float z) const {
+    if (pieces_.empty()) return nullptr;
+    for (const Piece& p : pieces_)
+        if (z < p.to) return &p;
+    return &pieces_.back();
+}
+
+float TestDriver::RoadX(float z) const {
+    const Piece* p = PieceAt(z);
+    if (!p) return 0.0f;
+    if (p->shiftX == 0.0f) return p->x;
+    float plazaStart = p->z - kPlazaLength / 2.0f;
+    float t = std::clamp((z - plazaStart) / kPlazaLength, 0.0f, 1.0f);
+    return p->x + p->shiftX * t;
+}
+
+float TestDriver::TargetX(float z) const {
+    float x = RoadX(z);
+    for (const Gust& g : gusts_) {
+        if (std::fabs(z - g.z) > 9.0f) continue;
+        float middle = RoadX(g.z);
+        x = g.x > middle ? middle - kLaneOffset : middle + kLaneOffset;
+    }
+    return x;
+}
+
+// Kilometres per hour that suit the pieces just ahead.
+float TestDriver::TargetSpeed(float z) const {
+    float target = 95.0f;
+    for (float ahead = 0.0f; ahead <= 35.0f; ahead += 5.0f) {
+        const Piece* p = PieceAt(z + ahead);
+        if (!p) break;
+        float s = 95.0f;
+        if (StartsWith(p->kind, "Rotating Shaft")) s = 55.0f;
+        if (StartsWith(p->kind, "Balance")) s = 55.0f;
+        if (StartsWith(p->kind, "Fans")) s = 55.0f;
+        if (StartsWith(p->kind, "Jump")) s = 75.0f;
+        if (p->shiftX != 0.0f) s = 60.0f;
+        target = std::min(target, s);
+    }
+    return target;
+}
+
+bool TestDriver::GroundAhead(const Vector3& from) const {
+    auto* physics = engine_.System<PhysicsWorld>();
+    return physics && physics->Raycast(from, Vector3(0, -1, 0), 8.0f, 1);
+}
+
+void TestDriver::Key(const char* path, bool down) {
+    auto it = std::find(held_.begin(), held_.end(), path);
+    bool isDown = it != held_.end();
+    if (down == isDown) return;
+    ScriptedInput& input = engine_.System<InputSystem>()->scripted();
+    if (down) {
+        input.Press(path);
+        held_.push_back(path);
+    } else {
+        input.Release(path);
+        held_.erase(it);
+    }
+}
+
+void TestDriver::ReleaseAll() {
+    engine_.System<InputSystem>()->scripted().ReleaseAll();
+    held_.clear();
+    steer_ = 0.0f;
+}
+
+bool TestDriver::finished() const {
+    return session_ && session_->isFinal;
+}
+bool TestDriver::won() const {
+    return session_ && session_->isWin;
+}
+int TestDriver::coins() const {
+    return score_ ? score_->coin : 0;
+}
+
+void TestDriver::Step() {
+    if (!Attach()) return;
+    if (finished() || helper_->status == Status::waypoints) {
+        ReleaseAll();
+        return;
+    }
+    Drive(engine_.time().deltaTime > 0.0f ? engine_.time().deltaTime : 1.0f / 60.0f);
+}
+
+void TestDriver::Drive(float dt) {
+    Transform& t = car_->transform();
+    const Vector3 pos = t.position();
+    Vector3 fwd = t.forward();
+    fwd.y = 0.0f;
+    if (glm::length(fwd) < 1e-3f) fwd = Vector3(0, 0, 1);
+    fwd = glm::normalize(fwd);
+    const Vector3 v = body_->velocity();
+    const float speed = glm::dot(v, fwd) * 3.6f;
+    const bool grounded = helper_->isGround;
+
+    // Taps last one frame: let go of last frame's.
+    Key("<Keyboard>/space", false);
+    Key("<Keyboard>/q", false);
+
+    // On its roof or side: flip back once it has settled a little.
+    upsideDownFor_ = t.up().y < 0.3f ? upsideDownFor_ + dt : 0.0f;
+    if (upsideDownFor_ > 0.6f && helper_->flipCooldown <= 0.0f) {
+        Key("<Keyboard>/q", true);
+        upsideDownFor_ = 0.0f;
+    }
+
+    // Steer at a point ahead on the road's chosen line.
+    const float lookAhead = 7.0f + std::fabs(v.z) * 0.45f;
+    const float tx = TargetX(pos.z + lookAhead);
+    const float yaw = std::atan2(fwd.x, fwd.z) * kRad2Deg;
+    const float wanted = std::atan2(tx - pos.x, lookAhead) * kRad2Deg;
+    const float yawRate = body_->angularVelocity().y * kRad2Deg;
+    const float err = WrapDegrees(wanted - yaw) - yawRate * (grounded ? 0.12f : 0.3f);
+    const float band = grounded ? 2.0f : 8.0f;
+    if (err > band)
+        steer_ = 1.0f;
+    else if (err < -band)
+        steer_ = -1.0f;
+    else if (std::fabs(err) < band * 0.4f)
+        steer_ = 0.0f;
+
+    // Stuck against something: back out for a moment, steering the other way.
+    const bool tryingToGo = std::find(held_.begin(), held_.end(), "<Keyboard>/w") != held_.end();
+    stuckFor_ = grounded && tryingToGo && std::fabs(speed) < 3.0f ? stuckFor_ + dt : 0.0f;
+    if (stuckFor_ > 1.5f) {
+        reverseFor_ = 0.9f;
+        stuckFor_ = 0.0f;
+    }
+    if (reverseFor_ > 0.0f) {
+        reverseFor_ -= dt;
+        Key("<Keyboard>/w", false);
+        Key("<Keyboard>/s", true);
+        Key("<Keyboard>/a", steer_ > 0.0f);
+        Key("<Keyboard>/d", steer_ < 0.0f);
+        return;
+    }
+
+    Key("<Keyboard>/a", steer_ < 0.0f);
+    Key("<Keyboard>/d", steer_ > 0.0f);
+
+    const float target = TargetSpeed(pos.z);
+    const bool go = grounded ? speed < target : speed < target && v.y > -2.0f;
+    Key("<Keyboard>/w", go);
+    Key("<Keyboard>/s", grounded && speed > target + 25.0f);
+
+    // Where the road ahead falls away (a gap after a kicker), take off with a jump.
+    if (grounded && speed > 25.0f && std::fabs(pos.x - RoadX(pos.z)) < 4.0f) {
+        Vector3 probe = pos + fwd * 5.0f + Vector3(0, 2, 0);
+        if (!GroundAhead(probe)) Key("<Keyboard>/space", true);
+    }
+}
+
+std::string DriveResult::Line() const {
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(2);
+    out << (won ? "won" : "lost") << " seconds=" << seconds << " coins=" << coins
+        << " resets=" << resets;
+    return out.str();
+}
+
+DriveResult DriveLevel(const DriveOptions& options) {
+    Settings settings;
+    if (!options.dataDir.empty()) settings.Set("data-dir", options.dataDir);
+    if (options.seed) settings.Set("seed", std::to_string(*options.seed));
+    settings.Set("headless", options.window ? "0" : "1");
+    auto engine = test::MakeEngine(settings);
+    auto* prefs = engine->System<PlayerPrefs>();
+    prefs->SetInt("Level", options.level);
+    prefs->SetInt("Car", options.car);
+
+    DriveResult result;
+    if (!engine->LoadSceneNow(1)) return result;
+    TestDriver driver(*engine);
+    const double limit = (options.level <= 150 ? options.level * 10.0 + 70.0 : 1570.0) + 10.0;
+    auto last = std::chrono::steady_clock::now();
+    while (!driver.finished() && engine->time().time < limit && !engine->QuitRequested()) {
+        driver.Step();
+        engine->RunFrame(options.frameTime);
+        if (options.window) {
+            last += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<float>(options.frameTime));
+            std::this_thread::sleep_until(last);
+        }
+    }
+    result.won = driver.won();
+    result.seconds = engine->time().time;
+    result.coins = driver.coins();
+    result.resets = driver.resets();
+    return result;
+}
+
+}  // namespace rh

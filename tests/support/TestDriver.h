@@ -1,0 +1,95 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+
+namespace rh {
+
+class CarHelper;
+class Engine;
+class GameManager;
+class GameObject;
+class Rigidbody;
+class ScoreManager;
+
+// Plays the offline level like a player would, through the scripted keyboard: keeps to the
+// middle of the road ahead (and off the windy lane of a fan), holds a speed that suits the
+// piece it is on, jumps where the road ahead falls away, turns itself straight in the air,
+// flips back onto its wheels, backs out when stuck, and leaves the resets and waypoint paths
+// to the car helper. Call Step() before every frame.
+class TestDriver {
+public:
+    explicit TestDriver(Engine& engine);
+    ~TestDriver();
+
+    void Step();
+    // The level has ended (won or lost).
+    bool finished() const;
+    bool won() const;
+    int resets() const { return resets_; }
+    int coins() const;
+
+    struct Piece {
+        float x, z;      // placement
+        float from, to;  // the stretch of road along Z it covers
+        float shiftX;    // sideways step of a two-sided piece (0 for the others)
+        std::string kind;
+    };
+    // The road's middle at `z`, as the pieces lie.
+    float RoadX(float z) const;
+    const std::vector<Piece>& pieces() const { return pieces_; }
+
+private:
+    bool Attach();
+    void ReadRoad();
+    float TargetX(float z) const;
+    float TargetSpeed(float z) const;
+    const Piece* PieceAt(float z) const;
+    void Drive(float dt);
+    void Key(const char* path, bool down);
+    void ReleaseAll();
+    bool GroundAhead(const Vector3& from) const;
+
+    Engine& engine_;
+    Ref<GameManager> session_;
+    Ref<ScoreManager> score_;
+    Ref<GameObject> car_;
+    Ref<CarHelper> helper_;
+    Ref<Rigidbody> body_;
+    std::vector<Piece> pieces_;
+    struct Gust {
+        float x, z;
+    };
+    std::vector<Gust> gusts_;
+    std::vector<std::string> held_;
+    int resets_ = 0;
+    float stuckFor_ = 0.0f;
+    float reverseFor_ = 0.0f;
+    float upsideDownFor_ = 0.0f;
+    float steer_ = 0.0f;  // -1, 0, 1 as held
+};
+
+// One run of a level with the test driver on a fresh data folder.
+struct DriveOptions {
+    int level = 0;
+    int car = 0;
+    std::optional<uint32_t> seed;
+    bool window = false;
+    float frameTime = 1.0f / 60.0f;
+    std::string dataDir;  // empty: a scratch folder
+};
+struct DriveResult {
+    bool won = false;
+    double seconds = 0.0;  // game time from the level's start to its end
+    int coins = 0;
+    int resets = 0;
+    // "won|lost seconds=<game seconds> coins=<n> resets=<n>"
+    std::string Line() const;
+};
+DriveResult DriveLevel(const DriveOptions& options);
+
+}  // namespace rh

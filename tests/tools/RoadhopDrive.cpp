@@ -1,0 +1,60 @@
+// roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F]
+// Plays level L with car C on a fresh data folder through the test driver and prints, as its
+// last line, "won|lost seconds=<game seconds> coins=<n> resets=<n>". Exit status 0 on a win,
+// 1 on a loss, 2 on bad arguments.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "tests/support/TestDriver.h"
+
+namespace {
+
+bool ReadInt(const char* text, long& out) {
+    char* end = nullptr;
+    out = std::strtol(text, &end, 10);
+    return end && *end == '\0' && end != text;
+}
+
+int Usage(const std::string& problem) {
+    std::cerr << "roadhop-drive: " << problem << "\n"
+              << "usage: roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    rh::DriveOptions options;
+    bool haveLevel = false, haveCar = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](long& out) {
+            if (i + 1 >= argc || !ReadInt(argv[i + 1], out)) return false;
+            ++i;
+            return true;
+        };
+        long n = 0;
+        if (arg == "--level" && value(n)) {
+            options.level = static_cast<int>(n);
+            haveLevel = true;
+        } else if (arg == "--car" && value(n)) {
+            options.car = static_cast<int>(n);
+            haveCar = true;
+        } else if (arg == "--seed" && value(n) && n >= 0) {
+            options.seed = static_cast<uint32_t>(n);
+        } else if (arg == "--window") {
+            options.window = true;
+        } else if (arg == "--frame-time" && i + 1 < argc) {
+            options.frameTime = std::strtof(argv[++i], nullptr);
+            if (!(options.frameTime > 0.0f && options.frameTime <= 0.1f))
+                return Usage("--frame-time needs a number of seconds above 0 and at most 0.1");
+        } else {
+            return Usage("unknown or incomplete argument \"" + arg + "\"");
+        }
+    }
+    if (!haveLevel || !haveCar) return Usage("--level and --car are required");
+    rh::DriveResult result = rh::DriveLevel(options);
+    std::cout << result.Line() << std::endl;
+    return result.won ? 0 : 1;
+}
