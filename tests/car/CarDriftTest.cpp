@@ -65,8 +65,9 @@ TEST(CarDrift, ReleasedDriftUnwindsOneStepAFrameToTheExactSavedSlips) {
     while (Slip(s, 0) != c.savedSlip(0) && frames++ < 200) {
         EXPECT_GT(Slip(s, 0), c.savedSlip(0) * 0.99f);
         s.Run(1);
-        if (c.driftingAxisValue() > 0.0f)
+        if (c.driftingAxisValue() > 0.0f) {
             EXPECT_NEAR(axis - c.driftingAxisValue(), kDt / 1.5f, 1e-5f);
+        }
         axis = c.driftingAxisValue();
     }
     // 0.8 of the axis at 1/1.5 per second, then one run that restores the saved slips.
