@@ -1,0 +1,105 @@
+// Frame time of a level-sized scene in a 1280 x 720 window: 609 road pieces and a car, the
+// camera following the car down the road. Run under a display (xvfb-run for Mesa's software
+// renderer); without one the benchmark reports an error and measures nothing.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "app/GameSetup.h"
+#include "platform/assets/AssetDatabase.h"
+#include "platform/assets/Template.h"
+#include "platform/core/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderSystem.h"
+
+namespace {
+
+using namespace rh;
+
+constexpr int kPieces = 609;
+constexpr float kPieceLength = 6.0f;
+
+GameObject* Solid(Engine& e, const std::string& name, const MeshPart& part, Vector3 pos, Color c,
+                  GameObject* parent = nullptr) {
+    GameObject* go = e.CreateGameObject(name, parent);
+    go->transform().SetLocalPosition(pos);
+    go->AddComponent<MeshFilter>()->mesh = Mesh::Of(part);
+    go->AddComponent<MeshRenderer>()->color = c;
+    return go;
+}
+
+// The game's visual car when its template is there, else a car of primitives.
+GameObject* Car(Engine& e) {
+    if (const Template* t = e.assets().Load<Template>("CarDefs/Car 0"))
+        if (GameObject* car = e.Instantiate(*t)) return car;
+    GameObject* car =
+        Solid(e, "Car", {MeshShape::Box, {1.8f, 0.7f, 3.6f}}, {0, 0.7f, 0}, {0.9f, 0.15f, 0.1f, 1});
+    MeshPart wheel{MeshShape::Cylinder};
+    wheel.radius = 0.35f;
+    wheel.height = 0.3f;
+    wheel.rotation = {0, 0, 90};
+    for (float x : {-0.9f, 0.9f})
+        for (float z : {-1.2f, 1.2f})
+            Solid(e, "Wheel", wheel, {x, -0.35f, z}, {0.1f, 0.1f, 0.1f, 1}, car);
+    return car;
+}
+
+void BM_RoadSceneFrame(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    Settings s;
+    s.Set("quiet", "1");
+    s.Set("width", "1280");
+    s.Set("height", "720");
+    s.Set("vsync", "0");
+    std::unique_ptr<Engine> engine = CreateGameEngine(s);
+    Engine& e = *engine;
+    auto* render = e.System<RenderSystem>();
+    if (!render || render->headless()) {
+        state.SkipWithError("no OpenGL 3.3 window");
+        return;
+    }
+    const Color colours[] = {
+        {0.95f, 0.75f, 0.2f, 1}, {0.3f, 0.6f, 0.95f, 1}, {0.6f, 0.4f, 0.9f, 1}};
+    for (int i = 0; i < kPieces; ++i)
+        Solid(e, "Road " + std::to_string(i), {MeshShape::Box, {8.0f, 0.6f, kPieceLength - 0.1f}},
+              {0, -0.3f, i * kPieceLength}, colours[(i / 20) % 3]);
+    GameObject* car = Car(e);
+    GameObject* camGo = e.CreateGameObject("Main Camera");
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->farClipPlane = 300.0f;  // the fog has swallowed everything by then
+    GameObject* sun = e.CreateGameObject("Sun");
+    sun->transform().SetRotation(LookRotation(glm::normalize(Vector3(0.4f, -1.0f, 0.6f))));
+    sun->AddComponent<Light>();
+
+    float z = 0.0f;
+    auto step = [&] {
+        z += 0.5f;  // 30 m/s at 60 frames per second
+        if (z > kPieces * kPieceLength) z = 0.0f;
+        car->transform().SetPosition({0, 0.5f, z});
+        camGo->transform().SetPosition({0, 4.0f, z - 9.0f});
+        camGo->transform().LookAt({0, 1.0f, z + 4.0f});
+        e.RunFrame(1.0f / 60.0f);
+    };
+    for (int i = 0; i < 10; ++i) step();  // meshes uploaded, caches warm
+    for (auto _ : state) step();
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["drawn"] = render->stats().drawn;
+    state.counters["culled"] = render->stats().culled;
+}
+BENCHMARK(BM_RoadSceneFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
