@@ -61,6 +61,36 @@ GameObject* MakeButton(Engine& engine, GameObject* parent, const std::string& na
     return go;
 }
 
+// A strip of road with a little car on it, drawn from rounded rectangles.
+void DrawRoad(Engine& engine, GameObject* card) {
+    GameObject* road = MakeRect(engine, card, "Advert Road",
+                                {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 175.0f}, {-80.0f, 110.0f}});
+    road->AddComponent<Image>()->color = {0.20f, 0.22f, 0.32f, 1.0f};
+    for (int i = 0; i < 6; ++i) {
+        GameObject* dash =
+            MakeRect(engine, road, "Dash",
+                     {{0.0f, 0.5f}, {0.0f, 0.5f}, {90.0f + i * 190.0f, 0.0f}, {110.0f, 14.0f}});
+        auto* image = dash->AddComponent<Image>();
+        image->color = {1.0f, 1.0f, 1.0f, 0.9f};
+        image->cornerRadius = 7.0f;
+    }
+    auto part = [&](const char* name, const Box& box, const Color& color, float radius) {
+        GameObject* go = MakeRect(engine, road, name, box);
+        auto* image = go->AddComponent<Image>();
+        image->color = color;
+        image->cornerRadius = radius;
+    };
+    const Color red{0.92f, 0.20f, 0.22f, 1.0f}, tyre{0.08f, 0.08f, 0.10f, 1.0f};
+    part("Car Body", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, 40.0f}, {230.0f, 60.0f}}, red, 22.0f);
+    part("Car Cabin", {{0.5f, 0.5f}, {0.5f, 0.5f}, {-10.0f, 85.0f}, {120.0f, 50.0f}}, red, 18.0f);
+    part("Car Window", {{0.5f, 0.5f}, {0.5f, 0.5f}, {-10.0f, 85.0f}, {90.0f, 30.0f}},
+         {0.65f, 0.85f, 1.0f, 1.0f}, 10.0f);
+    part("Car Wheel Back", {{0.5f, 0.5f}, {0.5f, 0.5f}, {-70.0f, 10.0f}, {56.0f, 56.0f}}, tyre,
+         28.0f);
+    part("Car Wheel Front", {{0.5f, 0.5f}, {0.5f, 0.5f}, {70.0f, 10.0f}, {56.0f, 56.0f}}, tyre,
+         28.0f);
+}
+
 }  // namespace
 
 GameObject* AdvertOverlay::Open(Engine& engine, std::shared_ptr<AdvertShowSession> session,
@@ -79,14 +109,15 @@ GameObject* AdvertOverlay::Open(Engine& engine, std::shared_ptr<AdvertShowSessio
                                   {1.0f, 0.78f, 0.18f, 1.0f}, 40.0f);
     const Color ink{0.13f, 0.10f, 0.22f, 1.0f};
     MakeText(engine, card, "Advert Headline",
-             {{0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, -150.0f}, {-80.0f, 160.0f}}, "ROADHOP GARAGE",
+             {{0.0f, 1.0f}, {1.0f, 1.0f}, {0.0f, -100.0f}, {-80.0f, 140.0f}}, "ROADHOP GARAGE",
              104.0f, ink, true);
     MakeText(engine, card, "Advert Tagline",
-             {{0.0f, 0.5f}, {1.0f, 0.5f}, {0.0f, 10.0f}, {-120.0f, 200.0f}},
-             "Six cars. Eight paints.\nOne road that never ends.", 54.0f, ink, false);
+             {{0.0f, 0.5f}, {1.0f, 0.5f}, {0.0f, 60.0f}, {-120.0f, 140.0f}},
+             "Fast cars. Bright paints.\nOne road that never ends.", 50.0f, ink, false);
+    DrawRoad(engine, card);
     MakeText(engine, card, "Advert Call",
-             {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 110.0f}, {-80.0f, 90.0f}},
-             "Tap to visit the garage", 40.0f, {0.55f, 0.18f, 0.08f, 1.0f}, true);
+             {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 60.0f}, {-80.0f, 70.0f}},
+             "Tap to visit the garage", 38.0f, {0.55f, 0.18f, 0.08f, 1.0f}, true);
     if (look.testMode)
         MakeText(engine, root, "Advert Test Label",
                  {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 60.0f}, {-80.0f, 70.0f}},
