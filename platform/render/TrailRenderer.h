@@ -29,7 +29,7 @@ public:
 
     struct Point {
         Vector3 position;
-        float born;  // game time
+        double born;  // game time
         int stroke;  // consecutive points of one stroke are joined
     };
     const std::vector<Point>& points() const { return points_; }
