@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "tests/level/LevelTestKit.h"
+#include "track/CoinSensor.h"
+#include "track/DestroyOverTime.h"
+#include "track/DisableR.h"
+#include "track/MapObject.h"
+#include "track/WNDRotator.h"
+#include "vehicle/CarHelper.h"
+
+namespace rh {
+namespace {
+
+using test::LevelAssets;
+
+class CoinPlacement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        assets.CoinTemplates();
+        engine = assets.MakeEngine();
+        // The player's car, as the sensors find it; its own behaviour stays off.
+        car = engine->CreateGameObject("Car");
+        car->AddComponent<CarHelper>()->SetEnabled(false);
+    }
+    // A deck 12 x 1 x 50 with its top at Y = 0, carrying a MapObject with the given flags.
+    GameObject* Piece(const Vector3& at, bool shaft = false, bool circle = false,
+                      bool twoSides = false, bool onlineReady = false) {
+        GameObject* p = engine->CreateGameObject("Piece");
+        p->transform().SetPosition(at);
+        auto* deck = p->AddComponent<BoxCollider>();
+        deck->SetSize({12, 1, 50});
+        deck->SetCenter({0, -0.5f, 0});
+        auto* m = p->AddComponent<MapObject>();
+        m->isShaft = shaft;
+        m->isCircle = circle;
+        m->isTwoSides = twoSides;
+        m->isOnlineReady = onlineReady;
+        return p;
+    }
+    std::vector<CoinSensor*> Sensors() { return engine->FindObjectsOfType<CoinSensor>(); }
+    std::vector<GameObject*> Coins() { return engine->FindGameObjectsWithTag("Coin"); }
+
+    LevelAssets assets;
+    std::unique_ptr<Engine> engine;
+    GameObject* car = nullptr;
+};
+
+TEST_F(CoinPlacement, PiecesDropTheirSensorAboveThem) {
+    struct Case {
+        const char* what;
+        bool shaft, circle, online;
+        float y;
+        bool centred;
+    } cases[] = {{"shaft", true, false, false, 11.0f, true},
+                 {"circle", false, true, false, 5.95f, true},
+                 {"plain", false, false, false, 5.95f, false},
+                 {"online ready", false, false, true, 0.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::set<int> xs;
+        const int pieces = c.centred ? 1 : 300;
+        for (int i = 0; i < pieces; ++i) Piece({0, 0, 250}, c.shaft, c.circle, false, c.online);
+        engine->RunFrame(0.02f);
+        auto sensors = Sensors();
+        if (c.online) {
+            EXPECT_TRUE(sensors.empty());
+            continue;
+        }
+        ASSERT_EQ(sensors.size(), size_t(pieces));
+        for (CoinSensor* s : sensors) {
+            Vector3 p = s->transform().position();
+            EXPECT_FLOAT_EQ(p.y, c.y);
+            EXPECT_FLOAT_EQ(p.z, 250.0f);
+            EXPECT_EQ(s->transform().parent(), nullptr) << "a free object";
+            xs.insert(static_cast<int>(p.x));
+        }
+        if (c.centred) {
+            EXPECT_EQ(xs, std::set<int>{0});
+        } else {
+            EXPECT_EQ(*xs.begin(), -5);
+            EXPECT_EQ(*xs.rbegin(), 4);
+            EXPECT_EQ(xs.size(), 10u) << "every offset from -5 to 4";
+        }
+    }
+}
+
+TEST_F(CoinPlacement, SensorWaitDependsOnTheDistanceAheadOfTheCar) {
+    struct Case {
+        float ahead;
+        float wait;
+    } cases[] = {{40.0f, 30.0f}, {69.0f, 30.0f}, {-30.0f, 30.0f}, {70.0f, 5.0f}, {300.0f, 5.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("ahead " + std::to_string(c.ahead));
+        SetUp();
+        car->transform().SetPosition({0, 1, 10});
+        GameObject* piece = Piece({0, 0, 10 + c.ahead}, false, true);
+        engine->RunFrame(0.1f);  // the piece drops its sensor; the sensor starts next
+        test::RunFor(*engine, c.wait - 0.2f);
+        EXPECT_EQ(Coins().size(), 0u);
+        ASSERT_EQ(Sensors().size(), 1u);
+        const Vector3 sensorAt = Sensors()[0]->transform().position();
+        test::RunFor(*engine, 0.4f);
+        ASSERT_EQ(Coins().size(), 1u);
+        EXPECT_TRUE(Sensors().empty()) << "the sensor removes itself";
+        GameObject* coin = Coins()[0];
+        EXPECT_LT(glm::length(coin->transform().position() - (sensorAt - Vector3(0, 3, 0))), 1e-4f);
+        EXPECT_EQ(coin->transform().parent(), &piece->transform()) << "kept on the ground it found";
+        EXPECT_EQ(MapObject::PieceOf(*coin), piece->GetComponent<MapObject>());
+    }
+}
+
+// An obstacle near the sensor makes it jump along Z (along X on a two-sided piece) every frame
+// until it is clear; only then does it wait and leave its coin.
+TEST_F(CoinPlacement, SensorWandersAlongOneAxisUntilClear) {
+    for (bool twoSides : {false, true}) {
+        SCOPED_TRACE(twoSides ? "two-sided" : "plain");
+        SetUp();
+        Piece({0, 0, 200}, false, true, twoSides);
+        GameObject* block = engine->CreateGameObject("Big Block");
+        block->transform().SetPosition({0, 6, 200});
+        block->AddComponent<BoxCollider>()->SetSize({7, 3, 7});
+        engine->RunFrame(0.1f);
+        ASSERT_EQ(Sensors().size(), 1u);
+        Transform& s = Sensors()[0]->transform();
+        std::set<float> moved{twoSides ? s.position().x : s.position().z};
+        for (int i = 0; i < 30; ++i) {
+            engine->RunFrame(0.1f);
+            if (Sensors().empty()) break;
+            Vector3 p = s.position();
+            EXPECT_FLOAT_EQ(p.y, 5.95f);
+            EXPECT_FLOAT_EQ(twoSides ? p.z : p.x, twoSides ? 200.0f : 0.0f);
+            moved.insert(twoSides ? p.x : p.z);
+        }
+        EXPECT_GT(moved.size(), 1u) << "it left the obstacle";
+        test::RunFor(*engine, 6.0f);
+        ASSERT_EQ(Coins().size(), 1u);
+        const Vector3 c = Coins()[0]->transform().position();
+        EXPECT_TRUE(std::abs(twoSides ? c.x : c.z - 200.0f) > 3.5f + 2.5f - 1e-3f)
+            << "clear of the block";
+        EXPECT_EQ(engine->log().Contains("Big Block"), twoSides)
+            << "the two-sided sensor names what it met";
+    }
+}
+
+TEST_F(CoinPlacement, EveryPieceEndsWithExactlyOneCoin) {
+    std::vector<GameObject*> pieces;
+    for (int i = 0; i < 24; ++i) pieces.push_back(Piece({0, 0, 100.0f + 50.0f * float(i)}));
+    test::RunFor(*engine, 6.0f);
+    EXPECT_TRUE(Sensors().empty());
+    auto coins = Coins();
+    ASSERT_EQ(coins.size(), pieces.size());
+    std::set<MapObject*> owners;
+    for (GameObject* c : coins) owners.insert(MapObject::PieceOf(*c));
+    EXPECT_EQ(owners.size(), pieces.size());
+    EXPECT_EQ(owners.count(nullptr), 0u);
+    test::RunFor(*engine, 40.0f, 0.5f);
+    EXPECT_EQ(Coins().size(), pieces.size());
+}
+
+TEST_F(CoinPlacement, CoinWithoutGroundStaysFree) {
+    GameObject* p = engine->CreateGameObject("Gap");
+    p->transform().SetPosition({0, 0, 400});
+    p->AddComponent<MapObject>()->isCircle = true;  // no deck under the sensor
+    test::RunFor(*engine, 6.0f);
+    ASSERT_EQ(Coins().size(), 1u);
+    EXPECT_EQ(Coins()[0]->transform().parent(), nullptr);
+    EXPECT_EQ(MapObject::PieceOf(*Coins()[0]), nullptr);
+}
+
+// Scenery far from the car is hidden with its children; 200 away still shows.
+TEST_F(CoinPlacement, FarSceneryIsHidden) {
+    auto renderer = [&](GameObject* go) {
+        go->AddComponent<MeshFilter>()->SetMesh(Mesh::Box({1, 1, 1}));
+        return go->AddComponent<MeshRenderer>();
+    };
+    struct Case {
+        float distance;
+        bool shown;
+    } cases[] = {{199.0f, true}, {200.0f, true}, {200.01f, false}, {500.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("distance " + std::to_string(c.distance));
+        SetUp();
+        GameObject* prop = engine->CreateGameObject("Prop");
+        prop->transform().SetPosition({0, 0, c.distance});
+        MeshRenderer* own = renderer(prop);
+        MeshRenderer* a = renderer(engine->CreateGameObject("A", prop));
+        engine->CreateGameObject("No Renderer", prop);
+        MeshRenderer* b = renderer(engine->CreateGameObject("B", prop));
+        auto* d = prop->AddComponent<DisableR>();
+        d->childMR.resize(3);
+        engine->RunFrame(0.02f);
+        engine->RunFrame(0.02f);
+        EXPECT_EQ(d->childCount, 3);
+        EXPECT_EQ(own->enabled(), c.shown);
+        EXPECT_EQ(a->enabled(), c.shown);
+        EXPECT_TRUE(b->enabled()) << "switching stops at the child without a renderer";
+    }
+}
+
+TEST_F(CoinPlacement, RotatorsTurnPerPhysicsStep) {
+    struct Case {
+        const char* name;
+        const char* parent;
+        Vector3 speed;
+        Vector3 lo, hi;
+    } cases[] = {
+        {"Windmill", "", {0, 5, 0}, {0, 1.8f, 0}, {0, 2.3f, 0}},
+        {"Sign", "", {0, 0, -3}, {0, 0, -3}, {0, 0, -3}},
+        {"Fan", "", {0, 1, 1}, {0, 1.8f, 1}, {0, 2.3f, 1}},
+        {"Fan", "Big Fan", {0, 1, 1}, {0, -7.5f, 1}, {0, -7.5f, 1}},
+        {"Fan", "Wall Fan", {0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " under " + c.parent);
+        SetUp();
+        GameObject* parent = *c.parent ? engine->CreateGameObject(c.parent) : nullptr;
+        GameObject* go = engine->CreateGameObject(c.name, parent);
+        auto* rot = go->AddComponent<WNDRotator>();
+        rot->rotationSpeed = c.speed;
+        engine->RunFrame(0.02f);  // starts, then one physics step
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_GE(rot->rotationSpeed[k], c.lo[k] - 1e-6f);
+            EXPECT_LE(rot->rotationSpeed[k], c.hi[k] + 1e-6f);
+        }
+        EXPECT_TRUE(rot->isRotate);
+        const Quaternion one = EulerDegrees(rot->rotationSpeed);
+        EXPECT_NEAR(glm::dot(go->transform().localRotation(), one), 1.0f, 1e-5f);
+        engine->RunFrame(0.02f);
+        EXPECT_NEAR(std::abs(glm::dot(go->transform().localRotation(), one * one)), 1.0f, 1e-5f);
+    }
+}
+
+TEST_F(CoinPlacement, RotatorsWaitForTheRaceInTheMatch) {
+    engine->scenes().SetActive(2);
+    GameObject* go = engine->CreateGameObject("Windmill");
+    auto* rot = go->AddComponent<WNDRotator>();
+    rot->rotationSpeed = {0, 1, 0};
+    test::RunFor(*engine, 0.5f);
+    EXPECT_FALSE(rot->isRotate);
+    EXPECT_EQ(go->transform().localRotation(), Quaternion(1, 0, 0, 0));
+    rot->StartRotating();
+    engine->RunFrame(0.02f);
+    EXPECT_NE(go->transform().localRotation(), Quaternion(1, 0, 0, 0));
+}
+
+TEST_F(CoinPlacement, EffectsGoAfterFiveSeconds) {
+    GameObject* fx = engine->CreateGameObject("Puff");
+    fx->AddComponent<DestroyOverTime>();
+    Ref<GameObject> ref(fx);
+    test::RunFor(*engine, 4.9f);
+    EXPECT_TRUE(ref);
+    test::RunFor(*engine, 0.3f);
+    EXPECT_FALSE(ref);
+}
+
+}  // namespace
+}  // namespace rh
