@@ -7,6 +7,8 @@
 #include "platform/device/Device.h"
 #include "platform/device/ScriptPlayer.h"
 #include "platform/input/InputSystem.h"
+#include "platform/physics/PhysicsSetup.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/PresentationSetup.h"
 #include "platform/render/RenderSystem.h"
@@ -22,6 +24,7 @@ void AddPlatformSystems(Engine& engine) {
     engine.AddSystem(std::make_unique<UiSystem>());
     engine.AddSystem(std::make_unique<InputSystem>());
     engine.AddSystem(PlayerPrefs::ForEngine(engine));
+    engine.AddSystem(std::make_unique<PhysicsWorld>());
     // physics, audio, UI, network, adverts, device: added below by their owners
     engine.AddSystem(std::make_unique<AudioSystem>());
     engine.AddSystem(std::make_unique<Device>());
@@ -30,6 +33,7 @@ void AddPlatformSystems(Engine& engine) {
 
 void RegisterPlatformComponents(ComponentRegistry& registry) {
     RegisterPresentationComponents(registry);
+    RegisterPhysicsComponents(registry);
 }
 
 }  // namespace rh

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "platform/assets/FieldBinder.h"
@@ -48,6 +49,7 @@ public:
     // Only convex shapes join a moving body's compound.
     virtual bool IsConvex() const { return true; }
     PhysicsActor* actor = nullptr;  // set by the world while the collider is in it
+    uint64_t physicsOrder = 0;      // registration order, for a stable compound layout
 
 protected:
     template <class T>

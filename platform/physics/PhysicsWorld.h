@@ -12,6 +12,7 @@ class btDiscreteDynamicsWorld;
 namespace rh {
 
 class Collider;
+class Engine;
 class HingeJoint;
 class RangeSensor;
 class Rigidbody;
@@ -30,6 +31,7 @@ public:
     PhysicsWorld();
     ~PhysicsWorld() override;
 
+    void Attach(Engine& engine) override;
     void BeforeFixedStep() override;
     void FixedStep(float h) override;
     void AfterFixedStep() override;
@@ -85,11 +87,16 @@ public:
 
     struct Impl;
 
+    // The engine, once attached (worlds may also run alone in tools).
+    Engine* engineOrNull() const;
+
 private:
-    std::unique_ptr<Impl> impl_;
+    // Before impl_: the Bullet world is made from them.
     Vector3 gravity_{0.0f, -9.81f, 0.0f};
     int64_t stepCount_ = 0;
     float fixedStep_ = 0.02f;
+    bool attached_ = false;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace rh

@@ -2,6 +2,7 @@
 #include "platform/assets/FieldBinder.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
+#include "platform/core/Ref.h"
 #include "platform/physics/JointSpring.h"
 #include "platform/physics/PhysicsCodecs.h"
 #include "platform/physics/PhysicsFields.h"
@@ -10,6 +11,7 @@
 
 namespace rh {
 
+class Collider;
 class PhysicsWorld;
 class Rigidbody;
 
@@ -120,10 +122,13 @@ private:
     bool grounded_ = false;
     WheelHit hit_;
     // Probe results for the current step.
-    bool probed_ = false;
     float hitDistance_ = 0.0f;
     Vector3 hitPoint_{0.0f}, hitNormal_{0, 1, 0};
-    Collider* hitCollider_ = nullptr;
+    Ref<Collider> hitCollider_;
+    Rigidbody* hitBody_ = nullptr;  // only within one step
+
+    void SpinFree(float h);
+    float SpinStep(float omega, float torque, float dt, float inertia) const;
 };
 
 }  // namespace rh

@@ -1,0 +1,51 @@
+#include "platform/physics/CapsuleCollider.h"
+
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
+
+#include <algorithm>
+
+namespace rh {
+
+void CapsuleCollider::SetRadius(float r) {
+    radius_ = r < 0.0f ? 0.0f : r;
+    ShapeChanged();
+}
+
+void CapsuleCollider::SetHeight(float h) {
+    height_ = h < 0.0f ? 0.0f : h;
+    ShapeChanged();
+}
+
+void CapsuleCollider::SetDirection(int axis) {
+    direction_ = std::clamp(axis, 0, 2);
+    ShapeChanged();
+}
+
+namespace {
+
+// Radius across the axis and straight length between the two cap centres, scaled.
+void Dimensions(float radius, float height, int axis, const Vector3& scale, float& r, float& len) {
+    float across = axis == 0
+                       ? std::max(scale.y, scale.z)
+                       : (axis == 1 ? std::max(scale.x, scale.z) : std::max(scale.x, scale.y));
+    r = std::max(1e-4f, radius * across);
+    len = std::max(0.0f, height * scale[axis] - 2.0f * r);
+}
+
+}  // namespace
+
+std::unique_ptr<btCollisionShape> CapsuleCollider::CreateShape(const Vector3& scale) const {
+    float r, len;
+    Dimensions(radius_, height_, direction_, scale, r, len);
+    if (direction_ == 0) return std::make_unique<btCapsuleShapeX>(r, len);
+    if (direction_ == 2) return std::make_unique<btCapsuleShapeZ>(r, len);
+    return std::make_unique<btCapsuleShape>(r, len);
+}
+
+float CapsuleCollider::Volume(const Vector3& scale) const {
+    float r, len;
+    Dimensions(radius_, height_, direction_, scale, r, len);
+    return kPi * r * r * (len + 4.0f / 3.0f * r);
+}
+
+}  // namespace rh

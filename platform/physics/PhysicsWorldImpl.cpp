@@ -1,0 +1,520 @@
+#include "platform/physics/PhysicsWorldImpl.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/HingeJoint.h"
+#include "platform/physics/HingeJointState.h"
+#include "platform/physics/RangeSensor.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
+
+namespace rh {
+
+namespace {
+
+using Kind = PhysicsActor::Kind;
+
+// Broadphase pairs go through the actors' rules instead of Bullet's group bits.
+class ActorFilter : public btOverlapFilterCallback {
+public:
+    explicit ActorFilter(const PhysicsWorld::Impl& impl) : impl_(impl) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        auto* a = PhysicsWorld::Impl::ActorOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+        auto* b = PhysicsWorld::Impl::ActorOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+        if (!a || !b) return false;
+        return impl_.PairAllowed(*a, *b);
+    }
+
+private:
+    const PhysicsWorld::Impl& impl_;
+};
+
+// Sensors keep broadphase pairs for their queries but never take part in the step.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                  const btDispatcherInfo& info) {
+    auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (a->getInternalType() == btCollisionObject::CO_GHOST_OBJECT ||
+        b->getInternalType() == btCollisionObject::CO_GHOST_OBJECT)
+        return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+// Per-step damping factor d with (1 - d)^h = 1 / (1 + drag h).
+float BulletDamping(float drag, float h) {
+    if (drag <= 0.0f || h <= 0.0f) return 0.0f;
+    float keep = std::pow(1.0f / (1.0f + drag * h), 1.0f / h);
+    return std::clamp(1.0f - keep, 0.0f, 1.0f);
+}
+
+Vector3 MaxAbs(const Vector3& v) {
+    return glm::abs(v);
+}
+
+}  // namespace
+
+PhysicsWorld::Impl::Impl(PhysicsWorld& s) : self(s) {
+    collideMask.fill(0xFFFFFFFFu);
+    CreateBulletWorld();
+}
+
+PhysicsWorld::Impl::~Impl() {
+    for (HingeJoint* j : joints) RemoveJoint(*j);
+    for (auto& a : actors) RemoveFromWorld(*a);
+    DestroyBulletWorld();
+}
+
+void PhysicsWorld::Impl::CreateBulletWorld() {
+    config = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    dispatcher->setNearCallback(&NearCallback);
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
+                                                      solver.get(), config.get());
+    world->setGravity(ToBt(self.gravity()));
+    world->setForceUpdateAllAabbs(false);
+    world->getDispatchInfo().m_deterministicOverlappingPairs = true;
+    ghostCallback = std::make_unique<btGhostPairCallback>();
+    world->getPairCache()->setInternalGhostPairCallback(ghostCallback.get());
+    filter = std::make_unique<ActorFilter>(*this);
+    world->getPairCache()->setOverlapFilterCallback(filter.get());
+}
+
+void PhysicsWorld::Impl::DestroyBulletWorld() {
+    world.reset();
+    solver.reset();
+    broadphase.reset();
+    dispatcher.reset();
+    config.reset();
+    filter.reset();
+    ghostCallback.reset();
+}
+
+bool PhysicsWorld::Impl::PairAllowed(const PhysicsActor& a, const PhysicsActor& b) const {
+    if (a.kind == Kind::Sensor) return SensorMayDetect(a, b);
+    if (b.kind == Kind::Sensor) return SensorMayDetect(b, a);
+    if (!LayersCollide(a.layer, b.layer)) return false;
+    auto isFixed = [](const PhysicsActor& x) {
+        return x.kind == Kind::Static ||
+               (x.kind == Kind::Body && x.rigid && x.rigid->isKinematicObject());
+    };
+    switch (a.kind) {
+        case Kind::Trigger:
+            if (b.kind == Kind::Trigger) return false;
+            if (b.kind == Kind::Body) return b.body != a.followBody;
+            return a.followBody != nullptr && b.followBody != a.followBody;  // a moving trigger
+        case Kind::Static:
+            if (b.kind == Kind::Trigger) return PairAllowed(b, a);
+            if (b.kind == Kind::Static) return false;
+            return b.body != a.followBody && !isFixed(b);
+        case Kind::Body:
+            if (b.kind != Kind::Body) return PairAllowed(b, a);
+            return !(isFixed(a) && isFixed(b));
+        default:
+            return false;
+    }
+}
+
+bool PhysicsWorld::Impl::SensorMayDetect(const PhysicsActor& sensor,
+                                         const PhysicsActor& other) const {
+    if (other.kind == Kind::Sensor) return false;
+    const RangeSensor* s = sensor.sensor;
+    if (!s) return false;
+    if (other.kind == Kind::Trigger && !s->detectTriggers()) return false;
+    return ((static_cast<uint32_t>(s->layerMask()) >> other.layer) & 1u) != 0;
+}
+
+PhysicsActor* PhysicsWorld::Impl::NewActor(Kind kind, GameObject* owner) {
+    auto a = std::make_unique<PhysicsActor>();
+    a->id = nextActorId++;
+    a->kind = kind;
+    a->owner = owner;
+    a->layer = owner->layer();
+    actors.push_back(std::move(a));
+    return actors.back().get();
+}
+
+void PhysicsWorld::Impl::RemoveFromWorld(PhysicsActor& a) {
+    if (!a.inWorld || !world) {
+        a.inWorld = false;
+        return;
+    }
+    if (a.rigid)
+        world->removeRigidBody(a.rigid);
+    else
+        world->removeCollisionObject(a.object.get());
+    a.inWorld = false;
+}
+
+void PhysicsWorld::Impl::DestroyActor(PhysicsActor* a) {
+    if (!a) return;
+    RemoveJointsOf(*a);
+    RemoveFromWorld(*a);
+    if (a->kind == Kind::Body) {
+        for (auto& other : actors)
+            if (other->followBody == a->body) other->followBody = nullptr;
+        for (auto& p : a->parts)
+            if (p.collider->actor == a) p.collider->actor = nullptr;
+    }
+    auto it = std::find_if(actors.begin(), actors.end(),
+                           [a](const std::unique_ptr<PhysicsActor>& p) { return p.get() == a; });
+    if (it != actors.end()) actors.erase(it);
+}
+
+Rigidbody* PhysicsWorld::Impl::FindBody(const Collider& c) const {
+    for (Transform* t = &c.transform(); t; t = t->parent()) {
+        Rigidbody* rb = t->gameObject().GetComponent<Rigidbody>();
+        if (rb && rb->actor) return rb;
+    }
+    return nullptr;
+}
+
+void PhysicsWorld::Impl::Detach(Collider& c) {
+    PhysicsActor* a = c.actor;
+    if (!a) return;
+    c.actor = nullptr;
+    if (a->kind == Kind::Body) {
+        auto& parts = a->parts;
+        parts.erase(std::remove_if(parts.begin(), parts.end(),
+                                   [&](const PhysicsActor::Part& p) { return p.collider == &c; }),
+                    parts.end());
+        a->dirty = true;
+    } else {
+        DestroyActor(a);
+    }
+}
+
+// Puts a collider where it belongs: a part of its body's compound, or an actor of its own.
+void PhysicsWorld::Impl::Resolve(Collider& c) {
+    Rigidbody* rb = FindBody(c);
+    bool part = rb && !c.isTrigger() && c.IsConvex();
+    if (part) {
+        if (c.actor == rb->actor) return;
+        Detach(c);
+        PhysicsActor* body = rb->actor;
+        PhysicsActor::Part p{&c, c.physicsOrder, Vector3(0.0f), Quaternion(1, 0, 0, 0),
+                             Vector3(1.0f)};
+        auto pos =
+            std::upper_bound(body->parts.begin(), body->parts.end(), p.order,
+                             [](uint64_t o, const PhysicsActor::Part& q) { return o < q.order; });
+        body->parts.insert(pos, p);
+        body->dirty = true;
+        c.actor = body;
+        return;
+    }
+    Kind want = c.isTrigger() ? Kind::Trigger : Kind::Static;
+    if (c.actor && c.actor->kind == want && c.actor->collider == &c) {
+        c.actor->followBody = rb;
+        return;
+    }
+    Detach(c);
+    PhysicsActor* a = NewActor(want, &c.gameObject());
+    a->collider = &c;
+    a->followBody = rb;
+    c.actor = a;
+}
+
+void PhysicsWorld::Impl::ResolveAttachments() {
+    if (bodiesChanged) {
+        bodiesChanged = false;
+        unresolved.clear();
+        for (Collider* c : colliders) Resolve(*c);
+        return;
+    }
+    std::vector<Collider*> list;
+    list.swap(unresolved);
+    for (Collider* c : list) Resolve(*c);
+}
+
+void PhysicsWorld::Impl::Sync() {
+    ResolveAttachments();
+    // Index loop: building may resolve colliders anew, which can add actors.
+    for (size_t i = 0; i < actors.size(); ++i) {
+        PhysicsActor& a = *actors[i];
+        if (a.owner->layer() != a.layer) a.dirty = true;
+        if (a.dirty)
+            Build(a);
+        else
+            SyncPose(a);
+    }
+    if (!unresolved.empty()) {
+        ResolveAttachments();
+        for (size_t i = 0; i < actors.size(); ++i)
+            if (actors[i]->dirty) Build(*actors[i]);
+    }
+    SyncJoints();
+}
+
+btTransform PhysicsWorld::Impl::SinglePose(const PhysicsActor& a) const {
+    const Transform& t = a.owner->transform();
+    Quaternion r = t.rotation();
+    Vector3 offset = a.kind == Kind::Sensor ? a.sensor->center() : a.collider->center();
+    return ToBt(t.position() + r * (offset * a.scale), r);
+}
+
+void PhysicsWorld::Impl::Build(PhysicsActor& a) {
+    a.dirty = false;
+    a.layer = a.owner->layer();
+    ++a.generation;
+    switch (a.kind) {
+        case Kind::Body:
+            BuildBody(a);
+            break;
+        case Kind::Sensor:
+            BuildSensor(a);
+            break;
+        default:
+            BuildSingle(a);
+            break;
+    }
+    a.version = a.owner->transform().version();
+}
+
+void PhysicsWorld::Impl::BuildSingle(PhysicsActor& a) {
+    RemoveFromWorld(a);
+    Collider& c = *a.collider;
+    a.scale = c.transform().lossyScale();
+    a.object.reset();
+    a.shape = c.CreateShape(MaxAbs(a.scale));
+    auto obj = std::make_unique<btCollisionObject>();
+    obj->setCollisionShape(a.shape.get());
+    obj->setUserPointer(&a);
+    obj->setWorldTransform(SinglePose(a));
+    obj->setFriction(c.friction());
+    obj->setRestitution(c.bounciness());
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (a.kind == Kind::Trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    obj->setCollisionFlags(flags);
+    a.object = std::move(obj);
+    world->addCollisionObject(a.object.get(), btBroadphaseProxy::StaticFilter,
+                              btBroadphaseProxy::AllFilter);
+    // Solid statics rest; triggers stay awake so that they see sleeping bodies too.
+    if (a.kind == Kind::Static) a.object->setActivationState(ISLAND_SLEEPING);
+    a.inWorld = true;
+}
+
+void PhysicsWorld::Impl::BuildSensor(PhysicsActor& a) {
+    RemoveFromWorld(a);
+    RangeSensor& s = *a.sensor;
+    a.scale = s.transform().lossyScale();
+    Vector3 sc = MaxAbs(a.scale);
+    float r = std::max(1e-3f, s.range() * std::max({sc.x, sc.y, sc.z}));
+    a.object.reset();
+    a.shape = std::make_unique<btSphereShape>(r);
+    auto ghost = std::make_unique<btPairCachingGhostObject>();
+    ghost->setCollisionShape(a.shape.get());
+    ghost->setUserPointer(&a);
+    ghost->setWorldTransform(SinglePose(a));
+    ghost->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                             btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    a.ghost = ghost.get();
+    a.object = std::move(ghost);
+    world->addCollisionObject(a.object.get(), btBroadphaseProxy::SensorTrigger,
+                              btBroadphaseProxy::AllFilter);
+    a.object->setActivationState(ISLAND_SLEEPING);
+    a.inWorld = true;
+    a.pairsValid = false;
+    a.cacheStep = -1;
+}
+
+void PhysicsWorld::Impl::BuildBody(PhysicsActor& a) {
+    Rigidbody& rb = *a.body;
+    Transform& t = rb.transform();
+    btVector3 linear(0, 0, 0), angular(0, 0, 0);
+    int activation = ACTIVE_TAG;
+    if (a.rigid) {
+        linear = a.rigid->getLinearVelocity();
+        angular = a.rigid->getAngularVelocity();
+        activation = a.rigid->getActivationState();
+    }
+    RemoveJointsOf(a);
+    RemoveFromWorld(a);
+    a.object.reset();
+    a.rigid = nullptr;
+
+    const Vector3 pos = t.position();
+    const Quaternion rot = t.rotation();
+    const Quaternion inv = glm::conjugate(rot);
+    a.scale = t.lossyScale();
+    auto compound = std::make_unique<btCompoundShape>(a.parts.size() > 8, int(a.parts.size()));
+    a.childShapes.clear();
+    std::vector<btTransform> locals;
+    float totalVolume = 0.0f;
+    Vector3 centroid(0.0f);
+    for (auto& p : a.parts) {
+        const Transform& pt = p.collider->transform();
+        p.relPosition = inv * (pt.position() - pos);
+        p.relRotation = glm::normalize(inv * pt.rotation());
+        p.scale = pt.lossyScale();
+        Vector3 c = p.relPosition + p.relRotation * (p.collider->center() * p.scale);
+        a.childShapes.push_back(p.collider->CreateShape(MaxAbs(p.scale)));
+        locals.push_back(ToBt(c, p.relRotation));
+        float v = p.collider->Volume(MaxAbs(p.scale));
+        totalVolume += v;
+        centroid += v * c;
+    }
+    if (rb.hasExplicitCenterOfMass())
+        a.com = rb.explicitCenterOfMass();
+    else
+        a.com = totalVolume > 0.0f ? centroid / totalVolume : Vector3(0.0f);
+    for (size_t i = 0; i < locals.size(); ++i) {
+        btTransform local = locals[i];
+        local.setOrigin(local.getOrigin() - ToBt(a.com));
+        compound->addChildShape(local, a.childShapes[i].get());
+    }
+    a.shape = std::move(compound);
+
+    const bool kinematic = rb.isKinematic();
+    const float mass = kinematic ? 0.0f : std::max(rb.mass(), 1e-6f);
+    btVector3 inertia(0, 0, 0);
+    if (!kinematic) {
+        if (a.parts.empty())
+            inertia.setValue(0.1f * mass, 0.1f * mass, 0.1f * mass);  // a ball of radius 0.5
+        else
+            a.shape->calculateLocalInertia(mass, inertia);
+    }
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, a.shape.get(), inertia);
+    info.m_startWorldTransform = ToBt(pos + rot * a.com, rot);
+    if (!a.parts.empty()) {
+        info.m_friction = a.parts.front().collider->friction();
+        info.m_restitution = a.parts.front().collider->bounciness();
+    }
+    info.m_linearSleepingThreshold = 0.1f;
+    info.m_angularSleepingThreshold = 0.1f;
+    auto body = std::make_unique<btRigidBody>(info);
+    body->setUserPointer(&a);
+    if (kinematic)
+        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (!rb.useGravity()) body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    a.rigid = body.get();
+    a.object = std::move(body);
+    world->addRigidBody(a.rigid);
+    a.inWorld = true;
+    ApplyBodyProperties(a);
+    if (!kinematic) {
+        a.rigid->setLinearVelocity(linear);
+        a.rigid->setAngularVelocity(angular);
+    }
+    auto& pend = rb.pending;
+    if (pend.hasVelocity) a.rigid->setLinearVelocity(ToBt(pend.velocity));
+    if (pend.hasAngularVelocity) a.rigid->setAngularVelocity(ToBt(pend.angularVelocity));
+    pend.hasVelocity = pend.hasAngularVelocity = false;
+    if (activation == DISABLE_DEACTIVATION) a.rigid->setActivationState(DISABLE_DEACTIVATION);
+}
+
+void PhysicsWorld::Impl::ApplyBodyProperties(PhysicsActor& a) {
+    if (!a.rigid) return;
+    Rigidbody& rb = *a.body;
+    btRigidBody& body = *a.rigid;
+    const float h = self.fixedStep();
+    body.setDamping(BulletDamping(rb.drag(), h), BulletDamping(rb.angularDrag(), h));
+    if (rb.useGravity()) {
+        body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(world->getGravity());
+    } else {
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(btVector3(0, 0, 0));
+    }
+    int f = rb.constraints();
+    auto free = [&](int flag) { return (f & flag) ? 0.0f : 1.0f; };
+    body.setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX),
+                                   free(RigidbodyConstraints::FreezePositionY),
+                                   free(RigidbodyConstraints::FreezePositionZ)));
+    body.setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX),
+                                    free(RigidbodyConstraints::FreezeRotationY),
+                                    free(RigidbodyConstraints::FreezeRotationZ)));
+    if (!rb.isKinematic()) {
+        btVector3 inertia(0, 0, 0);
+        const float mass = std::max(rb.mass(), 1e-6f);
+        if (a.parts.empty())
+            inertia.setValue(0.1f * mass, 0.1f * mass, 0.1f * mass);
+        else
+            a.shape->calculateLocalInertia(mass, inertia);
+        body.setMassProps(mass, inertia);
+        body.updateInertiaTensor();
+    }
+    if (rb.continuousCollision()) {
+        btVector3 mn, mx;
+        a.shape->getAabb(btTransform::getIdentity(), mn, mx);
+        btVector3 ext = mx - mn;
+        float smallest = std::max(0.01f, float(std::min({ext.x(), ext.y(), ext.z()})));
+        body.setCcdMotionThreshold(0.5f * smallest);
+        body.setCcdSweptSphereRadius(0.4f * smallest);
+    } else {
+        body.setCcdMotionThreshold(0.0f);
+    }
+}
+
+bool PhysicsWorld::Impl::PartsMoved(const PhysicsActor& a) const {
+    const Transform& t = a.owner->transform();
+    bool lookedUp = false;
+    Vector3 pos(0.0f);
+    Quaternion inv(1, 0, 0, 0);
+    for (const auto& p : a.parts) {
+        const Transform& pt = p.collider->transform();
+        if (&pt == &t) continue;
+        if (!lookedUp) {
+            pos = t.position();
+            inv = glm::conjugate(t.rotation());
+            lookedUp = true;
+        }
+        Vector3 rp = inv * (pt.position() - pos);
+        Quaternion rr = glm::normalize(inv * pt.rotation());
+        if (glm::length(rp - p.relPosition) > 1e-4f ||
+            std::abs(glm::dot(rr, p.relRotation)) < 0.999999f ||
+            glm::length(pt.lossyScale() - p.scale) > 1e-5f)
+            return true;
+    }
+    return false;
+}
+
+void PhysicsWorld::Impl::SyncPose(PhysicsActor& a) {
+    Transform& t = a.owner->transform();
+    if (t.version() == a.version) return;
+    if (a.kind == Kind::Body) {
+        for (const auto& p : a.parts)
+            if (FindBody(*p.collider) != a.body) unresolved.push_back(p.collider);
+        if (PartsMoved(a) || glm::length(t.lossyScale() - a.scale) > 1e-5f) {
+            Build(a);
+            return;
+        }
+        a.version = t.version();
+        btTransform pose = ToBt(t.position() + t.rotation() * a.com, t.rotation());
+        if (a.rigid->isKinematicObject()) {
+            // Follow: Bullet derives the velocity from the previous pose, so what lies on the
+            // body is carried along.
+            a.rigid->setWorldTransform(pose);
+        } else {
+            a.rigid->setCenterOfMassTransform(pose);
+        }
+        a.rigid->activate(true);
+        world->updateSingleAabb(a.rigid);
+        return;
+    }
+    a.version = t.version();
+    if (glm::length(t.lossyScale() - a.scale) > 1e-5f) {
+        Build(a);
+        return;
+    }
+    if (a.collider) unresolved.push_back(a.collider);  // it may have moved under a body
+    a.object->setWorldTransform(SinglePose(a));
+    world->updateSingleAabb(a.object.get());
+    if (a.kind == Kind::Sensor) {
+        a.pairsValid = false;
+        a.cacheStep = -1;
+    }
+}
+
+Collider* PhysicsWorld::Impl::PartCollider(const PhysicsActor& a, int childIndex) const {
+    if (a.kind != Kind::Body) return a.collider;
+    if (childIndex >= 0 && childIndex < int(a.parts.size())) return a.parts[childIndex].collider;
+    return a.parts.empty() ? nullptr : a.parts.front().collider;
+}
+
+}  // namespace rh

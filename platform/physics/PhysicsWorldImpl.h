@@ -1,0 +1,100 @@
+#pragma once
+// Engine-internal: the Bullet objects behind PhysicsWorld and the bookkeeping of components.
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Ref.h"
+#include "platform/physics/PhysicsActor.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace rh {
+
+class Engine;
+
+struct PhysicsWorld::Impl {
+    explicit Impl(PhysicsWorld& self);
+    ~Impl();
+
+    // Bullet world life.
+    void CreateBulletWorld();
+    void DestroyBulletWorld();
+
+    // Filtering.
+    static PhysicsActor* ActorOf(const btCollisionObject* o) {
+        return o ? static_cast<PhysicsActor*>(o->getUserPointer()) : nullptr;
+    }
+    bool LayersCollide(int a, int b) const { return ((collideMask[a] >> b) & 1u) != 0; }
+    bool PairAllowed(const PhysicsActor& a, const PhysicsActor& b) const;
+    bool SensorMayDetect(const PhysicsActor& sensor, const PhysicsActor& other) const;
+
+    // Bookkeeping.
+    PhysicsActor* NewActor(PhysicsActor::Kind kind, GameObject* owner);
+    void DestroyActor(PhysicsActor* a);
+    void RemoveFromWorld(PhysicsActor& a);
+    Rigidbody* FindBody(const Collider& c) const;
+    void Resolve(Collider& c);
+    void Detach(Collider& c);
+    void ResolveAttachments();
+
+    // Sync and build.
+    void Sync();
+    void Build(PhysicsActor& a);
+    void BuildSingle(PhysicsActor& a);
+    void BuildBody(PhysicsActor& a);
+    void BuildSensor(PhysicsActor& a);
+    void SyncPose(PhysicsActor& a);
+    bool PartsMoved(const PhysicsActor& a) const;
+    btTransform SinglePose(const PhysicsActor& a) const;
+    void ApplyBodyProperties(PhysicsActor& a);
+    void SyncJoints();
+    void BuildJoint(HingeJoint& j);
+    void RemoveJoint(HingeJoint& j);
+    void RemoveJointsOf(const PhysicsActor& a);
+
+    // Step.
+    void ApplyPending(float h);
+    void SimulateWheels(float h);
+    void ApplyJointSprings();
+    void WriteBack();
+    void CollectTriggerEntries();
+    void DeliverTriggerEntries();
+
+    Collider* PartCollider(const PhysicsActor& a, int childIndex) const;
+
+    PhysicsWorld& self;
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<btGhostPairCallback> ghostCallback;
+    std::unique_ptr<btOverlapFilterCallback> filter;
+
+    std::array<uint32_t, 32> collideMask{};
+    uint64_t nextActorId = 1;
+    uint64_t nextColliderOrder = 1;
+    std::vector<std::unique_ptr<PhysicsActor>> actors;  // in id order
+    std::vector<Collider*> colliders;                   // in registration order
+    std::vector<Collider*> unresolved;
+    bool bodiesChanged = false;
+    std::vector<WheelCollider*> wheels;
+    std::vector<RangeSensor*> sensors;
+    std::vector<HingeJoint*> joints;
+    float dampingStep = 0.0f;
+
+    // Trigger overlaps of the last step: (trigger actor id, other actor id), sorted.
+    std::vector<std::pair<uint64_t, uint64_t>> overlaps;
+    struct Entry {
+        Ref<Collider> trigger;
+        Ref<Collider> other;
+        Ref<GameObject> otherObject;
+    };
+    std::vector<Entry> entries;
+    bool warnedMissingWorld = false;
+};
+
+}  // namespace rh

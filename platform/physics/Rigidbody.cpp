@@ -1,0 +1,279 @@
+#include "platform/physics/Rigidbody.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/PhysicsActor.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace rh {
+
+namespace {
+
+btRigidBody* Built(PhysicsActor* a) {
+    return a && !a->dirty ? a->rigid : nullptr;
+}
+
+}  // namespace
+
+Rigidbody::~Rigidbody() {
+    if (world_) world_->Remove(*this);
+}
+
+void Rigidbody::OnEnable() {
+    world_ = engine().System<PhysicsWorld>();
+    if (!world_) {
+        log().Warning("Rigidbody on \"" + gameObject().name +
+                      "\": the engine has no physics world");
+        return;
+    }
+    world_->Add(*this);
+}
+
+void Rigidbody::OnDisable() {
+    if (world_) world_->Remove(*this);
+    world_ = nullptr;
+}
+
+void Rigidbody::PropertiesChanged() {
+    if (world_) world_->ApplyBodyProperties(*this);
+    WakeUp();
+}
+
+void Rigidbody::RebuildNeeded() {
+    if (world_) world_->Changed(*this);
+}
+
+void Rigidbody::SetMass(float m) {
+    if (!(m > 0.0f) || !std::isfinite(m)) {
+        log().Warning("Rigidbody on \"" + gameObject().name + "\": mass " + std::to_string(m) +
+                      " is not a positive number; kept " + std::to_string(mass_));
+        return;
+    }
+    mass_ = m;
+    PropertiesChanged();
+}
+
+void Rigidbody::SetDrag(float d) {
+    drag_ = d < 0.0f ? 0.0f : d;
+    PropertiesChanged();
+}
+
+void Rigidbody::SetAngularDrag(float d) {
+    angularDrag_ = d < 0.0f ? 0.0f : d;
+    PropertiesChanged();
+}
+
+void Rigidbody::SetUseGravity(bool on) {
+    if (on == useGravity_) return;
+    useGravity_ = on;
+    PropertiesChanged();
+}
+
+void Rigidbody::SetKinematic(bool kinematic) {
+    if (kinematic == isKinematic_) return;
+    isKinematic_ = kinematic;
+    RebuildNeeded();
+}
+
+void Rigidbody::SetConstraints(int flags) {
+    constraints_ = flags & RigidbodyConstraints::FreezeAll;
+    PropertiesChanged();
+}
+
+void Rigidbody::SetContinuousCollision(bool on) {
+    continuous_ = on;
+    PropertiesChanged();
+}
+
+Vector3 Rigidbody::velocity() const {
+    if (pending.hasVelocity) return pending.velocity;
+    if (btRigidBody* b = Built(actor)) return FromBt(b->getLinearVelocity());
+    return Vector3(0.0f);
+}
+
+void Rigidbody::SetVelocity(const Vector3& v) {
+    if (btRigidBody* b = Built(actor); b && !isKinematic_) {
+        b->setLinearVelocity(ToBt(v));
+        b->activate(true);
+        return;
+    }
+    pending.velocity = v;
+    pending.hasVelocity = true;
+}
+
+Vector3 Rigidbody::angularVelocity() const {
+    if (pending.hasAngularVelocity) return pending.angularVelocity;
+    if (btRigidBody* b = Built(actor)) return FromBt(b->getAngularVelocity());
+    return Vector3(0.0f);
+}
+
+void Rigidbody::SetAngularVelocity(const Vector3& w) {
+    if (btRigidBody* b = Built(actor); b && !isKinematic_) {
+        b->setAngularVelocity(ToBt(w));
+        b->activate(true);
+        return;
+    }
+    pending.angularVelocity = w;
+    pending.hasAngularVelocity = true;
+}
+
+Vector3 Rigidbody::GetPointVelocity(const Vector3& worldPoint) const {
+    if (btRigidBody* b = Built(actor))
+        return FromBt(b->getVelocityInLocalPoint(ToBt(worldPoint) - b->getCenterOfMassPosition()));
+    return velocity();
+}
+
+Vector3 Rigidbody::centerOfMass() const {
+    if (explicitCom_) return com_;
+    if (actor && !actor->dirty) return actor->com;
+    return Vector3(0.0f);
+}
+
+void Rigidbody::SetCenterOfMass(const Vector3& local) {
+    explicitCom_ = true;
+    com_ = local;
+    RebuildNeeded();
+}
+
+void Rigidbody::ResetCenterOfMass() {
+    explicitCom_ = false;
+    RebuildNeeded();
+}
+
+Vector3 Rigidbody::worldCenterOfMass() const {
+    return transform().position() + transform().rotation() * centerOfMass();
+}
+
+Vector3 Rigidbody::position() const {
+    return pending.hasMovePosition ? pending.movePosition : transform().position();
+}
+
+Quaternion Rigidbody::rotation() const {
+    return pending.hasMoveRotation ? pending.moveRotation : transform().rotation();
+}
+
+void Rigidbody::SetPosition(const Vector3& p) {
+    pending.hasMovePosition = false;
+    transform().SetPosition(p);
+    if (world_) world_->TeleportBody(*this, p, transform().rotation());
+}
+
+void Rigidbody::SetRotation(const Quaternion& q) {
+    pending.hasMoveRotation = false;
+    transform().SetRotation(q);
+    if (world_) world_->TeleportBody(*this, transform().position(), transform().rotation());
+}
+
+void Rigidbody::MovePosition(const Vector3& p) {
+    pending.movePosition = p;
+    pending.hasMovePosition = true;
+}
+
+void Rigidbody::MoveRotation(const Quaternion& q) {
+    pending.moveRotation = glm::normalize(q);
+    pending.hasMoveRotation = true;
+}
+
+void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
+    if (isKinematic_) return;
+    btRigidBody* b = Built(actor);
+    switch (mode) {
+        case ForceMode::Force:
+            pending.force += force;
+            break;
+        case ForceMode::Acceleration:
+            pending.force += force * mass_;
+            break;
+        case ForceMode::Impulse:
+            if (b) {
+                b->applyCentralImpulse(ToBt(force));
+                b->activate(true);
+            } else {
+                SetVelocity(velocity() + force / mass_);
+            }
+            break;
+        case ForceMode::VelocityChange:
+            if (b) {
+                b->setLinearVelocity(b->getLinearVelocity() + ToBt(force));
+                b->activate(true);
+            } else {
+                SetVelocity(velocity() + force);
+            }
+            break;
+    }
+}
+
+void Rigidbody::AddRelativeForce(const Vector3& localForce, ForceMode mode) {
+    AddForce(transform().rotation() * localForce, mode);
+}
+
+void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& worldPoint,
+                                   ForceMode mode) {
+    AddForce(force, mode);
+    AddTorque(glm::cross(worldPoint - worldCenterOfMass(), force), mode);
+}
+
+void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
+    if (isKinematic_) return;
+    btRigidBody* b = Built(actor);
+    const float h = world_ ? world_->fixedStep() : 0.02f;
+    switch (mode) {
+        case ForceMode::Force:
+            pending.torque += torque;
+            break;
+        case ForceMode::Acceleration:
+            // An angular acceleration: the torque that gives it, through the body's inertia.
+            if (b) {
+                const btMatrix3x3& r = b->getWorldTransform().getBasis();
+                btVector3 local = r.transpose() * ToBt(torque);
+                pending.torque += FromBt(r * (local * b->getLocalInertia()));
+            } else {
+                SetAngularVelocity(angularVelocity() + torque * h);
+            }
+            break;
+        case ForceMode::Impulse:
+            if (b) {
+                b->applyTorqueImpulse(ToBt(torque));
+                b->activate(true);
+            } else {
+                pending.torque += torque / h;
+            }
+            break;
+        case ForceMode::VelocityChange:
+            if (b) {
+                b->setAngularVelocity(b->getAngularVelocity() + ToBt(torque));
+                b->activate(true);
+            } else {
+                SetAngularVelocity(angularVelocity() + torque);
+            }
+            break;
+    }
+}
+
+void Rigidbody::AddRelativeTorque(const Vector3& localTorque, ForceMode mode) {
+    AddTorque(transform().rotation() * localTorque, mode);
+}
+
+void Rigidbody::WakeUp() {
+    if (btRigidBody* b = Built(actor)) b->activate(true);
+}
+
+void Rigidbody::Sleep() {
+    btRigidBody* b = Built(actor);
+    if (!b || b->getActivationState() == DISABLE_DEACTIVATION) return;
+    b->setLinearVelocity(btVector3(0, 0, 0));
+    b->setAngularVelocity(btVector3(0, 0, 0));
+    b->setActivationState(ISLAND_SLEEPING);
+}
+
+bool Rigidbody::IsSleeping() const {
+    btRigidBody* b = Built(actor);
+    return b && !b->isActive();
+}
+
+}  // namespace rh
