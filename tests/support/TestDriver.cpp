@@ -226,11 +226,30 @@ void TestDriver::Drive(float dt) {
     Key("<Keyboard>/w", go);
     Key("<Keyboard>/s", grounded && speed > target + 25.0f);
 
-    // Where the road ahead falls away (a gap after a kicker), take off with a jump.
-    if (grounded && speed > 25.0f && std::fabs(pos.x - RoadX(pos.z)) < 4.0f) {
+    // Where the road ahead falls away (a gap after a kicker) and the car is too slow to fly
+    // across on its own, take off with a jump.
+    if (grounded && speed > 15.0f && speed < 45.0f && std::fabs(pos.x - RoadX(pos.z)) < 4.0f) {
         Vector3 probe = pos + fwd * 5.0f + Vector3(0, 2, 0);
         if (!GroundAhead(probe)) Key("<Keyboard>/space", true);
     }
+}
+
+std::string TestDriver::Describe() const {
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(1);
+    out << "t=" << engine_.time().time;
+    if (!car_) return out.str() + " no car";
+    Vector3 p = car_->transform().position();
+    const Piece* piece = PieceAt(p.z);
+    out << " pos=(" << p.x << ", " << p.y << ", " << p.z << ") road x=" << RoadX(p.z)
+        << " piece=" << (piece ? piece->kind : "none")
+        << " speed=" << glm::length(body_->velocity()) * 3.6f << " up=" << car_->transform().up().y
+        << (helper_->isGround ? " ground" : " air")
+        << (helper_->status == Status::waypoints ? " autopilot" : "") << " keys=";
+    for (const std::string& k : held_) out << k.substr(k.find('/') + 1) << ",";
+    out << " resets=" << resets_;
+    return out.str();
 }
 
 std::string DriveResult::Line() const {
@@ -253,13 +272,23 @@ DriveResult DriveLevel(const DriveOptions& options) {
     prefs->SetInt("Car", options.car);
 
     DriveResult result;
-    if (!engine->LoadSceneNow(1)) return result;
+    if (!engine->LoadSceneNow(1)) {
+        result.error = "scene 1 did not load";
+        for (const Log::Line& line : engine->log().Lines())
+            if (line.level == Log::Level::Error) result.error += "\n" + line.text;
+        return result;
+    }
     TestDriver driver(*engine);
     const double limit = (options.level <= 150 ? options.level * 10.0 + 70.0 : 1570.0) + 10.0;
     auto last = std::chrono::steady_clock::now();
+    double nextTrace = 0.0;
     while (!driver.finished() && engine->time().time < limit && !engine->QuitRequested()) {
         driver.Step();
         engine->RunFrame(options.frameTime);
+        if (options.trace && engine->time().time >= nextTrace) {
+            options.trace(driver.Describe());
+            nextTrace += 1.0;
+        }
         if (options.window) {
             last += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                 std::chrono::duration<float>(options.frameTime));

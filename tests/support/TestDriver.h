@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ public:
     bool finished() const;
     bool won() const;
     int resets() const { return resets_; }
+    // One line on where the car is and what the driver does, for following a run.
+    std::string Describe() const;
     int coins() const;
 
     struct Piece {
@@ -81,12 +84,15 @@ struct DriveOptions {
     bool window = false;
     float frameTime = 1.0f / 60.0f;
     std::string dataDir;  // empty: a scratch folder
+    // Called about once a game second with TestDriver::Describe().
+    std::function<void(const std::string&)> trace;
 };
 struct DriveResult {
     bool won = false;
     double seconds = 0.0;  // game time from the level's start to its end
     int coins = 0;
     int resets = 0;
+    std::string error;  // why the level could not be played, when it could not
     // "won|lost seconds=<game seconds> coins=<n> resets=<n>"
     std::string Line() const;
 };

@@ -1,7 +1,7 @@
-// roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F]
+// roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] [--trace]
 // Plays level L with car C on a fresh data folder through the test driver and prints, as its
 // last line, "won|lost seconds=<game seconds> coins=<n> resets=<n>". Exit status 0 on a win,
-// 1 on a loss, 2 on bad arguments.
+// 1 on a loss, 2 on bad arguments. --trace follows the car on stderr, a line a game second.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -18,7 +18,8 @@ bool ReadInt(const char* text, long& out) {
 
 int Usage(const std::string& problem) {
     std::cerr << "roadhop-drive: " << problem << "\n"
-              << "usage: roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F]\n";
+              << "usage: roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] "
+                 "[--trace]\n";
     return 2;
 }
 
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
             haveCar = true;
         } else if (arg == "--seed" && value(n) && n >= 0) {
             options.seed = static_cast<uint32_t>(n);
+        } else if (arg == "--trace") {
+            options.trace = [](const std::string& line) { std::cerr << line << "\n"; };
         } else if (arg == "--window") {
             options.window = true;
         } else if (arg == "--frame-time" && i + 1 < argc) {
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
     }
     if (!haveLevel || !haveCar) return Usage("--level and --car are required");
     rh::DriveResult result = rh::DriveLevel(options);
+    if (!result.error.empty()) std::cerr << "roadhop-drive: " << result.error << "\n";
     std::cout << result.Line() << std::endl;
     return result.won ? 0 : 1;
 }
