@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "platform/net/EnetLibrary.h"
 #include "platform/net/NetIds.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int kMaxEventsPerPoll = 100000;
 constexpr std::uint64_t kSweepPeriodMs = 500;
+constexpr std::uint64_t kTickUs = 1000;
 constexpr std::int32_t kMaxSceneIndex = 10000;
 // ENet numbers peers with 12 bits, so one host serves at most this many connections.
 constexpr std::size_t kEnetPeerLimit = 4095;
@@ -62,15 +64,16 @@ std::uint64_t RoomServer::NowMs() const {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+std::uint64_t RoomServer::NowUs() const {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(
+        duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 bool RoomServer::Start(std::string& error) {
     if (!hosts_.empty()) return true;
     if (!EnetLibrary::Ensure()) {
         error = "ENet failed to initialise";
-        return false;
-    }
-    ENetAddress address{};
-    if (enet_address_set_host_ip(&address, options_.address.c_str()) != 0) {
-        error = "not an IP address: " + options_.address;
         return false;
     }
     const std::size_t wanted =
@@ -82,50 +85,66 @@ bool RoomServer::Start(std::string& error) {
         return false;
     }
     for (std::size_t i = 0; i < hostCount; ++i) {
-        address.port = options_.port == 0 ? 0 : static_cast<std::uint16_t>(options_.port + i);
-        const std::size_t peers = std::min(wanted - i * kEnetPeerLimit, kEnetPeerLimit);
-        ENetHost* host = enet_host_create(&address, peers, NetMessage::kChannelCount, 0, 0);
+        const auto port = options_.port == 0 ? 0 : static_cast<std::uint16_t>(options_.port + i);
+        const std::size_t peers = (wanted + hostCount - 1) / hostCount;  // spread evenly
+        auto host = ServerHost::Create(options_.address, port, peers, error);
         if (!host) {
-            error = "cannot listen on " + options_.address + ":" + std::to_string(address.port) +
-                    " (port in use?)";
-            for (ENetHost* h : hosts_) enet_host_destroy(h);
             hosts_.clear();
             ports_.clear();
             return false;
         }
-        hosts_.push_back(host);
-        ports_.push_back(host->address.port);
+        ports_.push_back(host->port());
+        hosts_.push_back(std::move(host));
+    }
+    if (options_.threadedIo) {
+        for (auto& host : hosts_) {
+            host->StartThread(kTickUs, [this] {
+                {
+                    std::lock_guard lock(arrivedMutex_);
+                    arrived_ = true;
+                }
+                arrivedSignal_.notify_one();
+            });
+        }
     }
     std::string list;
     for (std::uint16_t p : ports_) list += (list.empty() ? "" : ",") + std::to_string(p);
     log_.Info("room server listening on " + options_.address + ":" + list + " for " +
               options_.appName + " " + options_.appVersion + ", " + std::to_string(wanted) +
-              " connections");
+              " connections" + (options_.threadedIo ? ", one I/O thread per port" : ""));
     return true;
 }
 
 void RoomServer::Stop() {
     if (hosts_.empty()) return;
-    for (auto& [peer, player] : players_) enet_peer_disconnect(peer, 0);
+    for (auto& host : hosts_) host->StopThread();
+    std::vector<HostEvent> events;
+    for (auto& host : hosts_) host->TakeEvents(events);
+    for (HostEvent& e : events) HandleEvent(e);
+    for (auto& [peer, player] : players_) player->host->Disconnect(peer, player->connectId, false);
     // Give the goodbyes a moment to leave; whoever is still there is dropped.
-    ENetEvent event;
     const std::uint64_t until = NowMs() + 200;
     while (!players_.empty() && NowMs() < until) {
+        for (auto& host : hosts_) host->SendQueued();
         WaitForTraffic(10);
-        for (ENetHost* host : hosts_) {
-            while (enet_host_service(host, &event, 0) > 0) {
-                if (event.type == ENET_EVENT_TYPE_DISCONNECT) OnDisconnect(event.peer);
-                if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
-            }
-        }
+        events.clear();
+        for (auto& host : hosts_) host->Receive(events);
+        for (HostEvent& e : events) HandleEvent(e);
     }
     players_.clear();
     rooms_.clear();
     joinable_.clear();
-    for (ENetHost* host : hosts_) enet_host_destroy(host);
     hosts_.clear();
     ports_.clear();
     log_.Info("room server stopped");
+}
+
+std::vector<std::thread::native_handle_type> RoomServer::ioThreads() const {
+    std::vector<std::thread::native_handle_type> threads;
+    if (options_.threadedIo) {
+        for (auto& host : hosts_) threads.push_back(host->threadHandle());
+    }
+    return threads;
 }
 
 RoomServer::Stats RoomServer::stats() const {
@@ -136,29 +155,36 @@ RoomServer::Stats RoomServer::stats() const {
 }
 
 void RoomServer::WaitForTraffic(int timeoutMs) {
-    if (hosts_.size() == 1) {
-        enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
-        enet_socket_wait(hosts_[0]->socket, &wait, static_cast<enet_uint32>(timeoutMs));
-        return;
-    }
     std::vector<pollfd> fds;
     fds.reserve(hosts_.size());
-    for (ENetHost* host : hosts_) fds.push_back({host->socket, POLLIN, 0});
+    for (auto& host : hosts_) fds.push_back({host->socket(), POLLIN, 0});
     poll(fds.data(), fds.size(), timeoutMs);
 }
 
 void RoomServer::Poll(int timeoutMs) {
     if (hosts_.empty()) return;
-    if (timeoutMs > 0) WaitForTraffic(timeoutMs);
-    ENetEvent event;
-    int handled = 0;
-    for (ENetHost* host : hosts_) {
-        while (handled < kMaxEventsPerPoll && enet_host_service(host, &event, 0) > 0) {
-            ++handled;
-            HandleEvent(event);
-        }
+    std::vector<HostEvent> events;
+    if (options_.threadedIo) {
+        std::unique_lock lock(arrivedMutex_);
+        arrivedSignal_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                [this] { return arrived_; });
+        arrived_ = false;
+        lock.unlock();
+        for (auto& host : hosts_) host->TakeEvents(events);
+    } else {
+        // Each ENet pass walks every connection, so under load passes are paced to one per tick
+        // and a tick's traffic is handled together; idle, it waits for the first packet.
+        const std::uint64_t sinceLast = NowUs() - lastPollUs_;
+        if (sinceLast < kTickUs)
+            std::this_thread::sleep_for(std::chrono::microseconds(kTickUs - sinceLast));
+        lastPollUs_ = NowUs();
+        if (timeoutMs > 0) WaitForTraffic(timeoutMs);
+        for (auto& host : hosts_) host->Receive(events);
     }
-    for (ENetHost* host : hosts_) enet_host_flush(host);
+    for (HostEvent& e : events) HandleEvent(e);
+    if (!options_.threadedIo) {
+        for (auto& host : hosts_) host->SendQueued();
+    }
     const std::uint64_t now = NowMs();
     if (now - lastSweepMs_ >= kSweepPeriodMs) {
         lastSweepMs_ = now;
@@ -166,28 +192,34 @@ void RoomServer::Poll(int timeoutMs) {
     }
 }
 
-void RoomServer::HandleEvent(ENetEvent& event) {
+void RoomServer::HandleEvent(HostEvent& event) {
     switch (event.type) {
-        case ENET_EVENT_TYPE_CONNECT:
-            OnConnect(event.peer);
+        case HostEvent::Type::Connect:
+            OnConnect(event.peer, event.connectId);
             break;
-        case ENET_EVENT_TYPE_DISCONNECT:
+        case HostEvent::Type::Disconnect:
             OnDisconnect(event.peer);
             break;
-        case ENET_EVENT_TYPE_RECEIVE:
-            OnReceive(event.peer, event.packet, event.channelID);
+        case HostEvent::Type::Receive:
+            OnReceive(event.peer, event.packet);
             enet_packet_destroy(event.packet);
-            break;
-        case ENET_EVENT_TYPE_NONE:
             break;
     }
 }
 
-void RoomServer::OnConnect(ENetPeer* peer) {
+ServerHost* RoomServer::HostOf(ENetPeer* peer) const {
+    for (auto& host : hosts_) {
+        if (host->Owns(peer)) return host.get();
+    }
+    return nullptr;
+}
+
+void RoomServer::OnConnect(ENetPeer* peer, std::uint32_t connectId) {
     auto player = std::make_unique<ServerPlayer>(peer, nextConnectionId_++, NowMs(),
                                                  options_.messagesPerSecond, options_.messageBurst,
                                                  options_.statesPerSecond, options_.stateBurst);
-    peer->data = player.get();
+    player->host = HostOf(peer);
+    player->connectId = connectId;
     log_.Debug("connection " + std::to_string(player->id) + " opened");
     players_[peer] = std::move(player);
 }
@@ -198,7 +230,6 @@ void RoomServer::OnDisconnect(ENetPeer* peer) {
     ServerPlayer& player = *it->second;
     if (player.room) LeaveCurrentRoom(player);
     log_.Debug("connection " + std::to_string(player.id) + " closed");
-    peer->data = nullptr;
     players_.erase(it);
 }
 
@@ -210,7 +241,7 @@ void RoomServer::KickSilentClients() {
             continue;
         log_.Warning(Describe(*player) + " sent no hello; disconnecting");
         player->connectedAtMs = now;  // once per timeout, not every sweep
-        enet_peer_disconnect(peer, 0);
+        player->host->Disconnect(peer, player->connectId, false);
     }
 }
 
@@ -228,7 +259,7 @@ void RoomServer::Drop(ServerPlayer& player, const char* type, const std::string&
     log_.Warning(line);
 }
 
-void RoomServer::OnReceive(ENetPeer* peer, const ENetPacket* packet, std::uint8_t) {
+void RoomServer::OnReceive(ENetPeer* peer, const ENetPacket* packet) {
     const auto it = players_.find(peer);
     if (it == players_.end()) return;
     ServerPlayer& player = *it->second;
@@ -310,7 +341,7 @@ void RoomServer::HandleHello(ServerPlayer& player, const NetMessage& m) {
                   ", we serve " + options_.appName + " " + options_.appVersion);
         Send(player, WithReason(MsgType::Rejected, "this server runs " + options_.appName + " " +
                                                        options_.appVersion));
-        enet_peer_disconnect_later(player.peer, 0);
+        player.host->Disconnect(player.peer, player.connectId, true);
         return;
     }
     player.welcomed = true;
@@ -560,11 +591,8 @@ void RoomServer::Send(ServerPlayer& player, const NetMessage& m) {
         log_.Error("cannot encode " + std::string(NetMessage::TypeName(m.type)) + ": " + error);
         return;
     }
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (enet_peer_send(player.peer, NetMessage::kReliableChannel, packet) != 0) {
-        enet_packet_destroy(packet);
-        return;
-    }
+    player.host->Send(player.peer, player.connectId, bytes.data(), bytes.size(),
+                      NetMessage::kReliableChannel, true);
     ++counters_.relayed;
 }
 
@@ -576,13 +604,11 @@ void RoomServer::Broadcast(Room& room, const NetMessage& m, const ServerPlayer* 
         log_.Error("cannot encode " + std::string(NetMessage::TypeName(m.type)) + ": " + error);
         return;
     }
-    ENetPacket* packet =
-        enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     for (ServerPlayer* p : room.players()) {
         if (p == except) continue;
-        if (enet_peer_send(p->peer, channel, packet) == 0) ++counters_.relayed;
+        p->host->Send(p->peer, p->connectId, bytes.data(), bytes.size(), channel, reliable);
+        ++counters_.relayed;
     }
-    if (packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
 }  // namespace rh

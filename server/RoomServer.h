@@ -1,22 +1,24 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/net/NetMessage.h"
 #include "server/Room.h"
+#include "server/ServerHost.h"
 #include "server/ServerLog.h"
 #include "server/ServerOptions.h"
 #include "server/ServerPlayer.h"
 
-typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
 typedef struct _ENetPacket ENetPacket;
-typedef struct _ENetEvent ENetEvent;
 
 namespace rh {
 
@@ -49,17 +51,21 @@ public:
     // sized for more listens on further ports too (consecutive from --port, or free ones).
     std::uint16_t port() const { return ports_.empty() ? 0 : ports_.front(); }
     const std::vector<std::uint16_t>& ports() const { return ports_; }
+    // The I/O threads (with threadedIo), for CPU accounting.
+    std::vector<std::thread::native_handle_type> ioThreads() const;
     ServerLog& log() { return log_; }
     const ServerOptions& options() const { return options_; }
     Stats stats() const;
 
 private:
     std::uint64_t NowMs() const;
-    void HandleEvent(ENetEvent& event);
+    std::uint64_t NowUs() const;
+    void HandleEvent(HostEvent& event);
     void WaitForTraffic(int timeoutMs);
-    void OnConnect(ENetPeer* peer);
+    ServerHost* HostOf(ENetPeer* peer) const;
+    void OnConnect(ENetPeer* peer, std::uint32_t connectId);
     void OnDisconnect(ENetPeer* peer);
-    void OnReceive(ENetPeer* peer, const ENetPacket* packet, std::uint8_t channel);
+    void OnReceive(ENetPeer* peer, const ENetPacket* packet);
     void Dispatch(ServerPlayer& player, const NetMessage& m);
     void Drop(ServerPlayer& player, const char* type, const std::string& why);
     void KickSilentClients();
@@ -89,7 +95,7 @@ private:
 
     ServerOptions options_;
     ServerLog log_;
-    std::vector<ENetHost*> hosts_;
+    std::vector<std::unique_ptr<ServerHost>> hosts_;
     std::vector<std::uint16_t> ports_;
     std::unordered_map<ENetPeer*, std::unique_ptr<ServerPlayer>> players_;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;
@@ -98,6 +104,10 @@ private:
     std::uint32_t nextConnectionId_ = 1;
     std::uint64_t nextRoomNumber_ = 1;
     std::uint64_t lastSweepMs_ = 0;
+    std::uint64_t lastPollUs_ = 0;
+    std::mutex arrivedMutex_;
+    std::condition_variable arrivedSignal_;
+    bool arrived_ = false;
     Stats counters_;
 };
 

@@ -30,6 +30,9 @@ struct ServerOptions {
     double stateBurst = 60.0;
     int maxObjectsPerPlayer = 64;
     int helloTimeoutMs = 5000;
+    // Each listening port's network I/O on a thread of its own (the standalone server); the
+    // room logic stays on the thread that calls Poll. Off, Poll does everything (embedded, tests).
+    bool threadedIo = false;
 
     // Parses the command line (argv[0] excluded). On a bad option returns nothing and says why.
     static std::optional<ServerOptions> Parse(const std::vector<std::string>& args,

@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    rh::RoomServer server(*options);
+    rh::ServerOptions serving = *options;
+    serving.threadedIo = true;
+    rh::RoomServer server(serving);
     if (!server.Start(error)) {
         server.log().Error(error);
         return 1;

@@ -108,6 +108,10 @@ void NetSession::Service(int timeoutMs) {
              ++i) {
             wait = 0;
             if (event.type == ENET_EVENT_TYPE_CONNECT && event.peer == peer_) {
+                // Motion is a small fixed-rate stream; ENet's throttle would drop it on mere
+                // delay jitter. (Only once connected: a command before that breaks the handshake.)
+                enet_peer_throttle_configure(peer_, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                             ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
                 NetMessage hello = Simple(MsgType::Hello);
                 hello.name = settings_.appName;
                 hello.version = settings_.appVersion;

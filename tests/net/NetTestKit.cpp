@@ -53,8 +53,11 @@ Client& Loopback::AddClient() {
 Client& Loopback::Connected() {
     Client& c = AddClient();
     c.session.Connect(Settings());
-    if (!PumpUntil([&] { return c.session.IsConnected(); }))
-        throw std::runtime_error("client did not connect");
+    if (!PumpUntil([&] { return c.session.IsConnected(); })) {
+        std::string log;
+        for (const auto& l : logLines_) log += "\n  " + l;
+        throw std::runtime_error("client did not connect; server log:" + log);
+    }
     return c;
 }
 

@@ -13,8 +13,19 @@ std::int32_t ViewOf(std::int32_t actor, std::int32_t n) {
     return actor * NetIds::kViewIdsPerActor + n;
 }
 
-TEST(RoomServer, LobbyFlowFromFailedRandomJoinToLeaving) {
-    Loopback net;
+class RoomServerModes : public ::testing::TestWithParam<bool> {
+protected:
+    static ServerOptions Options() {
+        ServerOptions o;
+        o.threadedIo = GetParam();
+        return o;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(IoOnTheCallersThreadOrItsOwn, RoomServerModes, ::testing::Bool());
+
+TEST_P(RoomServerModes, LobbyFlowFromFailedRandomJoinToLeaving) {
+    Loopback net(Options());
     Client& a = net.Connected();
     a.session.JoinLobby();
     ASSERT_TRUE(net.PumpUntil([&] { return a.session.InLobby(); }));
@@ -114,8 +125,8 @@ TEST(RoomServer, RemoteCallsReachAllOrOthersWithTheirArguments) {
     EXPECT_EQ(destroyCoin, 1);
 }
 
-TEST(RoomServer, SpawnsReachPlayersPresentAndLateAndGoWithTheirOwner) {
-    Loopback net;
+TEST_P(RoomServerModes, SpawnsReachPlayersPresentAndLateAndGoWithTheirOwner) {
+    Loopback net(Options());
     Client& a = net.InNewRoom();
     NetState pose;
     pose.position = {4.0f, 3.0f, 0.0f};

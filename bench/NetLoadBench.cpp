@@ -1,0 +1,422 @@
+// Load run of the room server on loopback: many rooms of two bots each, every bot sending its
+// car's motion 20 times a second and an event every second. Reports the rooms held, the server
+// thread's CPU per 1,000 rooms (median of three windows) and relay latency percentiles.
+//
+//   roadhop_bench_netload [--rooms N (default 5000)] [--seconds S (default 9)] [--threads T]
+//
+// Bounded: at most 6,000 rooms and 60 measured seconds, and every setup phase gives up after
+// 60 seconds, so the run always ends by itself. Loopback only.
+
+#include <enet/enet.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/EnetLibrary.h"
+#include "platform/net/NetIds.h"
+#include "platform/net/NetMessage.h"
+#include "server/RoomServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct RunOptions {
+    int rooms = 5000;
+    double seconds = 9.0;
+    int threads = 8;
+};
+
+const Clock::time_point kEpoch = Clock::now();
+
+std::uint64_t NowUs() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - kEpoch).count());
+}
+
+// The bench reads a state's time field as microseconds (mod 2^31); the server relays it as is.
+std::int32_t Stamp(std::uint64_t us) {
+    return static_cast<std::int32_t>(us & 0x7FFFFFFF);
+}
+std::uint32_t Age(std::int32_t stamp, std::uint64_t nowUs) {
+    return (static_cast<std::uint32_t>(Stamp(nowUs)) - static_cast<std::uint32_t>(stamp)) &
+           0x7FFFFFFF;
+}
+
+enum class Phase { Connect, Create, Join, Play, Leave };
+
+// Bots sharing one ENet host, pumped by one thread.
+class BotSwarm {
+public:
+    struct Bot {
+        ENetAddress address{};
+        ENetPeer* peer = nullptr;
+        bool creator = false;
+        bool welcomed = false;
+        bool asked = false;
+        bool inRoom = false;
+        bool spawned = false;
+        std::int32_t actor = 0;
+        std::uint64_t nextStateUs = 0;
+        std::uint64_t nextEventUs = 0;
+        std::uint64_t askAgainUs = 0;
+    };
+
+    BotSwarm(int firstBot, int count, const std::vector<std::uint16_t>& ports) {
+        host_ = enet_host_create(nullptr, count, rh::NetMessage::kChannelCount, 0, 0);
+        enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 8 * 1024 * 1024);
+        enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 8 * 1024 * 1024);
+        bots_.resize(count);
+        for (int i = 0; i < count; ++i) {
+            enet_address_set_host_ip(&bots_[i].address, "127.0.0.1");
+            bots_[i].address.port = ports[(firstBot + i) % ports.size()];
+            bots_[i].creator = (firstBot + i) % 2 == 0;
+        }
+    }
+    ~BotSwarm() { enet_host_destroy(host_); }
+
+    void Run(const std::atomic<Phase>& phase, const std::atomic<bool>& measuring) {
+        std::uint64_t lastPass = 0;
+        while (phase.load() != Phase::Leave) {
+            // Paced like the server: every ENet pass walks all of the swarm's connections.
+            const std::uint64_t since = NowUs() - lastPass;
+            if (since < 1000) std::this_thread::sleep_for(std::chrono::microseconds(1000 - since));
+            lastPass = NowUs();
+            const Phase now = phase.load();
+            Act(now);
+            ENetEvent e;
+            int wait = 0;
+            while (enet_host_service(host_, &e, wait) > 0) {
+                wait = 0;
+                do {
+                    Handle(e, measuring.load());
+                } while (enet_host_check_events(host_, &e) > 0);
+            }
+        }
+        for (Bot& b : bots_) {
+            if (b.peer) enet_peer_disconnect_now(b.peer, 0);
+        }
+        enet_host_flush(host_);
+    }
+
+    // Read by the main thread while the swarm runs.
+    int welcomed() const { return welcomed_.load(); }
+    int inRoom() const { return inRoom_.load(); }
+    int creatorsInRoom() const { return creatorsInRoom_.load(); }
+    void Handle(ENetEvent& e, bool measuring) {
+        Bot& bot = *static_cast<Bot*>(e.peer->data);
+        if (e.type == ENET_EVENT_TYPE_CONNECT) {
+            enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                         ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+            Send(bot, Hello());
+        }
+        if (e.type == ENET_EVENT_TYPE_DISCONNECT) Lost(bot);
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+            Receive(bot, e.packet, measuring);
+            enet_packet_destroy(e.packet);
+        }
+    }
+
+    int size() const { return static_cast<int>(bots_.size()); }
+
+    std::vector<std::uint32_t> stateLatencyUs;
+    std::vector<std::uint32_t> eventLatencyUs;
+    std::uint64_t statesSent = 0;
+    std::uint64_t statesReceived = 0;
+
+private:
+    static rh::NetMessage Hello() {
+        rh::NetMessage m;
+        m.type = rh::MsgType::Hello;
+        m.name = "Roadhop";
+        m.version = "1";
+        return m;
+    }
+
+    void Send(Bot& bot, const rh::NetMessage& m, bool reliable = true) {
+        const auto bytes = m.Encode();
+        ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(),
+                                           reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+        if (enet_peer_send(
+                bot.peer,
+                reliable ? rh::NetMessage::kReliableChannel : rh::NetMessage::kStateChannel,
+                p) != 0)
+            enet_packet_destroy(p);
+    }
+
+    void Act(Phase phase) {
+        const std::uint64_t now = NowUs();
+        // Connections open a few at a time (a burst of thousands overflows the socket
+        // buffers), and one that failed is tried again.
+        int opened = 0;
+        for (Bot& b : bots_) {
+            if (b.peer || opened >= kConnectsPerPass) continue;
+            b.peer = enet_host_connect(host_, &b.address, rh::NetMessage::kChannelCount, 0);
+            if (b.peer) b.peer->data = &b;
+            ++opened;
+        }
+        for (Bot& b : bots_) {
+            if (!b.welcomed) continue;
+            if (!b.inRoom && !b.asked && now >= b.askAgainUs &&
+                ((phase == Phase::Create && b.creator) || (phase >= Phase::Join && !b.creator))) {
+                rh::NetMessage m;
+                m.type = b.creator ? rh::MsgType::CreateRoom : rh::MsgType::JoinRandom;
+                m.number = 2;
+                m.flags = rh::NetMessage::kFlagOpen | rh::NetMessage::kFlagVisible;
+                Send(b, m);
+                b.asked = true;
+            }
+            if (phase != Phase::Play || !b.inRoom) continue;
+            const std::int32_t viewId = b.actor * rh::NetIds::kViewIdsPerActor + 1;
+            if (!b.spawned) {
+                rh::NetMessage m;
+                m.type = rh::MsgType::Spawn;
+                m.viewId = viewId;
+                m.path = "Cars/Online/1";
+                Send(b, m);
+                b.spawned = true;
+                b.nextStateUs = now + static_cast<std::uint64_t>(&b - bots_.data()) * 37 % 50000;
+                b.nextEventUs = now + static_cast<std::uint64_t>(&b - bots_.data()) * 101 % 1000000;
+            }
+            if (now >= b.nextStateUs) {
+                b.nextStateUs += 50000;
+                rh::NetMessage m;
+                m.type = rh::MsgType::State;
+                m.viewId = viewId;
+                m.state.time = Stamp(now);
+                m.state.position = {0.0f, 0.5f, static_cast<float>(now % 100000) * 0.001f};
+                m.state.velocity = {0.0f, 0.0f, 20.0f};
+                Send(b, m, false);
+                ++statesSent;
+            }
+            if (now >= b.nextEventUs) {
+                b.nextEventUs += 1000000;
+                rh::NetMessage m;
+                m.type = rh::MsgType::RaiseEvent;
+                m.code = 2;
+                m.payload = {Stamp(now), std::string("bot")};
+                Send(b, m);
+            }
+        }
+    }
+
+    void Receive(Bot& bot, const ENetPacket* packet, bool measuring) {
+        const auto m = rh::NetMessage::Decode(packet->data, packet->dataLength);
+        if (!m) return;
+        const std::uint64_t now = NowUs();
+        switch (m->type) {
+            case rh::MsgType::Welcome:
+                bot.welcomed = true;
+                ++welcomed_;
+                break;
+            case rh::MsgType::RoomJoined:
+                bot.inRoom = true;
+                bot.actor = m->actor;
+                ++inRoom_;
+                if (bot.creator) ++creatorsInRoom_;
+                break;
+            case rh::MsgType::JoinRandomFailed:
+                bot.asked = false;
+                break;  // try again
+            case rh::MsgType::StateRelay:
+                ++statesReceived;
+                if (measuring) stateLatencyUs.push_back(Age(m->state.time, now));
+                break;
+            case rh::MsgType::Event:
+                if (measuring && !m->payload.empty())
+                    eventLatencyUs.push_back(Age(std::get<std::int32_t>(m->payload[0]), now));
+                break;
+            default:
+                break;
+        }
+    }
+
+    void Lost(Bot& bot) {
+        if (bot.welcomed) --welcomed_;
+        if (bot.inRoom) --inRoom_;
+        if (bot.inRoom && bot.creator) --creatorsInRoom_;
+        bot.welcomed = bot.inRoom = bot.asked = bot.spawned = false;
+        bot.peer = nullptr;  // connects again
+    }
+
+    static constexpr int kConnectsPerPass = 4;
+
+    ENetHost* host_;
+    std::vector<Bot> bots_;
+    std::atomic<int> welcomed_{0};
+    std::atomic<int> inRoom_{0};
+    std::atomic<int> creatorsInRoom_{0};
+};
+
+double ThreadCpuSeconds(std::thread::native_handle_type t) {
+    clockid_t id;
+    if (pthread_getcpuclockid(t, &id) != 0) return 0.0;
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The room logic's thread plus every I/O thread of the server.
+double ServerCpuSeconds(std::thread& logic, const rh::RoomServer& server) {
+    double total = ThreadCpuSeconds(logic.native_handle());
+    for (auto t : server.ioThreads()) total += ThreadCpuSeconds(t);
+    return total;
+}
+
+double Percentile(std::vector<std::uint32_t>& v, double q) {
+    if (v.empty()) return 0.0;
+    const std::size_t k = static_cast<std::size_t>(q * static_cast<double>(v.size() - 1));
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+    return v[k] / 1000.0;
+}
+
+bool ParseArgs(int argc, char** argv, RunOptions& o) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        double value = 0;
+        const char* text = argv[i + 1];
+        const auto [p, ec] =
+            std::from_chars(text, text + std::char_traits<char>::length(text), value);
+        if (ec != std::errc()) return false;
+        if (key == "--rooms")
+            o.rooms = std::clamp(static_cast<int>(value), 1, 6000);
+        else if (key == "--seconds")
+            o.seconds = std::clamp(value, 1.0, 60.0);
+        else if (key == "--threads")
+            o.threads = std::clamp(static_cast<int>(value), 1, 8);
+        else
+            return false;
+    }
+    return argc % 2 == 1;
+}
+
+template <class F>
+bool WaitFor(const char* what, F done) {
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (Clock::now() > until) {
+            std::printf("net load: gave up waiting for %s\n", what);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RunOptions o;
+    if (!ParseArgs(argc, argv, o)) {
+        std::fprintf(stderr,
+                     "usage: roadhop_bench_netload [--rooms N] [--seconds S] [--threads T]\n");
+        return 2;
+    }
+    rh::EnetLibrary::Ensure();
+    rh::ServerOptions options;
+    options.address = "127.0.0.1";
+    options.port = 0;
+    options.maxRooms = o.rooms + 16;
+    options.logLevel = rh::ServerLogLevel::Error;
+    options.threadedIo = true;
+    rh::RoomServer server(options);
+    std::string error;
+    if (!server.Start(error)) {
+        std::fprintf(stderr, "net load: %s\n", error.c_str());
+        return 1;
+    }
+    std::atomic<bool> stopServer{false};
+    std::thread serverThread([&] {
+        pthread_setname_np(pthread_self(), "rh-server");
+        while (!stopServer.load()) server.Poll(1);
+    });
+
+    const int bots = o.rooms * 2;
+    std::vector<std::unique_ptr<BotSwarm>> swarms;
+    const int perSwarm = (bots + o.threads - 1) / o.threads;
+    for (int first = 0; first < bots; first += perSwarm)
+        swarms.push_back(
+            std::make_unique<BotSwarm>(first, std::min(perSwarm, bots - first), server.ports()));
+    std::atomic<Phase> phase{Phase::Connect};
+    std::atomic<bool> measuring{false};
+    std::vector<std::thread> botThreads;
+    for (auto& s : swarms)
+        botThreads.emplace_back([&, swarm = s.get()] { swarm->Run(phase, measuring); });
+
+    auto total = [&](auto count) {
+        int n = 0;
+        for (auto& s : swarms) n += count(*s);
+        return n;
+    };
+    const auto setupStart = Clock::now();
+    bool ok = WaitFor("connections",
+                      [&] { return total([](BotSwarm& s) { return s.welcomed(); }) == bots; });
+    phase = Phase::Create;
+    ok = ok && WaitFor("rooms", [&] {
+             return total([](BotSwarm& s) { return s.creatorsInRoom(); }) == o.rooms;
+         });
+    phase = Phase::Join;
+    ok = ok && WaitFor("second players",
+                       [&] { return total([](BotSwarm& s) { return s.inRoom(); }) == bots; });
+    const double setupSeconds = std::chrono::duration<double>(Clock::now() - setupStart).count();
+    phase = Phase::Play;
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // spawns settle, senders spread out
+
+    std::vector<double> coresPerWindow;
+    const double window = o.seconds / 3.0;
+    measuring = true;
+    for (int w = 0; w < 3; ++w) {
+        const double cpu0 = ServerCpuSeconds(serverThread, server);
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(window));
+        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        coresPerWindow.push_back((ServerCpuSeconds(serverThread, server) - cpu0) / wall);
+    }
+    measuring = false;
+    const int held = total([](BotSwarm& s) { return s.inRoom(); }) / 2;
+    stopServer = true;
+    serverThread.join();
+    const rh::RoomServer::Stats stats = server.stats();
+    phase = Phase::Leave;
+    for (auto& t : botThreads) t.join();
+
+    std::vector<std::uint32_t> states, events;
+    std::uint64_t sent = 0, received = 0;
+    for (auto& s : swarms) {
+        states.insert(states.end(), s->stateLatencyUs.begin(), s->stateLatencyUs.end());
+        events.insert(events.end(), s->eventLatencyUs.begin(), s->eventLatencyUs.end());
+        sent += s->statesSent;
+        received += s->statesReceived;
+    }
+    std::sort(coresPerWindow.begin(), coresPerWindow.end());
+    const double cores = coresPerWindow[1];
+    std::printf(
+        "net load: %d rooms asked, %d held (server: %zu rooms, %zu connections on %zu ports)%s; "
+        "setup %.1f s\n",
+        o.rooms, held, stats.rooms, stats.players, server.ports().size(),
+        ok ? "" : " (setup incomplete)", setupSeconds);
+    std::printf(
+        "server CPU: median %.3f cores over %d windows of %.1f s = %.1f %% of one core per 1,000 "
+        "rooms\n",
+        cores, 3, window, held > 0 ? cores * 100.0 * 1000.0 / held : 0.0);
+    std::printf(
+        "state relay latency (%zu samples): p50 %.2f ms, p99 %.2f ms; delivered %.2f %% of "
+        "states\n",
+        states.size(), Percentile(states, 0.5), Percentile(states, 0.99),
+        sent > 0 ? 100.0 * static_cast<double>(received) / static_cast<double>(sent) : 0.0);
+    std::printf("event relay latency (%zu samples): p50 %.2f ms, p99 %.2f ms\n", events.size(),
+                Percentile(events, 0.5), Percentile(events, 0.99));
+    std::printf("server dropped %llu of %llu packets\n",
+                static_cast<unsigned long long>(stats.dropped),
+                static_cast<unsigned long long>(stats.received));
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,162 @@
+#include "server/ServerHost.h"
+
+#include <enet/enet.h>
+
+#include <chrono>
+
+namespace rh {
+namespace {
+
+// Thousands of clients' datagrams can arrive between two passes; ENet's default socket buffer
+// holds a few hundred. The kernel caps this at its configured maximum.
+constexpr int kSocketBufferBytes = 8 * 1024 * 1024;
+
+std::uint64_t NowUs() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(
+        duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+std::unique_ptr<ServerHost> ServerHost::Create(const std::string& address, std::uint16_t port,
+                                               std::size_t peers, std::string& error) {
+    ENetAddress a{};
+    if (enet_address_set_host_ip(&a, address.c_str()) != 0) {
+        error = "not an IP address: " + address;
+        return nullptr;
+    }
+    a.port = port;
+    ENetHost* host = enet_host_create(&a, peers, 2, 0, 0);
+    if (!host) {
+        error = "cannot listen on " + address + ":" + std::to_string(port) + " (port in use?)";
+        return nullptr;
+    }
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
+    return std::unique_ptr<ServerHost>(new ServerHost(host));
+}
+
+ServerHost::ServerHost(ENetHost* host) : host_(host), port_(host->address.port) {}
+
+ServerHost::~ServerHost() {
+    StopThread();
+    for (Outgoing& o : outbox_) {
+        if (o.packet) enet_packet_destroy(o.packet);
+    }
+    for (HostEvent& e : inbox_) {
+        if (e.packet) enet_packet_destroy(e.packet);
+    }
+    enet_host_destroy(host_);
+}
+
+int ServerHost::socket() const {
+    return host_->socket;
+}
+
+bool ServerHost::Owns(const ENetPeer* peer) const {
+    return peer >= host_->peers && peer < host_->peers + host_->peerCount;
+}
+
+void ServerHost::Send(ENetPeer* peer, std::uint32_t connectId, const std::uint8_t* data,
+                      std::size_t size, std::uint8_t channel, bool reliable) {
+    ENetPacket* packet = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    std::lock_guard lock(mutex_);
+    outbox_.push_back({peer, connectId, packet, channel, false});
+}
+
+void ServerHost::Disconnect(ENetPeer* peer, std::uint32_t connectId, bool afterQueuedSends) {
+    std::lock_guard lock(mutex_);
+    outbox_.push_back({peer, connectId, nullptr, 0, afterQueuedSends});
+}
+
+void ServerHost::SendQueued() {
+    std::vector<Outgoing> out;
+    {
+        std::lock_guard lock(mutex_);
+        out.swap(outbox_);
+    }
+    for (Outgoing& o : out) {
+        // A peer slot is reused by the next connection; the id tells the two apart.
+        const bool same =
+            o.peer->connectID == o.connectId && o.peer->state == ENET_PEER_STATE_CONNECTED;
+        if (!o.packet) {
+            if (same)
+                o.later ? enet_peer_disconnect_later(o.peer, 0) : enet_peer_disconnect(o.peer, 0);
+            continue;
+        }
+        if (!same || enet_peer_send(o.peer, o.channel, o.packet) != 0)
+            enet_packet_destroy(o.packet);
+    }
+    enet_host_flush(host_);
+}
+
+void ServerHost::Receive(std::vector<HostEvent>& out) {
+    ENetEvent e;
+    // enet_host_service walks every peer and reads a batch of datagrams; the events of that
+    // batch are drained with check_events, so one walk serves the whole batch.
+    while (enet_host_service(host_, &e, 0) > 0) {
+        do {
+            switch (e.type) {
+                case ENET_EVENT_TYPE_CONNECT:
+                    // Motion is a small fixed-rate stream; ENet's throttle would drop it on mere
+                    // delay jitter.
+                    enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                                 ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+                    out.push_back({HostEvent::Type::Connect, e.peer, e.peer->connectID, nullptr});
+                    break;
+                case ENET_EVENT_TYPE_DISCONNECT:
+                    out.push_back({HostEvent::Type::Disconnect, e.peer, 0, nullptr});
+                    break;
+                case ENET_EVENT_TYPE_RECEIVE:
+                    out.push_back({HostEvent::Type::Receive, e.peer, 0, e.packet});
+                    break;
+                case ENET_EVENT_TYPE_NONE:
+                    break;
+            }
+        } while (enet_host_check_events(host_, &e) > 0);
+    }
+}
+
+void ServerHost::StartThread(std::uint64_t tickUs, std::function<void()> arrived) {
+    arrived_ = std::move(arrived);
+    stop_ = false;
+    thread_ = std::thread([this, tickUs] { RunThread(tickUs); });
+}
+
+void ServerHost::StopThread() {
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    thread_.join();
+}
+
+void ServerHost::TakeEvents(std::vector<HostEvent>& out) {
+    std::lock_guard lock(mutex_);
+    out.insert(out.end(), inbox_.begin(), inbox_.end());
+    inbox_.clear();
+}
+
+void ServerHost::RunThread(std::uint64_t tickUs) {
+    std::vector<HostEvent> batch;
+    std::uint64_t last = 0;
+    while (!stop_.load(std::memory_order_relaxed)) {
+        // Under load passes are paced, so a pass's walk over the peers serves a tick's traffic;
+        // idle, the thread sleeps in the socket wait.
+        const std::uint64_t since = NowUs() - last;
+        if (since < tickUs) std::this_thread::sleep_for(std::chrono::microseconds(tickUs - since));
+        last = NowUs();
+        SendQueued();
+        enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+        enet_socket_wait(host_->socket, &wait, 1);
+        Receive(batch);
+        if (batch.empty()) continue;
+        {
+            std::lock_guard lock(mutex_);
+            inbox_.insert(inbox_.end(), batch.begin(), batch.end());
+        }
+        batch.clear();
+        arrived_();
+    }
+}
+
+}  // namespace rh

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+typedef struct _ENetPacket ENetPacket;
+
+namespace rh {
+
+// What a listening host reports to the room logic.
+struct HostEvent {
+    enum class Type { Connect, Disconnect, Receive };
+    Type type;
+    ENetPeer* peer;
+    std::uint32_t connectId;
+    ENetPacket* packet;  // Receive only; the logic destroys it
+};
+
+// One listening ENet host and its traffic. The room logic never calls ENet on a host directly:
+// it queues sends and disconnects here and takes the received events, so the host's I/O can run
+// on a thread of its own (each ENet pass walks every connection of its host, and that work is
+// what spreads over threads when a server holds thousands of players).
+class ServerHost {
+public:
+    // Binds; null (with `error`) when the port cannot be had.
+    static std::unique_ptr<ServerHost> Create(const std::string& address, std::uint16_t port,
+                                              std::size_t peers, std::string& error);
+    ~ServerHost();
+
+    std::uint16_t port() const { return port_; }
+    int socket() const;
+    bool Owns(const ENetPeer* peer) const;
+
+    // Queued for the host's next pass; dropped if the connection has gone meanwhile.
+    void Send(ENetPeer* peer, std::uint32_t connectId, const std::uint8_t* data, std::size_t size,
+              std::uint8_t channel, bool reliable);
+    void Disconnect(ENetPeer* peer, std::uint32_t connectId, bool afterQueuedSends);
+
+    // Without a thread: the owner runs the passes itself.
+    void SendQueued();                          // sends what is queued and flushes
+    void Receive(std::vector<HostEvent>& out);  // reads everything that has arrived
+
+    // With a thread: passes at most every `tickUs`; `arrived` is called when events came in.
+    void StartThread(std::uint64_t tickUs, std::function<void()> arrived);
+    void StopThread();
+    void TakeEvents(std::vector<HostEvent>& out);
+    // For CPU accounting by benchmarks; meaningful while the thread runs.
+    std::thread::native_handle_type threadHandle() { return thread_.native_handle(); }
+
+private:
+    struct Outgoing {
+        ENetPeer* peer;
+        std::uint32_t connectId;
+        ENetPacket* packet;  // null for a disconnect
+        std::uint8_t channel;
+        bool later;
+    };
+
+    explicit ServerHost(ENetHost* host);
+    void RunThread(std::uint64_t tickUs);
+
+    ENetHost* host_;
+    std::uint16_t port_;
+    std::mutex mutex_;
+    std::vector<Outgoing> outbox_;
+    std::vector<HostEvent> inbox_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::function<void()> arrived_;
+};
+
+}  // namespace rh
