@@ -10,12 +10,17 @@
 #include "platform/PlatformSetup.h"
 #include "platform/assets/ComponentRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/net/NetClient.h"
+#include "server/EmbeddedRoomServer.h"
 
 namespace rh {
 
 std::unique_ptr<Engine> CreateGameEngine(const Settings& settings) {
     auto engine = std::make_unique<Engine>(settings);
     AddPlatformSystems(*engine);
+    // With no "server" setting, online play runs against a room server inside the game.
+    if (NetClient* net = engine->System<NetClient>())
+        net->SetEmbeddedServerFactory(EmbeddedRoomServer::Factory());
     RegisterAllComponents(engine->registry());
     return engine;
 }

@@ -7,6 +7,7 @@
 #include "platform/device/Device.h"
 #include "platform/device/ScriptPlayer.h"
 #include "platform/input/InputSystem.h"
+#include "platform/net/NetSetup.h"
 #include "platform/physics/PhysicsSetup.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -26,6 +27,7 @@ void AddPlatformSystems(Engine& engine) {
     engine.AddSystem(PlayerPrefs::ForEngine(engine));
     engine.AddSystem(std::make_unique<PhysicsWorld>());
     // physics, audio, UI, network, adverts, device: added below by their owners
+    AddNetSystem(engine);
     engine.AddSystem(std::make_unique<AudioSystem>());
     engine.AddSystem(std::make_unique<Device>());
     engine.AddSystem(AdvertSystem::ForEngine(engine));
@@ -34,6 +36,7 @@ void AddPlatformSystems(Engine& engine) {
 void RegisterPlatformComponents(ComponentRegistry& registry) {
     RegisterPresentationComponents(registry);
     RegisterPhysicsComponents(registry);
+    RegisterNetComponents(registry);
 }
 
 }  // namespace rh

@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Transform.h"
 #include "platform/net/NetClient.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace rh {
 
@@ -31,6 +32,14 @@ void NetworkView::OnDestroy() {
     if (!registered_) return;
     if (NetClient* c = client()) c->UnregisterView(*this);
     registered_ = false;
+}
+
+void NetworkView::Start() {
+    // A mirror's body goes where the owner's went; simulating it too would fight that. As a
+    // kinematic body it still pushes and carries what it meets.
+    if (synchronize && !IsMine()) {
+        if (Rigidbody* body = gameObject().GetComponent<Rigidbody>()) body->SetKinematic(true);
+    }
 }
 
 void NetworkView::Update() {
@@ -117,9 +126,11 @@ NetState NetworkView::Sample(double localNow) {
     s.time = static_cast<std::int32_t>(std::llround(localNow * 1000.0));
     s.position = transform().position();
     s.rotation = transform().rotation();
-    // TODO(physics): take the Rigidbody's velocities once bodies exist; until then the
-    // velocity is the motion since the last sample.
-    if (lastSampleTime_ >= 0.0 && localNow > lastSampleTime_) {
+    if (const Rigidbody* body = gameObject().GetComponent<Rigidbody>()) {
+        s.velocity = body->velocity();
+        s.angularVelocity = body->angularVelocity();
+    } else if (lastSampleTime_ >= 0.0 && localNow > lastSampleTime_) {
+        // Without a body the velocity is the motion since the last sample.
         s.velocity =
             (s.position - shown_.position) / static_cast<float>(localNow - lastSampleTime_);
     }
@@ -166,7 +177,14 @@ void NetworkView::Follow(double localNow) {
         s.position += a.state.velocity * ahead;
     }
     shown_ = s;
-    transform().SetPositionAndRotation(s.position, s.rotation);
+    Rigidbody* body = gameObject().GetComponent<Rigidbody>();
+    if (body && body->isKinematic()) {
+        // Moved by the physics step, so what it touches on the way is pushed, not overlapped.
+        body->MovePosition(s.position);
+        body->MoveRotation(s.rotation);
+    } else {
+        transform().SetPositionAndRotation(s.position, s.rotation);
+    }
 }
 
 }  // namespace rh

@@ -22,7 +22,8 @@ class NetClient;
 
 // Gives an object an identity on every device of a room: its owner, remote calls by name, and
 // (when `synchronize` is on) the owner's motion sent 20 times a second and followed, smoothly
-// interpolated, by the mirrors on the other devices.
+// interpolated, by the mirrors on the other devices. Motion is the transform and, when the object
+// has a Rigidbody, its velocities; a mirror's body turns kinematic and is moved by physics.
 //
 // Objects spawned through NetClient::Instantiate get their id and owner from the spawn. Objects
 // placed in a scene take `viewId` from the scene file, or when it is 0 a number in creation
@@ -40,6 +41,7 @@ public:
     // First among its batch, so the identity is known in every other component's Awake.
     int ExecutionOrder() const override { return -10000; }
     void Awake() override;
+    void Start() override;
     void Update() override;
     void OnDestroy() override;
 

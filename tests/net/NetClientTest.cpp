@@ -10,6 +10,7 @@
 #include "platform/net/NetClient.h"
 #include "platform/net/NetSetup.h"
 #include "platform/net/NetworkView.h"
+#include "platform/physics/Rigidbody.h"
 #include "server/EmbeddedRoomServer.h"
 #include "server/RoomServer.h"
 #include "tests/support/TestEngine.h"
@@ -87,7 +88,9 @@ protected:
     void SetUp() override {
         assets.Write("resources/Cars/Online/1.json", R"({"name": "Car", "tag": "Player",
             "components": [{"type": "NetworkView"}, {"type": "CarProbe"}]})");
-        assets.Write("resources/Plain.json", R"({"name": "Plain"})");
+        assets.Write("resources/Cars/Body.json", R"({"name": "Body Car", "tag": "Player",
+            "components": [{"type": "NetworkView"}, {"type": "BoxCollider"},
+                           {"type": "Rigidbody", "fields": {"useGravity": false}}]})");
         assets.Write("scenes/0.json",
                      R"({"objects": [{"name": "Lobby", "components": [{"type": "NetProbe"}]}]})");
         assets.Write("scenes/2.json", R"({"objects": [
@@ -276,6 +279,25 @@ TEST_F(TwoDevices, MirrorsFollowTheOwnersMotionSmoothly) {
     for (std::size_t i = 60; i + 1 < seenZ.size(); ++i) still += seenZ[i + 1] == seenZ[i];
     EXPECT_LT(still, 6);
     for (std::size_t i = 1; i < seenZ.size(); ++i) EXPECT_GE(seenZ[i], seenZ[i - 1] - 1e-3f);
+}
+
+TEST_F(TwoDevices, AMirroredBodyIsKinematicAndCarriesTheOwnersVelocity) {
+    InOneRoom();
+    GameObject* mine = Net(*a).Instantiate("Cars/Body", {0, 10, 0}, Quaternion(1, 0, 0, 0));
+    ASSERT_NE(mine, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return b->FindWithTag("Player") != nullptr; }));
+    GameObject* mirror = b->FindWithTag("Player");
+    Frame();
+    EXPECT_FALSE(mine->GetComponent<Rigidbody>()->isKinematic());
+    EXPECT_TRUE(mirror->GetComponent<Rigidbody>()->isKinematic());
+
+    mine->GetComponent<Rigidbody>()->SetVelocity({0, 0, 10});
+    for (int i = 0; i < 60; ++i) Frame();
+    EXPECT_GT(mine->transform().position().z, 5.0f) << "physics moves the owner's body";
+    EXPECT_NEAR(mirror->GetComponent<NetworkView>()->lastState().velocity.z, 10.0f, 0.5f);
+    EXPECT_NEAR(mirror->transform().position().z, mine->transform().position().z, 2.5f);
+    EXPECT_NEAR(mirror->transform().position().y, 10.0f, 0.1f)
+        << "a kinematic mirror does not fall";
 }
 
 TEST_F(TwoDevices, TheMastersSceneLoadIsFollowedAndLaterMessagesLandInTheNewScene) {
