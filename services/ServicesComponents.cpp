@@ -3,6 +3,7 @@
 #include "platform/assets/ComponentRegistry.h"
 #include "services/AdsInitializer.h"
 #include "services/InterstitialAd.h"
+#include "services/RewardedAdsButton.h"
 #include "services/RewardedAdsMenu.h"
 #include "services/ScreenSafeArea.h"
 #include "services/ScreenShot.h"
@@ -12,6 +13,7 @@ namespace rh {
 void RegisterServicesComponents(ComponentRegistry& registry) {
     registry.Register<AdsInitializer>("AdsInitializer");
     registry.Register<RewardedAdsMenu>("RewardedAdsMenu");
+    registry.Register<RewardedAdsButton>("RewardedAdsButton");
     registry.Register<InterstitialAd>("InterstitialAd");
     registry.Register<ScreenSafeArea>("ScreenSafeArea");
     registry.Register<ScreenShot>("ScreenShot");

@@ -11,6 +11,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiSystem.h"
 #include "tests/menu/MenuFixture.h"
 
 namespace rh::test {
@@ -151,6 +152,24 @@ TEST_F(GarageTest, BuyActionDoesNothingWhileAnOwnedCarIsShown) {
     EXPECT_EQ(prefs().GetInt("Coin"), 1000);
     EXPECT_FALSE(prefs().HasKey("CarNum2"));
     EXPECT_EQ(Plays("Buy") + Plays("Refuse"), 0);
+}
+
+TEST_F(GarageTest, OnScreenControlsFeedTheActionsAndDoNothingByThemselves) {
+    // A returning player: the buy control first appears with car 2.
+    engine.reset();
+    MakeMenuEngine();
+    prefs().SetInt("CarNum0", 1);
+    LoadMenu();
+    garage = Get<ChooseCar>("Garage");
+    ASSERT_FALSE(PurchaseControlsShown());
+    Tap(kRight);
+    Tap(kRight);
+    ASSERT_TRUE(PurchaseControlsShown());
+    Frames(5);
+    EXPECT_EQ(Plays("Refuse"), 0);
+    ASSERT_TRUE(engine->System<UiSystem>()->ClickObject("Buy Button"));
+    Frames(2);
+    EXPECT_EQ(Plays("Refuse"), 1);
 }
 
 TEST_F(GarageTest, DecorationsDropAtTheirPlaceAndFallenOnesAreRemoved) {

@@ -8,23 +8,6 @@ namespace rh::test {
 namespace {
 
 const char* kMenuScene = R"({"objects": [
-  {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-    {"name": "Safe Area", "components": [
-       {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1],
-                                            "sizeDelta": [0, 0]}},
-       {"type": "ScreenSafeArea"}], "children": [
-      {"name": "Coin Text", "components": [{"type": "RectTransform"}, {"type": "Text"}]},
-      {"name": "Buy Panel", "components": [
-         {"type": "RectTransform"}, {"type": "Image"},
-         {"type": "Animator", "fields": {"tweens": [
-            {"parameter": "Red", "property": "color", "mode": "flash", "to": [1, 0, 0, 1]}]}}],
-       "children": [
-         {"name": "Lock", "components": [{"type": "RectTransform"}, {"type": "Image"}]},
-         {"name": "Price", "components": [{"type": "RectTransform"}, {"type": "Text"}]},
-         {"name": "Price Coin", "components": [{"type": "RectTransform"}, {"type": "Image"}]},
-         {"name": "Buy Button", "components": [{"type": "RectTransform"}, {"type": "Image"},
-            {"type": "OnScreenButton", "fields": {"controlPath": "<Gamepad>/buttonEast"}}]}]},
-      {"name": "Loading Panel", "components": [{"type": "RectTransform"}, {"type": "Image"}]}]}]},
   {"name": "Main Menu", "components": [{"type": "MainMenu", "fields": {
      "coinTxt": "@/Canvas/Safe Area/Coin Text",
      "loadingPanel": "@/Canvas/Safe Area/Loading Panel"}}]},
@@ -46,7 +29,24 @@ const char* kMenuScene = R"({"objects": [
      {"name": "Spray", "components": [{"type": "AudioSource", "fields": {"playOnAwake": false}}]}]},
   {"name": "Ads", "components": [
      {"type": "AdsInitializer", "fields": {"_androidGameId": "test-game"}},
-     {"type": "RewardedAdsMenu"}]}
+     {"type": "RewardedAdsMenu"}]},
+  {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Safe Area", "components": [
+       {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1],
+                                            "sizeDelta": [0, 0]}},
+       {"type": "ScreenSafeArea"}], "children": [
+      {"name": "Coin Text", "components": [{"type": "RectTransform"}, {"type": "Text"}]},
+      {"name": "Buy Panel", "components": [
+         {"type": "RectTransform"}, {"type": "Image"},
+         {"type": "Animator", "fields": {"tweens": [
+            {"parameter": "Red", "property": "color", "mode": "flash", "to": [1, 0, 0, 1]}]}}],
+       "children": [
+         {"name": "Lock", "components": [{"type": "RectTransform"}, {"type": "Image"}]},
+         {"name": "Price", "components": [{"type": "RectTransform"}, {"type": "Text"}]},
+         {"name": "Price Coin", "components": [{"type": "RectTransform"}, {"type": "Image"}]},
+         {"name": "Buy Button", "components": [{"type": "RectTransform"}, {"type": "Image"},
+            {"type": "GarageControlButton", "fields": {"controlPath": "<Gamepad>/buttonEast"}}]}]},
+      {"name": "Loading Panel", "components": [{"type": "RectTransform"}, {"type": "Image"}]}]}]}
 ]})";
 
 std::string DisplayCar(int i) {
