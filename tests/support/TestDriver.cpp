@@ -190,7 +190,11 @@ void TestDriver::Drive(float dt) {
     // Steer at a point ahead on the road's chosen line.
     const float lookAhead = 7.0f + std::fabs(v.z) * 0.45f;
     const float tx = TargetX(pos.z + lookAhead);
-    const float yaw = std::atan2(fwd.x, fwd.z) * kRad2Deg;
+    // Aim the way the car actually moves as much as the way it points, so a slide (a fan's
+    // gust, a turning shaft carrying it sideways) is steered against.
+    float yaw = std::atan2(fwd.x, fwd.z) * kRad2Deg;
+    if (grounded && std::fabs(v.x) + std::fabs(v.z) > 3.0f)
+        yaw += 0.5f * WrapDegrees(std::atan2(v.x, v.z) * kRad2Deg - yaw);
     const float wanted = std::atan2(tx - pos.x, lookAhead) * kRad2Deg;
     const float yawRate = body_->angularVelocity().y * kRad2Deg;
     const float err = WrapDegrees(wanted - yaw) - yawRate * (grounded ? 0.12f : 0.3f);
@@ -204,9 +208,10 @@ void TestDriver::Drive(float dt) {
 
     // Stuck against something: back out for a moment, steering the other way.
     const bool tryingToGo = std::find(held_.begin(), held_.end(), "<Keyboard>/w") != held_.end();
-    stuckFor_ = grounded && tryingToGo && std::fabs(speed) < 3.0f ? stuckFor_ + dt : 0.0f;
+    // (Hung on an edge it may read as airborne now and then: count that too.)
+    stuckFor_ = tryingToGo && std::fabs(speed) < 3.0f && v.y > -1.0f ? stuckFor_ + dt : 0.0f;
     if (stuckFor_ > 1.5f) {
-        reverseFor_ = 0.9f;
+        reverseFor_ = 1.5f;
         stuckFor_ = 0.0f;
     }
     if (reverseFor_ > 0.0f) {
@@ -243,7 +248,7 @@ std::string TestDriver::Describe() const {
     Vector3 p = car_->transform().position();
     const Piece* piece = PieceAt(p.z);
     out << " pos=(" << p.x << ", " << p.y << ", " << p.z << ") road x=" << RoadX(p.z)
-        << " piece=" << (piece ? piece->kind : "none")
+        << " piece=" << (piece ? piece->kind + "@" + std::to_string(int(piece->z)) : "none")
         << " speed=" << glm::length(body_->velocity()) * 3.6f << " up=" << car_->transform().up().y
         << (helper_->isGround ? " ground" : " air")
         << (helper_->status == Status::waypoints ? " autopilot" : "") << " keys=";
