@@ -89,7 +89,8 @@ TEST_F(NewPlayerRun, FromTheFirstStartToARefusedPurchase) {
     ASSERT_TRUE(driver.won());
     const int balance = prefs().GetInt("Coin");
     EXPECT_EQ(balance, driver.coins());
-    Frames(0.5f);
+    Frames(1.0f);
+    Shot("menu-final-panel-advert.png");
 
     Click("Ads Button");
     Frames(0.2f);
@@ -115,6 +116,7 @@ TEST_F(NewPlayerRun, FromTheFirstStartToARefusedPurchase) {
     ASSERT_LT(balance + 50, 201);
     Click("Buy Button");
     EXPECT_TRUE(engine->Find("Buy Panel")->GetComponent<Animator>()->GetBool("Red"));
+    Frames(0.12f);  // the flash at its reddest
     Shot("menu-purchase-refused.png");
     EXPECT_EQ(engine->Find("Garage/Refuse SFX")->GetComponent<AudioSource>()->playCount(), 1);
     EXPECT_FALSE(prefs().HasKey("CarNum2"));
