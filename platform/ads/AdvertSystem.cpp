@@ -35,6 +35,7 @@ void AdvertSystem::SetProvider(std::unique_ptr<AdvertProvider> provider) {
     if (provider_) provider_->Attach(engine());
     state_ = State::NotInitialised;
     waitingForInit_.clear();
+    pendingLoads_.clear();
     generation_ = std::make_shared<int>(0);
 }
 
@@ -100,6 +101,8 @@ void AdvertSystem::FinishInitialisation(const AdvertResult& result) {
     state_ = ok ? State::Initialised : State::NotInitialised;
     auto waiting = std::move(waitingForInit_);
     waitingForInit_.clear();
+    auto loads = std::move(pendingLoads_);
+    pendingLoads_.clear();
     for (auto& held : waiting) {
         IAdvertInitListener* l = held.get();
         if (!l) continue;
@@ -107,6 +110,13 @@ void AdvertSystem::FinishInitialisation(const AdvertResult& result) {
             l->OnInitialisationComplete();
         else
             l->OnInitialisationFailed(result.error, result.message);
+    }
+    for (PendingLoad& load : loads) {
+        if (ok)
+            provider_->Load(load.unitId, load.reply);
+        else
+            load.reply.Send(AdvertResult::LoadFailed(load.unitId, AdvertError::NotInitialised,
+                                                     "the advert service failed to initialise"));
     }
 }
 
@@ -143,6 +153,10 @@ void AdvertSystem::Deliver(const Held<IAdvertShowListener>& to, const AdvertResu
 void AdvertSystem::Load(const std::string& unitId, IAdvertLoadListener* listener) {
     Held<IAdvertLoadListener> held = Hold(listener);
     AdvertReply reply = MakeReply([held](const AdvertResult& r) { Deliver(held, r); });
+    if (state_ == State::Initialising) {
+        pendingLoads_.push_back({unitId, reply});
+        return;
+    }
     if (!IsInitialised()) {
         reply.Send(AdvertResult::LoadFailed(unitId, AdvertError::NotInitialised,
                                             "the advert service is not initialised"));

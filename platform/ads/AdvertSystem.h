@@ -13,9 +13,10 @@ class Engine;
 struct Liveness;
 
 // The advert service as an engine facility: `engine.System<AdvertSystem>()`. It keeps the
-// service's state (initialised once per run), refuses loads and shows before initialisation,
-// and hands every provider result to its listener on the main thread, skipping listeners
-// that are components already destroyed.
+// service's state (initialised once per run), holds loads asked for while initialisation is
+// under way until it ends, refuses loads and shows when nobody has started it, and hands every
+// provider result to its listener on the main thread, skipping listeners that are components
+// already destroyed.
 //
 // Settings: "ads-provider" ("local", the default, or "none" for a device without adverts).
 // The local provider reads its own (see LocalAdvertProvider).
@@ -65,6 +66,11 @@ private:
     std::unique_ptr<AdvertProvider> provider_;
     State state_ = State::NotInitialised;
     std::vector<Held<IAdvertInitListener>> waitingForInit_;
+    struct PendingLoad {
+        std::string unitId;
+        AdvertReply reply;
+    };
+    std::vector<PendingLoad> pendingLoads_;
     // Replies made before a provider swap must not touch the new state.
     std::shared_ptr<int> generation_;
 };

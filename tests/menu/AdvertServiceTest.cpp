@@ -67,13 +67,16 @@ TEST_F(AdvertServiceTest, ResultsArriveNextFrameAndOnlyAfterInitialisation) {
     EXPECT_TRUE(provider->loads().empty());
     service->Initialise("game", false, rec);
     service->Initialise("game", false, rec);  // while the first is under way: one initialisation
+    service->Load("Early", rec);              // waits for the initialisation
     EXPECT_TRUE(rec->got.empty());            // never inside the call
     EXPECT_FALSE(service->IsInitialised());
     Frames(1);
-    EXPECT_EQ(rec->got, (Got{"load failed Unit NotInitialised", "show failed Unit NotInitialised",
-                             "init", "init"}));
     EXPECT_EQ(provider->initialiseCount(), 1);
     EXPECT_TRUE(service->IsInitialised());
+    EXPECT_EQ(provider->loads(), std::vector<std::string>{"Early"});
+    Frames(1);
+    EXPECT_EQ(rec->got, (Got{"load failed Unit NotInitialised", "show failed Unit NotInitialised",
+                             "init", "init", "loaded Early"}));
 
     rec->got.clear();
     provider->HoldShows(true);
