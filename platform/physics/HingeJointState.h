@@ -17,9 +17,8 @@ struct HingeJoint::State {
     PhysicsActor* b = nullptr;  // null: pinned to the world
     uint64_t generationA = 0, generationB = 0;
     bool dirty = true;
-    btTransform frameA;           // the hinge frame in A's centre-of-mass frame (axis = Z)
-    btQuaternion restRelative;    // B's inverse rotation x A's rotation when made
-    bool limitsMirrored = false;  // Bullet's angle runs opposite to ours
+    btTransform frameA;         // the hinge frame in A's centre-of-mass frame (axis = Z)
+    btQuaternion restRelative;  // B's inverse rotation x A's rotation when made
 };
 
 }  // namespace rh

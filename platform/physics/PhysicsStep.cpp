@@ -245,17 +245,10 @@ void PhysicsWorld::Impl::BuildJoint(HingeJoint& j) {
         s.constraint = std::make_unique<btHingeConstraint>(*A.rigid, s.frameA);
         s.restRelative = worldA.getRotation();
     }
-    // Our angle is the right-handed turn of A about the axis; Bullet's runs the other way.
-    s.limitsMirrored = true;
     if (j.useLimits()) {
         JointLimits l = j.limits();
-        float lo = l.min * kDeg2Rad, hi = l.max * kDeg2Rad;
-        if (s.limitsMirrored) {
-            std::swap(lo, hi);
-            lo = -lo;
-            hi = -hi;
-        }
-        s.constraint->setLimit(lo, hi);
+        // Bullet's hinge angle turns the same way as angle() (right-handed about the axis).
+        s.constraint->setLimit(l.min * kDeg2Rad, l.max * kDeg2Rad);
     }
     world->addConstraint(s.constraint.get(), true);
     A.rigid->activate(true);

@@ -150,9 +150,15 @@ TEST(Rigidbody, GameWritesToThePoseMoveTheBodyAtOnce) {
 
 TEST(Rigidbody, ASleepingBodyWakesOnEveryWrite) {
     const std::function<void(Rigidbody&)> writes[] = {
-        [](Rigidbody& rb) { rb.SetVelocity({0, 3, 0}); },
-        [](Rigidbody& rb) { rb.AddForce({0, 2000, 0}); },
-        [](Rigidbody& rb) { rb.transform().SetPosition({0, 3, 0}); },
+        [](Rigidbody& rb) {
+            rb.SetVelocity({0, 3, 0});
+        },
+        [](Rigidbody& rb) {
+            rb.AddForce({0, 2000, 0});
+        },
+        [](Rigidbody& rb) {
+            rb.transform().SetPosition({0, 3, 0});
+        },
         [](Rigidbody& rb) { rb.MoveRotation(EulerDegrees(0, 0, 40)); },
     };
     for (size_t i = 0; i < std::size(writes); ++i) {
@@ -167,7 +173,8 @@ TEST(Rigidbody, ASleepingBodyWakesOnEveryWrite) {
         writes[i](*rb);
         s.Steps(2);
         EXPECT_FALSE(rb->IsSleeping());
-        EXPECT_TRUE(glm::length(rb->position() - p) > 1e-3f || AngleDegrees(rb->rotation(), q) > 1.0f);
+        EXPECT_TRUE(glm::length(rb->position() - p) > 1e-3f ||
+                    AngleDegrees(rb->rotation(), q) > 1.0f);
     }
 }
 
@@ -251,8 +258,9 @@ TEST(Rigidbody, SameInputsSameStateBitForBit) {
         s.Floor();
         std::vector<Rigidbody*> boxes;
         for (int i = 0; i < 12; ++i)
-            boxes.push_back(s.DynamicBox("Box", {0.3f * float(i % 3), 1.0f + 1.1f * float(i), 0.2f * float(i % 2)},
-                                         {1, 1, 1}, 2.0f + float(i)));
+            boxes.push_back(s.DynamicBox(
+                "Box", {0.3f * float(i % 3), 1.0f + 1.1f * float(i), 0.2f * float(i % 2)},
+                {1, 1, 1}, 2.0f + float(i)));
         s.Steps(150);
         std::vector<float> state;
         for (Rigidbody* b : boxes) {

@@ -15,7 +15,7 @@ struct CurveCase {
 };
 
 const WheelFrictionCurve kSide = WheelFrictionCurve::SidewaysDefault();  // 0.2 1 0.5 0.75 1
-const WheelFrictionCurve kDrift{1.0f, 1.0f, 0.5f, 0.75f, 1.0f};  // extremum raised 5x
+const WheelFrictionCurve kDrift{1.0f, 1.0f, 0.5f, 0.75f, 1.0f};          // extremum raised 5x
 
 TEST(WheelFrictionCurve, ValuesAlongTheCurve) {
     const CurveCase cases[] = {
@@ -50,8 +50,12 @@ TEST(WheelFrictionCurve, ContinuousForAnyExtremumSlip) {
             // The steepest slope bounds every change: no jump anywhere.
             ASSERT_LE(std::abs(f - previous), c.MaxSlope() * step * 1.01f + 1e-6f)
                 << "factor " << factor << " at slip " << v;
-            if (v < c.extremumSlip) ASSERT_GT(f, previous) << "rises to the extremum";
-            if (v - step > c.extremumSlip) ASSERT_LE(f, previous + 1e-6f) << "falls after it";
+            if (v < c.extremumSlip) {
+                ASSERT_GT(f, previous) << "rises to the extremum";
+            }
+            if (v - step > c.extremumSlip) {
+                ASSERT_LE(f, previous + 1e-6f) << "falls after it";
+            }
             previous = f;
         }
         EXPECT_NEAR(c.Evaluate(c.extremumSlip), 1.0f, 1e-5f);
