@@ -191,5 +191,26 @@ TEST_F(MainMenuTest, EraseLeavesKeysMissingUntilTheSceneIsCreatedAgain) {
     EXPECT_FALSE(prefs().HasKey("name"));
 }
 
+TEST_F(MainMenuTest, StorePageIsASettingAndQuitEndsTheGame) {
+    struct Case {
+        const char* setting;  // null: the build's default
+        std::string opened;
+    } cases[] = {{nullptr, MainMenu::kDefaultStoreUrl},
+                 {"https://example.org/roadhop", "https://example.org/roadhop"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opened);
+        engine.reset();
+        settings = Settings();
+        settings.Set("assets", assets.str());
+        if (c.setting) settings.Set("store-url", c.setting);
+        LoadMenu();
+        menu()->LoadUpdateWeblink();
+        EXPECT_TRUE(Logged("Open URL (headless, not opened): " + c.opened));
+        EXPECT_FALSE(engine->QuitRequested());
+        menu()->QuitGame();
+        EXPECT_TRUE(engine->QuitRequested());
+    }
+}
+
 }  // namespace
 }  // namespace rh::test
