@@ -212,5 +212,31 @@ TEST_F(MainMenuTest, StorePageIsASettingAndQuitEndsTheGame) {
     }
 }
 
+TEST_F(MainMenuTest, AdvertIdentifiersAndTestModeAreSettings) {
+    struct Case {
+        const char* testMode;
+        bool expected;
+        const char* warning;
+    } cases[] = {{"0", false, nullptr},
+                 {"maybe", true, "ads-test-mode: expected 0 or 1, got \"maybe\""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.testMode);
+        engine.reset();
+        settings = Settings();
+        settings.Set("assets", assets.str());
+        settings.Set("ads-test-mode", c.testMode);
+        settings.Set("ads-android-game-id", "game-2");
+        settings.Set("ads-rewarded-android", "Rewarded_Two");
+        LoadMenu();
+        Frames(2);
+        EXPECT_EQ(ads->gameId(), "game-2");
+        EXPECT_EQ(ads->testMode(), c.expected);
+        EXPECT_EQ(ads->loads(), std::vector<std::string>{"Rewarded_Two"});
+        if (c.warning) {
+            EXPECT_TRUE(Logged(c.warning));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rh::test
