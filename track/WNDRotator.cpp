@@ -9,6 +9,7 @@ void WNDRotator::Start() {
     // Online, the race start (the match's hub) turns it on through StartRotating.
     isRotate = engine().scenes().ActiveSceneIndex() != kOnlineScene;
 
+    if (auto* rb = gameObject().GetComponent<Rigidbody>(); rb && rb->isKinematic()) body_ = rb;
     speed = engine().random().Range(1.8f, 2.3f);
     if (rotationSpeed.y > 0.0f) rotationSpeed.y = speed;
     if (rotationSpeed.x > 0.0f) rotationSpeed.x = speed;
@@ -24,9 +25,8 @@ void WNDRotator::FixedUpdate() {
     if (!isRotate) return;
     // A moving body (a shaft the car drives on) turns through the physics, so it carries
     // what lies on it; plain scenery just turns.
-    Rigidbody* body = gameObject().GetComponent<Rigidbody>();
-    if (body && body->isKinematic()) {
-        body->MoveRotation(body->rotation() * EulerDegrees(rotationSpeed));
+    if (body_) {
+        body_->MoveRotation(body_->rotation() * EulerDegrees(rotationSpeed));
         return;
     }
     transform().Rotate(rotationSpeed, Space::Self);

@@ -2,8 +2,11 @@
 #include "platform/assets/FieldBinder.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
+#include "platform/core/Ref.h"
 
 namespace rh {
+
+class Rigidbody;
 
 // Spins windmills, fans and coins at a slightly random rate, once per physics step. In the
 // online match it stands still until the race starts.
@@ -23,6 +26,9 @@ public:
     void FixedUpdate() override;
     bool WantsUpdate() const override { return false; }
     void StartRotating() { isRotate = true; }
+
+private:
+    Ref<Rigidbody> body_;  // a kinematic body turns through the physics
 };
 
 }  // namespace rh
