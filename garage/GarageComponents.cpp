@@ -5,7 +5,6 @@
 #include "garage/ChooseCar.h"
 #include "garage/DecorationRotation.h"
 #include "garage/DestroyCarDecoration.h"
-#include "garage/GarageControlButton.h"
 #include "platform/assets/ComponentRegistry.h"
 
 namespace rh {
@@ -16,7 +15,6 @@ void RegisterGarageComponents(ComponentRegistry& registry) {
     registry.Register<DecorationRotation>("DecorationRotation");
     registry.Register<CarDecoration>("CarDecoration");
     registry.Register<DestroyCarDecoration>("DestroyCarDecoration");
-    registry.Register<GarageControlButton>("GarageControlButton");
 }
 
 }  // namespace rh

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/core/Engine.h"
+#include "platform/input/InputLayout.h"
 #include "platform/input/InputSystem.h"
 
 namespace rh {
@@ -16,9 +17,9 @@ void OnScreenButton::Start() {
     auto* input = engine().System<InputSystem>();
     if (!input) return;
     try {
-        // A hold and release checks the path once, so a typo shows at start, not on touch.
-        input->onScreen().Hold(controlPath);
-        input->onScreen().Release(controlPath);
+        // Check the path once, so a typo shows at start, not on touch. Holding it here would
+        // read as a press for one frame.
+        InputLayout::Require(controlPath);
     } catch (const std::invalid_argument& e) {
         pathOk_ = false;
         log().Error("OnScreenButton on " + gameObject().name + ": control path \"" + controlPath +

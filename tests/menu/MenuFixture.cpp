@@ -45,7 +45,7 @@ const char* kMenuScene = R"({"objects": [
          {"name": "Price", "components": [{"type": "RectTransform"}, {"type": "Text"}]},
          {"name": "Price Coin", "components": [{"type": "RectTransform"}, {"type": "Image"}]},
          {"name": "Buy Button", "components": [{"type": "RectTransform"}, {"type": "Image"},
-            {"type": "GarageControlButton", "fields": {"controlPath": "<Gamepad>/buttonEast"}}]}]},
+            {"type": "OnScreenButton", "fields": {"controlPath": "<Gamepad>/buttonEast"}}]}]},
       {"name": "Loading Panel", "components": [{"type": "RectTransform"}, {"type": "Image"}]}]}]}
 ]})";
 
