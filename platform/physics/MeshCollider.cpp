@@ -7,6 +7,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/physics/BulletMath.h"
+#include "platform/render/MeshBuilder.h"
+#include "platform/render/MeshFilter.h"
 
 namespace rh {
 
@@ -46,11 +48,34 @@ void MeshCollider::SetIndices(const std::vector<int>& i) {
     SetMesh(vertices_, i);
 }
 
+void MeshCollider::SetMesh(const Mesh& description) {
+    mesh_ = description;
+    ShapeChanged();
+}
+
+std::vector<Vector3> MeshCollider::Triangles(size_t* skipped) const {
+    std::vector<Vector3> out;
+    *skipped = 0;
+    if (!vertices_.empty() || !indices_.empty()) {
+        for (size_t t = 0; t < indices_.size() / 3; ++t) {
+            if (!TriangleValid(indices_, t, vertices_.size())) {
+                ++*skipped;
+                continue;
+            }
+            for (size_t k = 0; k < 3; ++k) out.push_back(vertices_[indices_[t * 3 + k]]);
+        }
+        return out;
+    }
+    const Mesh* m = &mesh_;
+    if (m->empty())
+        if (auto* filter = gameObject().GetComponent<MeshFilter>()) m = &filter->mesh;
+    if (!m->empty()) out = MeshBuilder::Build(*m).positions;
+    return out;
+}
+
 int MeshCollider::triangleCount() const {
-    int n = 0;
-    for (size_t t = 0; t < indices_.size() / 3; ++t)
-        if (TriangleValid(indices_, t, vertices_.size())) ++n;
-    return n;
+    size_t skipped = 0;
+    return int(Triangles(&skipped).size() / 3);
 }
 
 std::unique_ptr<btCollisionShape> MeshCollider::CreateShape(const Vector3& scale) const {
@@ -59,24 +84,21 @@ std::unique_ptr<btCollisionShape> MeshCollider::CreateShape(const Vector3& scale
         log().Warning("MeshCollider on \"" + gameObject().name +
                       "\": " + std::to_string(indices_.size()) +
                       " indices is not a whole number of triangles; the rest is ignored");
-    auto mesh = std::make_unique<btTriangleMesh>();
     size_t bad = 0;
-    for (size_t t = 0; t < indices_.size() / 3; ++t) {
-        if (!TriangleValid(indices_, t, vertices_.size())) {
-            ++bad;
-            continue;
-        }
-        Vector3 a = vertices_[indices_[t * 3]] * scale;
-        Vector3 b = vertices_[indices_[t * 3 + 1]] * scale;
-        Vector3 c = vertices_[indices_[t * 3 + 2]] * scale;
-        mesh->addTriangle(ToBt(a), ToBt(b), ToBt(c), true);
-    }
+    std::vector<Vector3> corners = Triangles(&bad);
     if (bad)
         log().Warning("MeshCollider on \"" + gameObject().name + "\": " + std::to_string(bad) +
                       " triangles index past the " + std::to_string(vertices_.size()) +
                       " vertices and are skipped");
-    if (mesh->getNumTriangles() == 0)
-        return std::make_unique<btCompoundShape>();  // collides with nothing
+    auto mesh = std::make_unique<btTriangleMesh>();
+    for (size_t i = 0; i + 2 < corners.size(); i += 3)
+        mesh->addTriangle(ToBt(corners[i] * scale), ToBt(corners[i + 1] * scale),
+                          ToBt(corners[i + 2] * scale), true);
+    if (mesh->getNumTriangles() == 0) {
+        log().Warning("MeshCollider on \"" + gameObject().name +
+                      "\": no triangles; it collides with nothing");
+        return std::make_unique<btCompoundShape>();
+    }
     return std::make_unique<OwnedMeshShape>(std::move(mesh));
 }
 

@@ -2,23 +2,26 @@
 #include <vector>
 
 #include "platform/physics/Collider.h"
+#include "platform/render/Mesh.h"
 
 namespace rh {
 
 // A static triangle mesh (road surfaces, ramps, props). It never joins a moving body's compound:
 // under a Rigidbody it follows the object as a separate static shape, and a dynamic body does not
-// collide with it as its own. Triangles are indices into `vertices`, three per triangle, in the
-// object's own frame.
+// collide with it as its own. The triangles come from, in this order: its own `vertices` and
+// `indices` (three per triangle, object frame), else its `mesh` description (the same parametric
+// primitives the renderer draws), else the MeshFilter on the same object. They are taken when the
+// shape is built; bad indices are reported to the log then and skipped.
 class MeshCollider : public Collider {
 public:
     const std::vector<Vector3>& vertices() const { return vertices_; }
     const std::vector<int>& indices() const { return indices_; }
-    // Replaces the mesh; indices out of range or a count not divisible by 3 are reported to the
-    // log and the bad triangles skipped.
     void SetMesh(std::vector<Vector3> vertices, std::vector<int> indices);
     void SetVertices(const std::vector<Vector3>& v);
     void SetIndices(const std::vector<int>& i);
-    // Number of triangles that are used.
+    const Mesh& mesh() const { return mesh_; }
+    void SetMesh(const Mesh& description);
+    // Number of triangles the shape is built from.
     int triangleCount() const;
 
     std::unique_ptr<btCollisionShape> CreateShape(const Vector3& scale) const override;
@@ -29,11 +32,20 @@ public:
         BaseFields(f);
         BindProperty(f, "vertices", &MeshCollider::vertices, &MeshCollider::SetVertices);
         BindProperty(f, "indices", &MeshCollider::indices, &MeshCollider::SetIndices);
+        f.Custom("mesh", [](MeshCollider& c, const nlohmann::json& j, BindContext& ctx) {
+            Mesh m;
+            FieldCodec<Mesh>::Read(j, ctx, m);
+            c.SetMesh(m);
+        });
     }
 
 private:
+    // Triangle corners, three per triangle, in the object's frame; counts skipped ones.
+    std::vector<Vector3> Triangles(size_t* skipped) const;
+
     std::vector<Vector3> vertices_;
     std::vector<int> indices_;
+    Mesh mesh_;
 };
 
 }  // namespace rh

@@ -5,6 +5,7 @@
 
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/render/MeshFilter.h"
 #include "tests/physics/PhysicsTestKit.h"
 
 namespace rh {
@@ -82,6 +83,14 @@ TEST(Raycast, ShapesPosesAndScales) {
     ramp->transform().SetPosition({30, 0, 10});
     ramp->AddComponent<MeshCollider>()->SetMesh({{-2, -2, -2}, {2, -2, -2}, {2, 2, 2}, {-2, 2, 2}},
                                                 {0, 1, 2, 0, 2, 3});
+    // Meshes from the renderer's primitive descriptions: its own, or the object's MeshFilter.
+    GameObject* block = s.engine().CreateGameObject("Block");
+    block->transform().SetPosition({40, 0, 10});
+    block->AddComponent<MeshCollider>()->SetMesh(Mesh::Box({2, 2, 2}));
+    GameObject* drawn = s.engine().CreateGameObject("Drawn");
+    drawn->transform().SetPosition({50, 0, 10});
+    drawn->AddComponent<MeshFilter>()->SetMesh(Mesh::Box({4, 4, 4}));
+    drawn->AddComponent<MeshCollider>();
     s.Steps(1);
     struct Case {
         float x;
@@ -92,6 +101,8 @@ TEST(Raycast, ShapesPosesAndScales) {
         {10, scaled, 8.0f},
         {20, ball, 8.5f},
         {30, ramp, 10.0f},
+        {40, block, 9.0f},
+        {50, drawn, 8.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target->name);
