@@ -19,9 +19,14 @@ class Rigidbody;
 // from its mount (the object's position plus `center`) down its local -Y over the suspension
 // travel plus the radius; on a hit the spring and damper give the load, and the friction curves
 // give the forward and sideways tyre forces (curve(slip) x stiffness x load) at the contact.
-// Slips are speeds in units per second: forward = wheel surface speed - ground speed, sideways =
-// the contact's sideways speed. The spin follows motor torque, brake torque, the road's reaction
-// and a small damping. Steer turns the wheel about its local Y (positive steers to +X).
+// Slips:
+//   forward  = wheel surface speed - ground speed, in units per second (0.4 = the wheel's rim
+//              runs 0.4 faster than the road);
+//   sideways = sideways speed / rolling speed, the tangent of the slip angle (0.2 = about 11
+//              degrees); below a rolling speed of 1 the sideways speed itself is used.
+// The spin follows motor torque, brake torque, the road's reaction and a small damping; the
+// stiff grip regime is solved implicitly, so the wheel is steady at rest and under heavy load.
+// Steer turns the wheel about its local Y (positive steers to +X).
 class WheelCollider : public Behaviour {
 public:
     ~WheelCollider() override;

@@ -3,7 +3,8 @@
 namespace rh {
 
 // A tyre's force per unit of load as a function of slip: rises to the extremum, falls to the
-// asymptote, flat after it. Slips are speeds in units per second (see WheelCollider).
+// asymptote, flat after it. The slip's unit is the wheel's (see WheelCollider): forward, a speed
+// in units per second; sideways, the sideways speed per rolling speed.
 struct WheelFrictionCurve {
     float extremumSlip = 0.4f;
     float extremumValue = 1.0f;

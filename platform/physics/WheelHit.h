@@ -14,7 +14,7 @@ struct WheelHit {
     Vector3 sidewaysDir{1.0f, 0.0f, 0.0f};
     float force = 0.0f;         // suspension load, newtons
     float forwardSlip = 0.0f;   // wheel surface speed minus ground speed, units per second
-    float sidewaysSlip = 0.0f;  // sideways ground speed, units per second (+ = sliding right)
+    float sidewaysSlip = 0.0f;  // sideways speed per rolling speed (+ = sliding right)
 };
 
 }  // namespace rh
