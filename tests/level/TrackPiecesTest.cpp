@@ -1,0 +1,217 @@
+// The stored track pieces themselves: flags and tags, joins flush with their neighbours, one
+// coin each, and the moving parts doing what the road needs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/assets/AssetDatabase.h"
+#include "platform/assets/Template.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "tests/level/LevelTestKit.h"
+#include "track/CoinSensor.h"
+#include "track/MapGenerator.h"
+#include "track/MapObject.h"
+#include "track/WNDRotator.h"
+#include "vehicle/CarHelper.h"
+
+namespace rh {
+namespace {
+
+const char* kThemes[] = {"Blue", "Yellow", "Purple"};
+const Quaternion kTurned = EulerDegrees(0, 180, 0);
+
+class TrackPieces : public ::testing::Test {
+protected:
+    void SetUp() override { engine = test::MakeEngine(); }
+
+    const Template& Load(const std::string& path) {
+        const Template* t = engine->assets().Load<Template>(path);
+        EXPECT_NE(t, nullptr) << path;
+        return *t;
+    }
+    std::vector<std::string> Floor(const char* theme) {
+        return engine->assets().List<Template>(std::string("MapObject/") + theme + "/Normal");
+    }
+    std::vector<std::string> Sides(const char* theme) {
+        return engine->assets().List<Template>(std::string("MapObject/") + theme + "/TwoSides");
+    }
+    // Height of the first solid surface under (x, z), or NAN.
+    float Surface(float x, float z) {
+        auto* w = engine->System<PhysicsWorld>();
+        w->SyncTransforms();
+        RaycastHit hit;
+        if (!w->Raycast({x, 30, z}, {0, -1, 0}, 60, PhysicsWorld::AllLayers, hit)) return NAN;
+        return hit.point.y;
+    }
+    GameObject* Body(const Vector3& at, float mass = 1100) {
+        GameObject* b = engine->CreateGameObject("Body");
+        b->transform().SetPosition(at);
+        b->AddComponent<Rigidbody>()->SetMass(mass);
+        b->AddComponent<BoxCollider>()->SetSize({1.7f, 1.0f, 3.5f});
+        return b;
+    }
+
+    std::unique_ptr<Engine> engine;
+};
+
+TEST_F(TrackPieces, FlagsAndTagsMatchWhatEachPieceIs) {
+    for (int themeIndex = 0; themeIndex < 3; ++themeIndex) {
+        const char* theme = kThemes[themeIndex];
+        SCOPED_TRACE(theme);
+        int shafts = 0, balances = 0, circles = 0;
+        for (const std::string& path : Floor(theme)) {
+            GameObject* p = engine->Instantiate(Load(path), Vector3(0.0f), Quaternion(1, 0, 0, 0));
+            ASSERT_NE(p, nullptr) << path;
+            auto* m = p->GetComponent<MapObject>();
+            ASSERT_NE(m, nullptr) << path;
+            EXPECT_FALSE(m->isOnlineReady) << path;
+            EXPECT_FALSE(m->isTwoSides) << path;
+            EXPECT_EQ(m->isShaft, p->tag == "Rotating Shaft") << path;
+            shafts += m->isShaft;
+            circles += m->isCircle;
+            balances += p->tag == "Balance";
+            engine->DestroyImmediate(p);
+        }
+        EXPECT_EQ(shafts, 1);
+        EXPECT_EQ(balances, 1);
+        EXPECT_EQ(circles, 1);
+        std::vector<std::string> tags;
+        for (const std::string& path : Sides(theme)) {
+            GameObject* p = engine->Instantiate(Load(path), Vector3(0.0f), Quaternion(1, 0, 0, 0));
+            EXPECT_TRUE(p->GetComponent<MapObject>()->isTwoSides) << path;
+            EXPECT_NE(p->GetComponent<Collider>(), nullptr)
+                << path << " needs a collider on its root";
+            tags.push_back(p->tag);
+            engine->DestroyImmediate(p);
+        }
+        std::sort(tags.begin(), tags.end());
+        EXPECT_EQ(tags, (std::vector<std::string>{"Left", "Right"}));
+        const auto paths = MapGenerator::ThemePaths(themeIndex);
+        GameObject* road =
+            engine->Instantiate(Load(paths[0]), Vector3(0.0f), Quaternion(1, 0, 0, 0));
+        EXPECT_NE(road->GetComponent<Collider>(), nullptr);
+        GameObject* win =
+            engine->Instantiate(Load(paths[3]), Vector3(0.0f), Quaternion(1, 0, 0, 0));
+        auto wins = 0;
+        for (auto* c : win->GetComponentsInChildren<Collider>())
+            wins += c->isTrigger() && c->gameObject().tag == "Win";
+        EXPECT_EQ(wins, 1);
+    }
+}
+
+// Each piece's deck meets its neighbours' at road level on the centre line, where they join.
+TEST_F(TrackPieces, PiecesJoinFlushWithTheirNeighbours) {
+    for (int themeIndex = 0; themeIndex < 3; ++themeIndex) {
+        const char* theme = kThemes[themeIndex];
+        std::vector<std::pair<std::string, bool>> all;
+        for (auto& p : Floor(theme)) all.push_back({p, false});
+        for (auto& p : Sides(theme)) all.push_back({p, true});
+        all.push_back({MapGenerator::ThemePaths(themeIndex)[3], false});
+        for (auto& [path, turned] : all) {
+            SCOPED_TRACE(path);
+            GameObject* p = engine->Instantiate(Load(path), Vector3(0.0f),
+                                                turned ? kTurned : Quaternion(1, 0, 0, 0));
+            const bool shaft = p->tag == "Rotating Shaft";
+            if (shaft) p->transform().SetPosition({0, 0, 3});  // as the generator places it
+            float outX = 0.0f;
+            if (p->tag == "Left") outX = -21.0f;
+            if (p->tag == "Right") outX = 21.0f;
+            EXPECT_NEAR(Surface(0, -24.9f), 0.0f, 0.02f) << "way in";
+            EXPECT_NEAR(Surface(-4.0f, -24.9f), 0.0f, 0.05f) << "way in";
+            if (path.find("Win Place") == std::string::npos) {
+                EXPECT_NEAR(Surface(outX, shaft ? 26.9f : 24.9f), 0.0f, 0.02f) << "way out";
+                EXPECT_NEAR(Surface(outX + 4.0f, shaft ? 26.9f : 24.9f), 0.0f, 0.05f) << "way out";
+            }
+            engine->DestroyImmediate(p);
+        }
+    }
+}
+
+// A road of every piece of a theme, each far enough ahead for the short wait: every piece
+// ends with exactly one coin, on the piece it was dropped over unless it fell into a gap.
+TEST_F(TrackPieces, EveryStoredPieceGetsOneCoin) {
+    GameObject* car = engine->CreateGameObject("Car");
+    car->AddComponent<CarHelper>()->SetEnabled(false);
+    std::vector<GameObject*> pieces;
+    float z = 100.0f;
+    for (const std::string& path : Floor("Blue")) {
+        pieces.push_back(engine->Instantiate(Load(path), {0, 0, z}, Quaternion(1, 0, 0, 0)));
+        z += 100.0f;
+    }
+    for (const std::string& path : Sides("Blue")) {
+        pieces.push_back(engine->Instantiate(Load(path), {0, 0, z}, kTurned));
+        z += 100.0f;
+    }
+    test::RunFor(*engine, 12.0f, 0.05f);
+    EXPECT_TRUE(engine->FindObjectsOfType<CoinSensor>().empty())
+        << "a sensor never found a free spot";
+    auto coins = engine->FindGameObjectsWithTag("Coin");
+    EXPECT_EQ(coins.size(), pieces.size());
+    int onPieces = 0;
+    for (GameObject* c : coins) {
+        MapObject* owner = MapObject::PieceOf(*c);
+        if (!owner) continue;
+        ++onPieces;
+        const float pieceZ = owner->transform().position().z;
+        EXPECT_LT(std::fabs(c->transform().position().z - pieceZ), 30.0f)
+            << owner->gameObject().name;
+    }
+    EXPECT_GE(onPieces, int(pieces.size()) - 1)
+        << "only the jump's gap may leave a coin without ground";
+    EXPECT_GE(engine->FindGameObjectsWithTag("WCoin").size(), 3u) << "the waypoint piece's coins";
+}
+
+TEST_F(TrackPieces, BalanceTiltsOnItsHingeAndStaysInPlace) {
+    GameObject* board = engine->Instantiate(Load("MapObject/Blue/Normal/Balance Blue"), {0, 0, 50},
+                                            Quaternion(1, 0, 0, 0));
+    ASSERT_EQ(board->tag, "Balance");
+    Body({2.5f, 1.0f, 50});
+    test::RunFor(*engine, 2.0f, 0.02f);
+    const float rightEdge = board->transform().TransformPoint({4.5f, 0, 0}).y;
+    EXPECT_LT(rightEdge, -0.3f) << "the loaded side goes down";
+    EXPECT_GT(rightEdge, -4.5f * std::sin(15.0f * kDeg2Rad)) << "within the hinge's limits";
+    EXPECT_LT(glm::length(board->transform().position() - Vector3(0, 0, 50)), 0.05f);
+    EXPECT_NEAR(board->transform().TransformPoint({0, 0, 24}).y, 0.0f, 0.05f)
+        << "the centre line stays at road level";
+}
+
+TEST_F(TrackPieces, ShaftCarriesWhatLiesOnIt) {
+    GameObject* piece = engine->Instantiate(Load("MapObject/Blue/Normal/Rotating Shaft Blue"),
+                                            {0, 0, 0}, Quaternion(1, 0, 0, 0));
+    ASSERT_EQ(piece->tag, "Rotating Shaft");
+    const float top = Surface(0, -2);
+    EXPECT_NEAR(top, 4.5f, 0.05f);
+    GameObject* box = Body({0, top + 0.6f, -2});
+    test::RunFor(*engine, 2.0f, 0.02f);
+    EXPECT_GT(box->transform().position().x, 0.5f) << "the log's top moves sideways";
+}
+
+TEST_F(TrackPieces, FanPieceBlowsAndTurns) {
+    GameObject* p = engine->Instantiate(Load("MapObject/Blue/Normal/Fans Blue"), {0, 0, 0},
+                                        Quaternion(1, 0, 0, 0));
+    engine->RunFrame(0.02f);
+    int winds = 0, fans = 0, bigFans = 0;
+    for (auto* c : p->GetComponentsInChildren<Collider>())
+        winds += c->isTrigger() && c->gameObject().tag == "Fan";
+    for (auto* r : p->GetComponentsInChildren<WNDRotator>()) {
+        if (r->gameObject().name != "Fan") continue;
+        ++fans;
+        Transform* up = r->transform().parent();
+        if (up && up->gameObject().name == "Big Fan") {
+            ++bigFans;
+            EXPECT_FLOAT_EQ(r->rotationSpeed.y, -7.5f);
+        }
+    }
+    EXPECT_GE(winds, 1);
+    EXPECT_GE(fans, 2);
+    EXPECT_EQ(bigFans, 1);
+}
+
+}  // namespace
+}  // namespace rh
