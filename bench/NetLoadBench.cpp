@@ -87,9 +87,12 @@ public:
     void Run(const std::atomic<Phase>& phase, const std::atomic<bool>& measuring) {
         std::uint64_t lastPass = 0;
         while (phase.load() != Phase::Leave) {
-            // Paced like the server: every ENet pass walks all of the swarm's connections.
+            // Paced like the server (every ENet pass walks all of the swarm's connections), and
+            // woken by traffic in between.
             const std::uint64_t since = NowUs() - lastPass;
-            if (since < 1000) std::this_thread::sleep_for(std::chrono::microseconds(1000 - since));
+            if (since < 250) std::this_thread::sleep_for(std::chrono::microseconds(250 - since));
+            enet_uint32 ready = ENET_SOCKET_WAIT_RECEIVE;
+            enet_socket_wait(host_->socket, &ready, 1);
             lastPass = NowUs();
             const Phase now = phase.load();
             Act(now);

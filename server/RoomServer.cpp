@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kMaxEventsPerPoll = 100000;
 constexpr std::uint64_t kSweepPeriodMs = 500;
-constexpr std::uint64_t kTickUs = 1000;
+constexpr std::uint64_t kTickUs = 500;
 constexpr std::int32_t kMaxSceneIndex = 10000;
 // ENet numbers peers with 12 bits, so one host serves at most this many connections.
 constexpr std::size_t kEnetPeerLimit = 4095;
@@ -182,9 +182,7 @@ void RoomServer::Poll(int timeoutMs) {
         for (auto& host : hosts_) host->Receive(events);
     }
     for (HostEvent& e : events) HandleEvent(e);
-    if (!options_.threadedIo) {
-        for (auto& host : hosts_) host->SendQueued();
-    }
+    for (auto& host : hosts_) options_.threadedIo ? host->Wake() : host->SendQueued();
     const std::uint64_t now = NowMs();
     if (now - lastSweepMs_ >= kSweepPeriodMs) {
         lastSweepMs_ = now;

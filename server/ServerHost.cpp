@@ -1,6 +1,9 @@
 #include "server/ServerHost.h"
 
 #include <enet/enet.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -37,7 +40,8 @@ std::unique_ptr<ServerHost> ServerHost::Create(const std::string& address, std::
     return std::unique_ptr<ServerHost>(new ServerHost(host));
 }
 
-ServerHost::ServerHost(ENetHost* host) : host_(host), port_(host->address.port) {}
+ServerHost::ServerHost(ENetHost* host)
+    : host_(host), port_(host->address.port), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 ServerHost::~ServerHost() {
     StopThread();
@@ -48,6 +52,7 @@ ServerHost::~ServerHost() {
         if (e.packet) enet_packet_destroy(e.packet);
     }
     enet_host_destroy(host_);
+    if (wakeFd_ >= 0) close(wakeFd_);
 }
 
 int ServerHost::socket() const {
@@ -63,11 +68,19 @@ void ServerHost::Send(ENetPeer* peer, std::uint32_t connectId, const std::uint8_
     ENetPacket* packet = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     std::lock_guard lock(mutex_);
     outbox_.push_back({peer, connectId, packet, channel, false});
+    queued_ = true;
 }
 
 void ServerHost::Disconnect(ENetPeer* peer, std::uint32_t connectId, bool afterQueuedSends) {
     std::lock_guard lock(mutex_);
     outbox_.push_back({peer, connectId, nullptr, 0, afterQueuedSends});
+    queued_ = true;
+}
+
+void ServerHost::Wake() {
+    if (!queued_.exchange(false) || wakeFd_ < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = write(wakeFd_, &one, sizeof one);
 }
 
 void ServerHost::SendQueued() {
@@ -91,11 +104,13 @@ void ServerHost::SendQueued() {
     enet_host_flush(host_);
 }
 
-void ServerHost::Receive(std::vector<HostEvent>& out) {
+void ServerHost::Receive(std::vector<HostEvent>& out, int maxBatches) {
     ENetEvent e;
     // enet_host_service walks every peer and reads a batch of datagrams; the events of that
-    // batch are drained with check_events, so one walk serves the whole batch.
-    while (enet_host_service(host_, &e, 0) > 0) {
+    // batch are drained with check_events, so one walk serves the whole batch. Under steady
+    // load the socket is never empty for long, so the batches of one pass are bounded and what
+    // came in is handed on before more is read.
+    for (int batch = 0; batch < maxBatches && enet_host_service(host_, &e, 0) > 0; ++batch) {
         do {
             switch (e.type) {
                 case ENET_EVENT_TYPE_CONNECT:
@@ -140,15 +155,20 @@ void ServerHost::RunThread(std::uint64_t tickUs) {
     std::vector<HostEvent> batch;
     std::uint64_t last = 0;
     while (!stop_.load(std::memory_order_relaxed)) {
-        // Under load passes are paced, so a pass's walk over the peers serves a tick's traffic;
-        // idle, the thread sleeps in the socket wait.
+        // Passes are at least a tick apart, so under load one walk over the peers serves a
+        // tick's traffic; in between the thread sleeps until a datagram arrives or the room
+        // logic has something to send.
         const std::uint64_t since = NowUs() - last;
         if (since < tickUs) std::this_thread::sleep_for(std::chrono::microseconds(tickUs - since));
+        pollfd fds[2] = {{host_->socket, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        poll(fds, wakeFd_ >= 0 ? 2 : 1, 5);
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto n = read(wakeFd_, &count, sizeof count);
+        }
         last = NowUs();
         SendQueued();
-        enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
-        enet_socket_wait(host_->socket, &wait, 1);
-        Receive(batch);
+        Receive(batch, 4);
         if (batch.empty()) continue;
         {
             std::lock_guard lock(mutex_);

@@ -45,13 +45,16 @@ public:
     void Disconnect(ENetPeer* peer, std::uint32_t connectId, bool afterQueuedSends);
 
     // Without a thread: the owner runs the passes itself.
-    void SendQueued();                          // sends what is queued and flushes
-    void Receive(std::vector<HostEvent>& out);  // reads everything that has arrived
+    void SendQueued();  // sends what is queued and flushes
+    // Reads what has arrived, in at most `maxBatches` batches of up to 256 datagrams.
+    void Receive(std::vector<HostEvent>& out, int maxBatches = 1 << 30);
 
     // With a thread: passes at most every `tickUs`; `arrived` is called when events came in.
     void StartThread(std::uint64_t tickUs, std::function<void()> arrived);
     void StopThread();
     void TakeEvents(std::vector<HostEvent>& out);
+    // Has the thread send what is queued now instead of at its next pass.
+    void Wake();
     // For CPU accounting by benchmarks; meaningful while the thread runs.
     std::thread::native_handle_type threadHandle() { return thread_.native_handle(); }
 
@@ -75,6 +78,8 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::function<void()> arrived_;
+    int wakeFd_ = -1;
+    std::atomic<bool> queued_{false};
 };
 
 }  // namespace rh
