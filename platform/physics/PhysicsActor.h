@@ -66,6 +66,7 @@ struct PhysicsActor {
     bool pairsValid = false;
     int64_t cacheStep = -1;
     uint64_t cacheVersion = ~uint64_t(0);
+    uint64_t cacheRevision = ~uint64_t(0);
     std::vector<std::pair<float, Collider*>> cache;
 };
 

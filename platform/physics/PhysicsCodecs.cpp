@@ -29,7 +29,6 @@ void ReadNamed(const nlohmann::json& j, const char* what, std::initializer_list<
         throw BindError(std::string(what) + ": expected an object or an array, got " +
                         JsonTypeName(j));
     for (auto it = j.begin(); it != j.end(); ++it) {
-        size_t i = 0;
         bool known = false;
         auto v = values.begin();
         for (const char* name : names) {
@@ -41,7 +40,6 @@ void ReadNamed(const nlohmann::json& j, const char* what, std::initializer_list<
                 known = true;
             }
             ++v;
-            ++i;
         }
         if (!known) throw BindError(std::string(what) + ": unknown key \"" + it.key() + "\"");
     }

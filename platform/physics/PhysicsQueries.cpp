@@ -203,8 +203,12 @@ void PhysicsWorld::QuerySensor(RangeSensor& s, std::vector<std::pair<float, Coll
     } else if (a->version != s.transform().version()) {
         impl_->SyncPose(*a);
     }
-    if (a->cacheStep == stepCount_ && a->cacheVersion == a->version) {
-        out = a->cache;
+    if (a->cacheStep == stepCount_ && a->cacheVersion == a->version &&
+        a->cacheRevision == impl_->revision) {
+        // Objects asked to go this frame are gone to the game already.
+        for (const auto& entry : a->cache)
+            if (!entry.second->IsDestroying() && !entry.second->gameObject().IsDestroying())
+                out.push_back(entry);
         return;
     }
     // Candidates: the ghost's pairs once a step has seen its pose, else a broadphase query.
@@ -250,7 +254,8 @@ void PhysicsWorld::QuerySensor(RangeSensor& s, std::vector<std::pair<float, Coll
         impl_->world->contactPairTest(a->ghost, const_cast<btCollisionObject*>(obj), cb);
         if (cb.best >= 0.0f) continue;
         Collider* c = impl_->PartCollider(*other, cb.child);
-        if (!c || InHierarchyOf(c->gameObject(), s.transform()) || !TagAccepted(s, c->gameObject()))
+        if (!c || c->IsDestroying() || c->gameObject().IsDestroying() ||
+            InHierarchyOf(c->gameObject(), s.transform()) || !TagAccepted(s, c->gameObject()))
             continue;
         out.emplace_back(std::max(0.0f, range + cb.best), c);
     }
@@ -261,6 +266,7 @@ void PhysicsWorld::QuerySensor(RangeSensor& s, std::vector<std::pair<float, Coll
     a->cache = out;
     a->cacheStep = stepCount_;
     a->cacheVersion = a->version;
+    a->cacheRevision = impl_->revision;
 }
 
 }  // namespace rh

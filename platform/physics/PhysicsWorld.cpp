@@ -201,6 +201,13 @@ void PhysicsWorld::OnSceneUnload() {
         j->state->dirty = true;
     }
     for (auto& a : impl_->actors) {
+        // Bodies that survive the load keep moving as they were.
+        if (a->rigid && !a->rigid->isKinematicObject()) {
+            auto& p = a->body->pending;
+            if (!p.hasVelocity) p.velocity = FromBt(a->rigid->getLinearVelocity());
+            if (!p.hasAngularVelocity) p.angularVelocity = FromBt(a->rigid->getAngularVelocity());
+            p.hasVelocity = p.hasAngularVelocity = true;
+        }
         impl_->RemoveFromWorld(*a);
         a->object.reset();
         a->rigid = nullptr;

@@ -154,6 +154,7 @@ void PhysicsWorld::Impl::RemoveFromWorld(PhysicsActor& a) {
 
 void PhysicsWorld::Impl::DestroyActor(PhysicsActor* a) {
     if (!a) return;
+    ++revision;
     RemoveJointsOf(*a);
     RemoveFromWorld(*a);
     if (a->kind == Kind::Body) {
@@ -262,6 +263,7 @@ void PhysicsWorld::Impl::Build(PhysicsActor& a) {
     a.dirty = false;
     a.layer = a.owner->layer();
     ++a.generation;
+    ++revision;
     switch (a.kind) {
         case Kind::Body:
             BuildBody(a);

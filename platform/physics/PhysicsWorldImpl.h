@@ -85,6 +85,8 @@ struct PhysicsWorld::Impl {
     std::vector<RangeSensor*> sensors;
     std::vector<HingeJoint*> joints;
     float dampingStep = 0.0f;
+    // Bumped whenever an actor is built or removed: cached sensor answers are stale then.
+    uint64_t revision = 0;
 
     // Trigger overlaps of the last step: (trigger actor id, other actor id), sorted.
     std::vector<std::pair<uint64_t, uint64_t>> overlaps;

@@ -72,9 +72,14 @@ TEST_F(Sensors, TriggersOnlyWhenAskedFor) {
 }
 
 TEST_F(Sensors, GoneObjectsAreNoLongerDetected) {
+    EXPECT_EQ(sensor->Nearest(), nearer);
     scene.engine().Destroy(nearer);
-    scene.Steps(1);
+    EXPECT_EQ(sensor->Nearest(), farther) << "going at the end of the frame is gone already";
+    scene.engine().RunFrame(0.005f);  // removed in a frame that runs no physics step
     EXPECT_EQ(sensor->Nearest(), farther);
+    scene.engine().Destroy(farther);
+    scene.Steps(1);
+    EXPECT_EQ(sensor->Nearest(), nullptr);
 }
 
 }  // namespace

@@ -125,6 +125,25 @@ TEST(Raycast, LongRoadsAreHitEverywhere) {
     }
 }
 
+TEST(Raycast, StaticCollidersFollowTheirTransform) {
+    PhysicsScene s;
+    GameObject* door = s.StaticBox("Door", {0, 0, 5}, {2, 2, 1});
+    s.Steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(s.world().Raycast({0, 0, 0}, {0, 0, 1}, 20.0f, -1, hit));
+    door->transform().SetPosition({0, 0, 8});
+    s.world().SyncTransforms();  // without waiting for the step
+    ASSERT_TRUE(s.world().Raycast({0, 0, 0}, {0, 0, 1}, 20.0f, -1, hit));
+    EXPECT_NEAR(hit.distance, 7.5f, 1e-3f);
+    door->transform().SetParent(nullptr);
+    GameObject* hinge = s.engine().CreateGameObject("Frame");
+    door->transform().SetParent(&hinge->transform());
+    hinge->transform().SetPosition({0, 0, 3});  // moving a parent moves the collider too
+    s.Steps(1);
+    ASSERT_TRUE(s.world().Raycast({0, 0, 0}, {0, 0, 1}, 20.0f, -1, hit));
+    EXPECT_NEAR(hit.distance, 10.5f, 1e-3f);
+}
+
 TEST(Raycast, IgnoringABodySeesPastIt) {
     PhysicsScene s;
     s.Floor();
