@@ -117,9 +117,11 @@ void NetSession::Service(int timeoutMs) {
                 hello.version = settings_.appVersion;
                 Send(hello);
             } else if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == peer_) {
-                const bool wasConnected = connected_;
+                std::string cause = connected_ ? "connection lost" : "cannot reach the server";
+                if (!refusal_.empty()) cause = "refused by the server: " + refusal_;
+                refusal_.clear();
                 ResetAll();
-                h.OnDisconnected(wasConnected ? "connection lost" : "cannot reach the server");
+                h.OnDisconnected(cause);
             } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
                 if (event.peer == peer_) OnPacket(event.packet->data, event.packet->dataLength);
                 enet_packet_destroy(event.packet);
@@ -141,6 +143,8 @@ void NetSession::OnPacket(const std::uint8_t* data, std::size_t size) {
              NetMessage::TypeName(m->type));
         return;
     }
+    // Noted at once: the disconnection that follows a refusal may come before it is dispatched.
+    if (m->type == MsgType::Rejected) refusal_ = m->reason;
     queue_.push_back(std::move(*m));
 }
 

@@ -96,6 +96,7 @@ private:
     bool connected_ = false;
     bool pendingDisconnect_ = false;
     std::string disconnectCause_;
+    std::string refusal_;
     bool paused_ = false;
     std::deque<NetMessage> queue_;
 

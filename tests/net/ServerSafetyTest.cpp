@@ -162,7 +162,9 @@ TEST(ServerSafety, WrongAppOrVersionAndSilentPeersAreTurnedAway) {
     settings.appVersion = "0";
     old.session.Connect(settings);
     ASSERT_TRUE(net.PumpUntil([&] { return !old.seen.calls.empty(); }));
-    EXPECT_EQ(old.seen.calls, std::vector<std::string>{"disconnected: cannot reach the server"});
+    EXPECT_EQ(old.seen.calls,
+              std::vector<std::string>{
+                  "disconnected: refused by the server: this server runs Roadhop 1"});
     EXPECT_TRUE(net.ServerLogged("refused: it runs Roadhop 0"));
 
     RawPeer silent(net.server().port());
