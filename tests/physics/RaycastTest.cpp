@@ -60,6 +60,15 @@ TEST_F(Raycasts, TriggersOnlyWhenAskedFor) {
     EXPECT_NEAR(hit.distance, 1.5f, 1e-3f);
 }
 
+TEST_F(Raycasts, OverlapSphereFiltersLikeRays) {
+    auto found = scene.world().OverlapSphere({0, 0, 4}, 2.0f);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(&found[0]->gameObject(), nearBox);
+    EXPECT_TRUE(scene.world().OverlapSphere({0, 0, 4}, 2.0f, 1 << 2).empty());
+    EXPECT_EQ(scene.world().OverlapSphere({0, 0, 2}, 0.5f).size(), 0u);
+    EXPECT_EQ(scene.world().OverlapSphere({0, 0, 2}, 0.5f, -1, true).size(), 1u);
+}
+
 TEST_F(Raycasts, BadRaysMissWithoutFuss) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_FALSE(scene.world().Raycast({0, 0, 0}, {0, 0, 0}, 100.0f, -1, hit));
