@@ -277,7 +277,8 @@ void NetClient::EndFrame() {
     for (auto& [id, view] : views_) {
         if (!view->synchronize || !view->IsMine() || !view->gameObject().activeInHierarchy())
             continue;
-        session_.SendState(id, view->Sample(now));
+        NetState state;
+        if (view->Sample(now, state)) session_.SendState(id, state);
     }
 }
 

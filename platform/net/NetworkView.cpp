@@ -121,7 +121,7 @@ void NetworkView::Deliver(std::int32_t sender, const std::string& name, const Ne
     }
 }
 
-NetState NetworkView::Sample(double localNow) {
+bool NetworkView::Sample(double localNow, NetState& out) {
     NetState s;
     s.time = static_cast<std::int32_t>(std::llround(localNow * 1000.0));
     s.position = transform().position();
@@ -134,9 +134,17 @@ NetState NetworkView::Sample(double localNow) {
         s.velocity =
             (s.position - shown_.position) / static_cast<float>(localNow - lastSampleTime_);
     }
+    const bool still = lastSampleTime_ >= 0.0 && s.position == shown_.position &&
+                       s.rotation == shown_.rotation && s.velocity == shown_.velocity &&
+                       s.angularVelocity == shown_.angularVelocity;
     lastSampleTime_ = localNow;
     shown_ = s;
-    return s;
+    // Something at rest (a coin, a parked car) is sent once when it stops, then only now and
+    // then, so a room full of scenery costs next to nothing.
+    if (still && localNow - lastSendTime_ < kRestInterval) return false;
+    lastSendTime_ = localNow;
+    out = s;
+    return true;
 }
 
 void NetworkView::ReceiveState(const NetState& state, double localNow) {

@@ -75,12 +75,14 @@ public:
     void AssignIdentity(std::int32_t id, std::int32_t spawnedOwner);
     void ReceiveRpc(std::int32_t sender, const std::string& name, const NetPayload& args);
     void ReceiveState(const NetState& state, double localNow);
-    NetState Sample(double localNow);
+    // The owner's motion now; false when it is at rest and was sent recently.
+    bool Sample(double localNow, NetState& out);
     void Follow(double localNow);
 
     static constexpr double kSendInterval = 1.0 / 20.0;
     static constexpr double kInterpolationDelay = 0.1;  // two sends: a lost one is bridged
     static constexpr double kMaxExtrapolation = 0.25;
+    static constexpr double kRestInterval = 1.0;
 
 private:
     template <class T>
@@ -127,6 +129,7 @@ private:
     bool haveOffset_ = false;
     NetState shown_;
     double lastSampleTime_ = -1.0;
+    double lastSendTime_ = -1.0e9;
 };
 
 template <>

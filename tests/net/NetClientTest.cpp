@@ -279,6 +279,13 @@ TEST_F(TwoDevices, MirrorsFollowTheOwnersMotionSmoothly) {
     for (std::size_t i = 60; i + 1 < seenZ.size(); ++i) still += seenZ[i + 1] == seenZ[i];
     EXPECT_LT(still, 6);
     for (std::size_t i = 1; i < seenZ.size(); ++i) EXPECT_GE(seenZ[i], seenZ[i - 1] - 1e-3f);
+
+    // Parked, the car stops costing traffic: one last sample, then one a second.
+    for (int i = 0; i < 10; ++i) Frame();
+    const auto before = server->stats().received;
+    for (int i = 0; i < 60; ++i) Frame();
+    EXPECT_LE(server->stats().received - before, 2u);
+    EXPECT_NEAR(mirror->transform().position().z, mine->transform().position().z, 1e-3f);
 }
 
 TEST_F(TwoDevices, AMirroredBodyIsKinematicAndCarriesTheOwnersVelocity) {
