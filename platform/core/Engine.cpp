@@ -151,7 +151,13 @@ void Engine::EndConstruction() {
         if (!c->IsDestroying() && c->gameObject().activeInHierarchy()) Wake(*c);
 }
 
+void Engine::Unindex(Behaviour* c) {
+    auto it = byType_.find(std::type_index(typeid(*c)));
+    if (it != byType_.end()) std::erase(it->second, c);
+}
+
 void Engine::OnComponentAdded(Behaviour& c) {
+    byType_[std::type_index(typeid(c))].push_back(&c);
     if (constructing_ > 0) {
         pendingWake_.push_back(&c);
         return;
@@ -246,6 +252,7 @@ void Engine::ProcessDestroys() {
         std::replace(behaviours_.begin(), behaviours_.end(), c, static_cast<Behaviour*>(nullptr));
         std::erase(pendingStart_, c);
         behavioursDirty_ = true;
+        Unindex(c);
         c->gameObject().DetachComponent(c);  // the unique_ptr dies here
     }
 
@@ -278,6 +285,7 @@ void Engine::DestroyNow(GameObject* root) {
             c->MarkDestroying();
             if (c->awoken) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
             dead.insert(c.get());
+            Unindex(c.get());
         }
     }
     auto isDead = [&](Behaviour* b) { return b && dead.count(b) > 0; };

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -87,21 +89,36 @@ public:
     GameObject* Find(const std::string& nameOrPath) const;
     GameObject* FindWithTag(const std::string& tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
+    // The earliest created component of type T (or derived from it). Components are indexed
+    // by their class, so a search costs one cast per class, not one per object.
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
-        for (auto& go : objects_) {
-            if (go->IsDestroying() || (!includeInactive && !go->activeInHierarchy())) continue;
-            if (T* t = go->GetComponent<T>()) return t;
+        static_assert(std::is_base_of_v<Behaviour, T>, "find components by their class");
+        T* best = nullptr;
+        uint64_t bestId = UINT64_MAX;
+        for (auto& [type, list] : byType_) {
+            if (list.empty() || !dynamic_cast<T*>(list.front())) continue;
+            for (Behaviour* b : list) {  // in creation order
+                if (b->InstanceId() >= bestId) break;
+                if (!Findable(*b, includeInactive)) continue;
+                best = dynamic_cast<T*>(b);
+                bestId = b->InstanceId();
+                break;
+            }
         }
-        return nullptr;
+        return best;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        static_assert(std::is_base_of_v<Behaviour, T>, "find components by their class");
         std::vector<T*> out;
-        for (auto& go : objects_) {
-            if (go->IsDestroying() || (!includeInactive && !go->activeInHierarchy())) continue;
-            for (T* t : go->GetComponents<T>()) out.push_back(t);
+        for (auto& [type, list] : byType_) {
+            if (list.empty() || !dynamic_cast<T*>(list.front())) continue;
+            for (Behaviour* b : list)
+                if (Findable(*b, includeInactive)) out.push_back(dynamic_cast<T*>(b));
         }
+        std::sort(out.begin(), out.end(),
+                  [](const T* a, const T* b) { return a->InstanceId() < b->InstanceId(); });
         return out;
     }
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
@@ -146,7 +163,14 @@ private:
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     std::unordered_map<std::type_index, EngineSystem*> systemIndex_;
 
+    static bool Findable(const Behaviour& b, bool includeInactive) {
+        return !b.IsDestroying() && !b.gameObject().IsDestroying() &&
+               (includeInactive || b.gameObject().activeInHierarchy());
+    }
+    void Unindex(Behaviour* c);
+
     std::vector<std::unique_ptr<GameObject>> objects_;
+    std::unordered_map<std::type_index, std::vector<Behaviour*>> byType_;
     std::vector<Behaviour*> behaviours_;  // sorted by execution order, stable
     std::vector<Behaviour*> pendingStart_;
     std::vector<Behaviour*> pendingWake_;

@@ -210,6 +210,17 @@ TEST(FrameLoop, FindByNameTagAndType) {
     EXPECT_EQ(e->FindGameObjectsWithTag("Player").size(), 1u);
     EXPECT_EQ(e->FindObjectOfType<Ticker>(), wheel->GetComponent<Ticker>());
     EXPECT_EQ(a->GetComponentInChildren<Ticker>(), wheel->GetComponent<Ticker>());
+
+    // By a base class, earliest created first; inactive objects only when asked for.
+    auto* hiddenOwner = hidden->AddComponent<Owner>();
+    auto* shownOwner = e->CreateGameObject("Shown")->AddComponent<Owner>();
+    EXPECT_EQ(e->FindObjectOfType<Owner>(), shownOwner);
+    EXPECT_EQ(e->FindObjectOfType<Owner>(true), hiddenOwner);
+    EXPECT_EQ(e->FindObjectsOfType<Behaviour>().size(), 2u);
+    EXPECT_EQ(e->FindObjectsOfType<Behaviour>(true).size(), 3u);
+    e->Destroy(&shownOwner->gameObject());
+    e->RunFrame(0.0f);
+    EXPECT_EQ(e->FindObjectOfType<Owner>(), nullptr);
 }
 
 TEST(FrameLoop, RandomRangesExcludeTheIntegerUpperBound) {
