@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,7 +72,8 @@ public:
         std::uint64_t askAgainUs = 0;
     };
 
-    BotSwarm(int firstBot, int count, const std::vector<std::uint16_t>& ports) {
+    BotSwarm(int firstBot, int count, const std::vector<std::uint16_t>& ports)
+        : phases_(static_cast<std::uint64_t>(firstBot) + 1) {
         host_ = enet_host_create(nullptr, count, rh::NetMessage::kChannelCount, 0, 0);
         enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 8 * 1024 * 1024);
         enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 8 * 1024 * 1024);
@@ -187,11 +189,13 @@ private:
                 m.path = "Cars/Online/1";
                 Send(b, m);
                 b.spawned = true;
-                b.nextStateUs = now + static_cast<std::uint64_t>(&b - bots_.data()) * 37 % 50000;
-                b.nextEventUs = now + static_cast<std::uint64_t>(&b - bots_.data()) * 101 % 1000000;
+                // Independent clients tick at unrelated moments: each bot's phase is drawn over
+                // the whole period, so the server sees a steady rate, not a burst per period.
+                b.nextStateUs = now + phases_() % kStatePeriodUs;
+                b.nextEventUs = now + phases_() % kEventPeriodUs;
             }
             if (now >= b.nextStateUs) {
-                b.nextStateUs += 50000;
+                b.nextStateUs += kStatePeriodUs;
                 rh::NetMessage m;
                 m.type = rh::MsgType::State;
                 m.viewId = viewId;
@@ -202,7 +206,7 @@ private:
                 ++statesSent;
             }
             if (now >= b.nextEventUs) {
-                b.nextEventUs += 1000000;
+                b.nextEventUs += kEventPeriodUs;
                 rh::NetMessage m;
                 m.type = rh::MsgType::RaiseEvent;
                 m.code = 2;
@@ -252,9 +256,12 @@ private:
     }
 
     static constexpr int kConnectsPerPass = 4;
+    static constexpr std::uint64_t kStatePeriodUs = 50000;  // 20 Hz
+    static constexpr std::uint64_t kEventPeriodUs = 1000000;
 
     ENetHost* host_;
     std::vector<Bot> bots_;
+    std::mt19937_64 phases_;
     std::atomic<int> welcomed_{0};
     std::atomic<int> inRoom_{0};
     std::atomic<int> creatorsInRoom_{0};
