@@ -6,21 +6,6 @@
 
 namespace rh {
 
-void CapsuleCollider::SetRadius(float r) {
-    radius_ = r < 0.0f ? 0.0f : r;
-    ShapeChanged();
-}
-
-void CapsuleCollider::SetHeight(float h) {
-    height_ = h < 0.0f ? 0.0f : h;
-    ShapeChanged();
-}
-
-void CapsuleCollider::SetDirection(int axis) {
-    direction_ = std::clamp(axis, 0, 2);
-    ShapeChanged();
-}
-
 namespace {
 
 // Radius across the axis and straight length between the two cap centres, scaled.

@@ -8,21 +8,6 @@
 
 namespace rh {
 
-void CylinderCollider::SetRadius(float r) {
-    radius_ = r < 0.0f ? 0.0f : r;
-    ShapeChanged();
-}
-
-void CylinderCollider::SetHeight(float h) {
-    height_ = h < 0.0f ? 0.0f : h;
-    ShapeChanged();
-}
-
-void CylinderCollider::SetDirection(int axis) {
-    direction_ = std::clamp(axis, 0, 2);
-    ShapeChanged();
-}
-
 namespace {
 
 Vector3 HalfExtents(float radius, float height, int axis, const Vector3& scale) {
