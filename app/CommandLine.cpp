@@ -41,7 +41,35 @@ const Option kOptions[] = {
     {"screenshot-dir", "DIR", "where screen captures go"},
     {"quiet", nullptr, "do not echo the log to stderr"},
 };
+bool IsInteger(const std::string& v) {
+    if (v.empty()) return false;
+    char* end = nullptr;
+    std::strtol(v.c_str(), &end, 10);
+    return *end == '\0';
+}
+
+bool IsPositiveNumber(const std::string& v) {
+    if (v.empty()) return false;
+    char* end = nullptr;
+    double d = std::strtod(v.c_str(), &end);
+    return *end == '\0' && d > 0.0 && d < 1e6;
+}
+
 }  // namespace
+
+bool CommandLine::CheckNumbers(std::string& error) const {
+    for (const char* key : {"scene", "frames", "seed", "width", "height"}) {
+        if (settings.Has(key) && !IsInteger(settings.Get(key))) {
+            error = std::string("--") + key + " needs a whole number, not \"" + settings.Get(key) + "\"";
+            return false;
+        }
+    }
+    if (settings.Has("frame-time") && !IsPositiveNumber(settings.Get("frame-time"))) {
+        error = "--frame-time needs a number of seconds above 0, not \"" + settings.Get("frame-time") + "\"";
+        return false;
+    }
+    return true;
+}
 
 bool CommandLine::Parse(int argc, char** argv, std::string& error) {
     for (int i = 1; i < argc; ++i) {
@@ -71,6 +99,7 @@ bool CommandLine::Parse(int argc, char** argv, std::string& error) {
         }
         settings.Set(key, opt->arg ? value : "1");
     }
+    if (!CheckNumbers(error)) return false;
     help = settings.Has("help");
     scene = settings.GetInt("scene", 0);
     frames = settings.GetInt("frames", -1);

@@ -15,6 +15,9 @@ struct CommandLine {
 
     bool Parse(int argc, char** argv, std::string& error);
     static std::string Help();
+
+private:
+    bool CheckNumbers(std::string& error) const;
 };
 
 }  // namespace rh

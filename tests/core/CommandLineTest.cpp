@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+
+namespace rh {
+namespace {
+
+bool Parse(std::vector<std::string> args, CommandLine& cli, std::string& error) {
+    std::vector<char*> argv{const_cast<char*>("roadhop")};
+    for (auto& a : args) argv.push_back(a.data());
+    return cli.Parse(static_cast<int>(argv.size()), argv.data(), error);
+}
+
+TEST(CommandLine, OptionsLandInSettingsAndBadValuesAreRefused) {
+    CommandLine ok;
+    std::string error;
+    ASSERT_TRUE(Parse({"--headless", "--scene", "1", "--frames=90", "--data-dir", "/tmp/x"}, ok, error))
+        << error;
+    EXPECT_EQ(ok.scene, 1);
+    EXPECT_EQ(ok.frames, 90);
+    EXPECT_TRUE(ok.settings.GetBool("headless"));
+    EXPECT_EQ(ok.settings.Get("data-dir"), "/tmp/x");
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* mustSay;
+    } cases[] = {
+        {{"--frames", "abc"}, "--frames needs a whole number"},
+        {{"--scene", "7"}, "--scene must be 0, 1 or 2"},
+        {{"--frame-time", "0"}, "--frame-time needs a number of seconds above 0"},
+        {{"--seed"}, "--seed needs N"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"stray"}, "unexpected argument \"stray\""},
+    };
+    for (const Case& c : cases) {
+        CommandLine cli;
+        std::string err;
+        EXPECT_FALSE(Parse(c.args, cli, err)) << c.mustSay;
+        EXPECT_NE(err.find(c.mustSay), std::string::npos) << err;
+    }
+    EXPECT_NE(CommandLine::Help().find("--data-dir DIR"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rh
