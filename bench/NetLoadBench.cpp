@@ -1,6 +1,8 @@
 // Load run of the room server on loopback: many rooms of two bots each, every bot sending its
 // car's motion 20 times a second and an event every second. Reports the rooms held, the server
-// thread's CPU per 1,000 rooms (median of three windows) and relay latency percentiles.
+// thread's CPU per 1,000 rooms (median of three windows) and relay latency percentiles, bot to
+// bot and, apart, the part spent inside the server (read off its socket to relay sent), so a
+// slow bot side is not taken for a slow server.
 //
 //   roadhop_bench_netload [--rooms N (default 5000)] [--seconds S (default 9)] [--threads T]
 //
@@ -25,6 +27,7 @@
 #include "platform/net/EnetLibrary.h"
 #include "platform/net/NetIds.h"
 #include "platform/net/NetMessage.h"
+#include "server/RelayDelayHistogram.h"
 #include "server/RoomServer.h"
 
 namespace {
@@ -384,6 +387,7 @@ int main(int argc, char** argv) {
     std::vector<double> coresPerWindow;
     const double window = o.seconds / 3.0;
     measuring = true;
+    const std::vector<std::uint64_t> delayBefore = server.relayDelayCounts();
     for (int w = 0; w < 3; ++w) {
         const double cpu0 = ServerCpuSeconds(serverThread, server);
         const auto t0 = Clock::now();
@@ -392,6 +396,8 @@ int main(int argc, char** argv) {
         coresPerWindow.push_back((ServerCpuSeconds(serverThread, server) - cpu0) / wall);
     }
     measuring = false;
+    std::vector<std::uint64_t> serverDelay = server.relayDelayCounts();
+    for (std::size_t i = 0; i < serverDelay.size(); ++i) serverDelay[i] -= delayBefore[i];
     const int held = total([](BotSwarm& s) { return s.inRoom(); }) / 2;
     stopServer = true;
     serverThread.join();
@@ -425,6 +431,10 @@ int main(int argc, char** argv) {
         sent > 0 ? 100.0 * static_cast<double>(received) / static_cast<double>(sent) : 0.0);
     std::printf("event relay latency (%zu samples): p50 %.2f ms, p99 %.2f ms\n", events.size(),
                 Percentile(events, 0.5), Percentile(events, 0.99));
+    std::printf(
+        "of which in the server, read to relay sent (all messages): p50 %.2f ms, p99 %.2f ms\n",
+        rh::RelayDelayHistogram::PercentileMs(serverDelay, 0.5),
+        rh::RelayDelayHistogram::PercentileMs(serverDelay, 0.99));
     std::printf("server dropped %llu of %llu packets\n",
                 static_cast<unsigned long long>(stats.dropped),
                 static_cast<unsigned long long>(stats.received));

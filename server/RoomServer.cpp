@@ -154,6 +154,15 @@ RoomServer::Stats RoomServer::stats() const {
     return s;
 }
 
+std::vector<std::uint64_t> RoomServer::relayDelayCounts() const {
+    std::vector<std::uint64_t> total(RelayDelayHistogram::kBuckets, 0);
+    for (auto& host : hosts_) {
+        const std::vector<std::uint64_t> counts = host->relayDelay().Snapshot();
+        for (std::size_t i = 0; i < total.size(); ++i) total[i] += counts[i];
+    }
+    return total;
+}
+
 void RoomServer::WaitForTraffic(int timeoutMs) {
     std::vector<pollfd> fds;
     fds.reserve(hosts_.size());
@@ -199,7 +208,9 @@ void RoomServer::HandleEvent(HostEvent& event) {
             OnDisconnect(event.peer);
             break;
         case HostEvent::Type::Receive:
+            handlingReadUs_ = event.readUs;
             OnReceive(event.peer, event.packet);
+            handlingReadUs_ = 0;
             enet_packet_destroy(event.packet);
             break;
     }
@@ -590,7 +601,7 @@ void RoomServer::Send(ServerPlayer& player, const NetMessage& m) {
         return;
     }
     player.host->Send(player.peer, player.connectId, bytes.data(), bytes.size(),
-                      NetMessage::kReliableChannel, true);
+                      NetMessage::kReliableChannel, true, handlingReadUs_);
     ++counters_.relayed;
 }
 
@@ -604,7 +615,8 @@ void RoomServer::Broadcast(Room& room, const NetMessage& m, const ServerPlayer* 
     }
     for (ServerPlayer* p : room.players()) {
         if (p == except) continue;
-        p->host->Send(p->peer, p->connectId, bytes.data(), bytes.size(), channel, reliable);
+        p->host->Send(p->peer, p->connectId, bytes.data(), bytes.size(), channel, reliable,
+                      handlingReadUs_);
         ++counters_.relayed;
     }
 }

@@ -56,6 +56,8 @@ public:
     ServerLog& log() { return log_; }
     const ServerOptions& options() const { return options_; }
     Stats stats() const;
+    // Time from reading a message to sending its relays, summed over the listeners.
+    std::vector<std::uint64_t> relayDelayCounts() const;
 
 private:
     std::uint64_t NowMs() const;
@@ -109,6 +111,7 @@ private:
     std::condition_variable arrivedSignal_;
     bool arrived_ = false;
     Stats counters_;
+    std::uint64_t handlingReadUs_ = 0;  // read time of the message being handled, for relays
 };
 
 }  // namespace rh

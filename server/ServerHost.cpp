@@ -13,6 +13,8 @@ namespace {
 // Thousands of clients' datagrams can arrive between two passes; ENet's default socket buffer
 // holds a few hundred. The kernel caps this at its configured maximum.
 constexpr int kSocketBufferBytes = 8 * 1024 * 1024;
+// The longest an I/O thread goes without a full ENet service (resends, pings, timeouts).
+constexpr int kUpkeepMs = 5;
 
 std::uint64_t NowUs() {
     using namespace std::chrono;
@@ -64,16 +66,16 @@ bool ServerHost::Owns(const ENetPeer* peer) const {
 }
 
 void ServerHost::Send(ENetPeer* peer, std::uint32_t connectId, const std::uint8_t* data,
-                      std::size_t size, std::uint8_t channel, bool reliable) {
+                      std::size_t size, std::uint8_t channel, bool reliable, std::uint64_t readUs) {
     ENetPacket* packet = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     std::lock_guard lock(mutex_);
-    outbox_.push_back({peer, connectId, packet, channel, false});
+    outbox_.push_back({peer, connectId, packet, channel, false, readUs});
     queued_ = true;
 }
 
 void ServerHost::Disconnect(ENetPeer* peer, std::uint32_t connectId, bool afterQueuedSends) {
     std::lock_guard lock(mutex_);
-    outbox_.push_back({peer, connectId, nullptr, 0, afterQueuedSends});
+    outbox_.push_back({peer, connectId, nullptr, 0, afterQueuedSends, 0});
     queued_ = true;
 }
 
@@ -84,7 +86,13 @@ void ServerHost::Wake() {
 }
 
 void ServerHost::SendQueued() {
-    std::vector<Outgoing> out;
+    QueueOutgoing();
+    enet_host_flush(host_);
+    RecordRelayDelays();
+}
+
+bool ServerHost::QueueOutgoing() {
+    std::vector<Outgoing>& out = sending_;
     {
         std::lock_guard lock(mutex_);
         out.swap(outbox_);
@@ -98,14 +106,27 @@ void ServerHost::SendQueued() {
                 o.later ? enet_peer_disconnect_later(o.peer, 0) : enet_peer_disconnect(o.peer, 0);
             continue;
         }
-        if (!same || enet_peer_send(o.peer, o.channel, o.packet) != 0)
+        if (!same || enet_peer_send(o.peer, o.channel, o.packet) != 0) {
             enet_packet_destroy(o.packet);
+            continue;
+        }
+        if (o.readUs != 0) sentReadUs_.push_back(o.readUs);
     }
-    enet_host_flush(host_);
+    const bool any = !out.empty();
+    out.clear();  // keeps its capacity for the next pass
+    return any;
+}
+
+void ServerHost::RecordRelayDelays() {
+    if (sentReadUs_.empty()) return;
+    const std::uint64_t now = NowUs();
+    for (std::uint64_t readUs : sentReadUs_) relayDelay_.Add(now - readUs);
+    sentReadUs_.clear();
 }
 
 void ServerHost::Receive(std::vector<HostEvent>& out, int maxBatches) {
     ENetEvent e;
+    const std::size_t first = out.size();
     // enet_host_service walks every peer and reads a batch of datagrams; the events of that
     // batch are drained with check_events, so one walk serves the whole batch. Under steady
     // load the socket is never empty for long, so the batches of one pass are bounded and what
@@ -131,6 +152,8 @@ void ServerHost::Receive(std::vector<HostEvent>& out, int maxBatches) {
             }
         } while (enet_host_check_events(host_, &e) > 0);
     }
+    const std::uint64_t now = NowUs();
+    for (std::size_t i = first; i < out.size(); ++i) out[i].readUs = now;
 }
 
 void ServerHost::StartThread(std::uint64_t tickUs, std::function<void()> arrived) {
@@ -154,6 +177,7 @@ void ServerHost::TakeEvents(std::vector<HostEvent>& out) {
 void ServerHost::RunThread(std::uint64_t tickUs) {
     std::vector<HostEvent> batch;
     std::uint64_t last = 0;
+    std::uint64_t lastServiceUs = 0;
     while (!stop_.load(std::memory_order_relaxed)) {
         // Passes are at least a tick apart, so under load one walk over the peers serves a
         // tick's traffic; in between the thread sleeps until a datagram arrives or the room
@@ -161,14 +185,25 @@ void ServerHost::RunThread(std::uint64_t tickUs) {
         const std::uint64_t since = NowUs() - last;
         if (since < tickUs) std::this_thread::sleep_for(std::chrono::microseconds(tickUs - since));
         pollfd fds[2] = {{host_->socket, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        poll(fds, wakeFd_ >= 0 ? 2 : 1, 5);
+        poll(fds, wakeFd_ >= 0 ? 2 : 1, kUpkeepMs);
         if (fds[1].revents & POLLIN) {
             std::uint64_t count = 0;
             [[maybe_unused]] const auto n = read(wakeFd_, &count, sizeof count);
         }
         last = NowUs();
-        SendQueued();
-        Receive(batch, 4);
+        const bool queued = QueueOutgoing();
+        // Every ENet call walks all of the host's connections, and that walk is most of a pass:
+        // a service call sends what was just queued before it reads, so a pass with datagrams
+        // waiting needs no flush of its own, and one without reads nothing. Resends, pings and
+        // timeouts are only checked by a service call, so one runs at least every upkeep period.
+        const bool readable = (fds[0].revents & POLLIN) != 0;
+        if (readable || last - lastServiceUs >= kUpkeepMs * 1000) {
+            lastServiceUs = last;
+            Receive(batch, 4);
+        } else if (queued) {
+            enet_host_flush(host_);
+        }
+        RecordRelayDelays();
         if (batch.empty()) continue;
         {
             std::lock_guard lock(mutex_);

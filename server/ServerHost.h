@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "server/RelayDelayHistogram.h"
+
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
 typedef struct _ENetPacket ENetPacket;
@@ -21,7 +23,8 @@ struct HostEvent {
     Type type;
     ENetPeer* peer;
     std::uint32_t connectId;
-    ENetPacket* packet;  // Receive only; the logic destroys it
+    ENetPacket* packet;        // Receive only; the logic destroys it
+    std::uint64_t readUs = 0;  // when the I/O pass read it (steady clock)
 };
 
 // One listening ENet host and its traffic. The room logic never calls ENet on a host directly:
@@ -39,9 +42,10 @@ public:
     int socket() const;
     bool Owns(const ENetPeer* peer) const;
 
-    // Queued for the host's next pass; dropped if the connection has gone meanwhile.
+    // Queued for the host's next pass; dropped if the connection has gone meanwhile. A relay
+    // names when the message it answers was read (`readUs`, 0 for none), for relayDelay().
     void Send(ENetPeer* peer, std::uint32_t connectId, const std::uint8_t* data, std::size_t size,
-              std::uint8_t channel, bool reliable);
+              std::uint8_t channel, bool reliable, std::uint64_t readUs = 0);
     void Disconnect(ENetPeer* peer, std::uint32_t connectId, bool afterQueuedSends);
 
     // Without a thread: the owner runs the passes itself.
@@ -55,6 +59,7 @@ public:
     void TakeEvents(std::vector<HostEvent>& out);
     // Has the thread send what is queued now instead of at its next pass.
     void Wake();
+    const RelayDelayHistogram& relayDelay() const { return relayDelay_; }
     // For CPU accounting by benchmarks; meaningful while the thread runs.
     std::thread::native_handle_type threadHandle() { return thread_.native_handle(); }
 
@@ -65,21 +70,29 @@ private:
         ENetPacket* packet;  // null for a disconnect
         std::uint8_t channel;
         bool later;
+        std::uint64_t readUs;
     };
 
     explicit ServerHost(ENetHost* host);
     void RunThread(std::uint64_t tickUs);
+    // Hands what is queued to ENet without sending it; true if there was anything.
+    bool QueueOutgoing();
+    // After the ENet call that sent what QueueOutgoing handed over.
+    void RecordRelayDelays();
 
     ENetHost* host_;
     std::uint16_t port_;
     std::mutex mutex_;
     std::vector<Outgoing> outbox_;
+    std::vector<Outgoing> sending_;  // the outbox being handed to ENet, owned by the I/O pass
     std::vector<HostEvent> inbox_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::function<void()> arrived_;
     int wakeFd_ = -1;
     std::atomic<bool> queued_{false};
+    std::vector<std::uint64_t> sentReadUs_;  // read times of the relays just handed to ENet
+    RelayDelayHistogram relayDelay_;
 };
 
 }  // namespace rh
