@@ -15,6 +15,7 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "tests/support/TestEngine.h"
 #include "vehicle/CarHelper.h"
+#include "vehicle/MyCarController.h"
 
 namespace rh {
 
@@ -22,7 +23,10 @@ namespace {
 constexpr float kHalfPiece = 25.0f;
 constexpr float kSideStep = 21.0f;
 constexpr float kPlazaLength = 30.0f;
-constexpr float kLaneOffset = 3.0f;  // off the middle, out of a fan's gust
+constexpr float kLaneOffset = 3.0f;      // off the middle, out of a fan's gust
+constexpr float kFullLockError = 20.0f;  // degrees of heading error that take full lock
+constexpr float kAxisSlack = 0.05f;
+constexpr float kAirBand = 8.0f;
 
 bool StartsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -44,11 +48,12 @@ bool TestDriver::Attach() {
     if (!session_ || !session_->player()) return false;
     car_ = session_->player();
     helper_ = car_->GetComponent<CarHelper>();
+    controller_ = car_->GetComponent<MyCarController>();
     body_ = car_->GetComponent<Rigidbody>();
     score_ = engine_.FindObjectOfType<ScoreManager>();
     session_->FixRotEvent.AddListener([this] { ++resets_; });
     ReadRoad();
-    return helper_ && body_;
+    return helper_ && body_ && controller_;
 }
 
 // The pieces as the generator laid them: each covers 50 along Z around where it was put, the
@@ -195,16 +200,25 @@ void TestDriver::Drive(float dt) {
     float yaw = std::atan2(fwd.x, fwd.z) * kRad2Deg;
     if (grounded && std::fabs(v.x) + std::fabs(v.z) > 3.0f)
         yaw += 0.5f * WrapDegrees(std::atan2(v.x, v.z) * kRad2Deg - yaw);
-    const float wanted = std::atan2(tx - pos.x, lookAhead) * kRad2Deg;
+    // In the air the body only turns; point it down the road to land straight.
+    const float wanted = grounded
+                             ? std::atan2(tx - pos.x, lookAhead) * kRad2Deg
+                             : std::atan2(RoadX(pos.z + 10.0f) - RoadX(pos.z), 10.0f) * kRad2Deg;
     const float yawRate = body_->angularVelocity().y * kRad2Deg;
     const float err = WrapDegrees(wanted - yaw) - yawRate * (grounded ? 0.12f : 0.3f);
-    const float band = grounded ? 2.0f : 8.0f;
-    if (err > band)
-        steer_ = 1.0f;
-    else if (err < -band)
-        steer_ = -1.0f;
-    else if (std::fabs(err) < band * 0.4f)
+    if (grounded) {
+        // Tap the keys so the car's steering follows an amount that suits the error, as a
+        // player feathers A and D (held, the steering runs to full lock in a fifth of a second).
+        const float wantedAxis = std::clamp(err / kFullLockError, -1.0f, 1.0f);
+        const float axis = controller_->steeringAxisValue();
+        steer_ = wantedAxis > axis + kAxisSlack   ? 1.0f
+                 : wantedAxis < axis - kAxisSlack ? -1.0f
+                                                  : 0.0f;
+    } else if (std::fabs(err) > kAirBand) {
+        steer_ = err > 0.0f ? 1.0f : -1.0f;
+    } else if (std::fabs(err) < kAirBand * 0.4f) {
         steer_ = 0.0f;
+    }
 
     // Stuck against something: back out for a moment, steering the other way.
     const bool tryingToGo = std::find(held_.begin(), held_.end(), "<Keyboard>/w") != held_.end();
@@ -235,7 +249,8 @@ void TestDriver::Drive(float dt) {
     // across on its own, take off with a jump.
     if (grounded && speed > 15.0f && speed < 45.0f && std::fabs(pos.x - RoadX(pos.z)) < 4.0f) {
         Vector3 probe = pos + fwd * 5.0f + Vector3(0, 2, 0);
-        if (!GroundAhead(probe)) Key("<Keyboard>/space", true);
+        bool alongRoad = std::fabs(probe.x - RoadX(probe.z)) < 4.0f;
+        if (alongRoad && !GroundAhead(probe)) Key("<Keyboard>/space", true);
     }
 }
 

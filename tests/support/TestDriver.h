@@ -14,6 +14,7 @@ class CarHelper;
 class Engine;
 class GameManager;
 class GameObject;
+class MyCarController;
 class Rigidbody;
 class ScoreManager;
 
@@ -62,6 +63,7 @@ private:
     Ref<ScoreManager> score_;
     Ref<GameObject> car_;
     Ref<CarHelper> helper_;
+    Ref<MyCarController> controller_;
     Ref<Rigidbody> body_;
     std::vector<Piece> pieces_;
     struct Gust {
