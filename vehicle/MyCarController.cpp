@@ -404,8 +404,9 @@ void MyCarController::PlaySmoke(bool play) {
         return;
     }
     if (play) {
-        RLWParticleSystem->Play();
-        RRWParticleSystem->Play();
+        // Called every frame while sliding: starting again would restart the emission.
+        if (!RLWParticleSystem->isPlaying()) RLWParticleSystem->Play();
+        if (!RRWParticleSystem->isPlaying()) RRWParticleSystem->Play();
     } else {
         RLWParticleSystem->Stop();
         RRWParticleSystem->Stop();

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <sstream>
-#include <thread>
 
 #include "game/GameManager.h"
 #include "game/ScoreManager.h"
@@ -27,6 +26,7 @@ constexpr float kLaneOffset = 3.0f;      // off the middle, out of a fan's gust
 constexpr float kFullLockError = 20.0f;  // degrees of heading error that take full lock
 constexpr float kAxisSlack = 0.05f;
 constexpr float kAirBand = 8.0f;
+constexpr double kDriftSeconds = 0.6;
 
 bool StartsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -237,8 +237,21 @@ void TestDriver::Drive(float dt) {
         return;
     }
 
+    // A handbrake turn asked for: full lock the way the road bends, the throttle held.
+    const double now = engine_.time().time;
+    const bool drifting = grounded && std::any_of(driftAt_.begin(), driftAt_.end(), [&](double t) {
+                              return now >= t && now < t + kDriftSeconds;
+                          });
+    Key("<Keyboard>/leftShift", drifting);
+    if (drifting) {
+        const float bend = RoadX(pos.z + 20.0f) - RoadX(pos.z);
+        steer_ = bend < 0.0f ? -1.0f : 1.0f;
+        Key("<Keyboard>/w", true);
+    }
+
     Key("<Keyboard>/a", steer_ < 0.0f);
     Key("<Keyboard>/d", steer_ > 0.0f);
+    if (drifting) return;
 
     const float target = TargetSpeed(pos.z);
     const bool go = grounded ? speed < target : speed < target && v.y > -2.0f;
@@ -264,7 +277,9 @@ std::string TestDriver::Describe() const {
     const Piece* piece = PieceAt(p.z);
     out << " pos=(" << p.x << ", " << p.y << ", " << p.z << ") road x=" << RoadX(p.z)
         << " piece=" << (piece ? piece->kind + "@" + std::to_string(int(piece->z)) : "none")
-        << " speed=" << glm::length(body_->velocity()) * 3.6f << " up=" << car_->transform().up().y
+        << " speed=" << glm::length(body_->velocity()) * 3.6f
+        << " slide=" << car_->transform().InverseTransformDirection(body_->velocity()).x
+        << (controller_->isTractionLocked ? " handbrake" : "") << " up=" << car_->transform().up().y
         << (helper_->isGround ? " ground" : " air")
         << (helper_->status == Status::waypoints ? " autopilot" : "") << " keys=";
     for (const std::string& k : held_) out << k.substr(k.find('/') + 1) << ",";
@@ -286,6 +301,7 @@ DriveResult DriveLevel(const DriveOptions& options) {
     if (!options.dataDir.empty()) settings.Set("data-dir", options.dataDir);
     if (options.seed) settings.Set("seed", std::to_string(*options.seed));
     settings.Set("headless", options.window ? "0" : "1");
+    if (!options.script.empty()) settings.Set("script", options.script);
     auto engine = test::MakeEngine(settings);
     auto* prefs = engine->System<PlayerPrefs>();
     prefs->SetInt("Level", options.level);
@@ -299,24 +315,32 @@ DriveResult DriveLevel(const DriveOptions& options) {
         return result;
     }
     TestDriver driver(*engine);
+    for (double t : options.driftAt) driver.DriftAt(t);
     const double limit = (options.level <= 150 ? options.level * 10.0 + 70.0 : 1570.0) + 10.0;
     auto last = std::chrono::steady_clock::now();
     double nextTrace = 0.0;
-    while (!driver.finished() && engine->time().time < limit && !engine->QuitRequested()) {
+    double endedAt = -1.0;
+    while (!engine->QuitRequested()) {
+        if (endedAt < 0.0 && (driver.finished() || engine->time().time >= limit))
+            endedAt = engine->time().time;
+        if (endedAt >= 0.0 && engine->time().time >= endedAt + options.lingerSeconds) break;
         driver.Step();
-        engine->RunFrame(options.frameTime);
+        // In a window the clock is the real one, as in the game; headless it is fixed.
+        float dt = options.frameTime;
+        if (options.window) {
+            auto now = std::chrono::steady_clock::now();
+            if (engine->time().frameCount > 0)
+                dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
+            last = now;
+        }
+        engine->RunFrame(dt);
         if (options.trace && engine->time().time >= nextTrace) {
             options.trace(driver.Describe());
             nextTrace += 1.0;
         }
-        if (options.window) {
-            last += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<float>(options.frameTime));
-            std::this_thread::sleep_until(last);
-        }
     }
+    result.seconds = endedAt >= 0.0 ? endedAt : engine->time().time;
     result.won = driver.won();
-    result.seconds = engine->time().time;
     result.coins = driver.coins();
     result.resets = driver.resets();
     return result;

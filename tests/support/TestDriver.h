@@ -22,13 +22,15 @@ class ScoreManager;
 // middle of the road ahead (and off the windy lane of a fan), holds a speed that suits the
 // piece it is on, jumps where the road ahead falls away, turns itself straight in the air,
 // flips back onto its wheels, backs out when stuck, and leaves the resets and waypoint paths
-// to the car helper. Call Step() before every frame.
+// to the car helper; on request it throws in a handbrake turn. Call Step() before every frame.
 class TestDriver {
 public:
     explicit TestDriver(Engine& engine);
     ~TestDriver();
 
     void Step();
+    // At game time `t`, a handbrake turn the way the road bends (for a while under a second).
+    void DriftAt(double t) { driftAt_.push_back(t); }
     // The level has ended (won or lost).
     bool finished() const;
     bool won() const;
@@ -71,6 +73,7 @@ private:
     };
     std::vector<Gust> gusts_;
     std::vector<std::string> held_;
+    std::vector<double> driftAt_;
     int resets_ = 0;
     float stuckFor_ = 0.0f;
     float reverseFor_ = 0.0f;
@@ -85,7 +88,10 @@ struct DriveOptions {
     std::optional<uint32_t> seed;
     bool window = false;
     float frameTime = 1.0f / 60.0f;
-    std::string dataDir;  // empty: a scratch folder
+    std::string dataDir;          // empty: a scratch folder
+    std::string script;           // timed steps for the engine's script player (screenshots...)
+    double lingerSeconds = 0.0;   // frames to run on after the level has ended
+    std::vector<double> driftAt;  // game times of handbrake turns (see TestDriver::DriftAt)
     // Called about once a game second with TestDriver::Describe().
     std::function<void(const std::string&)> trace;
 };

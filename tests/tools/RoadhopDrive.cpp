@@ -1,7 +1,11 @@
 // roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] [--trace]
+//               [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...
 // Plays level L with car C on a fresh data folder through the test driver and prints, as its
 // last line, "won|lost seconds=<game seconds> coins=<n> resets=<n>". Exit status 0 on a win,
-// 1 on a loss, 2 on bad arguments. --trace follows the car on stderr, a line a game second.
+// 1 on a loss, 2 on bad arguments. --trace follows the car on stderr, a line a game second;
+// --script hands the engine's script player timed steps (screenshots, extra keys) and
+// --linger keeps the level running that long after its end (to see the final panel);
+// --drift-at has the driver throw a handbrake turn at that game time.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -19,7 +23,7 @@ bool ReadInt(const char* text, long& out) {
 int Usage(const std::string& problem) {
     std::cerr << "roadhop-drive: " << problem << "\n"
               << "usage: roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] "
-                 "[--trace]\n";
+                 "[--trace] [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...\n";
     return 2;
 }
 
@@ -46,6 +50,14 @@ int main(int argc, char** argv) {
             options.seed = static_cast<uint32_t>(n);
         } else if (arg == "--trace") {
             options.trace = [](const std::string& line) { std::cerr << line << "\n"; };
+        } else if (arg == "--script" && i + 1 < argc) {
+            options.script = argv[++i];
+        } else if (arg == "--linger" && i + 1 < argc) {
+            options.lingerSeconds = std::strtod(argv[++i], nullptr);
+            if (!(options.lingerSeconds >= 0.0 && options.lingerSeconds <= 60.0))
+                return Usage("--linger needs a number of seconds from 0 to 60");
+        } else if (arg == "--drift-at" && i + 1 < argc) {
+            options.driftAt.push_back(std::strtod(argv[++i], nullptr));
         } else if (arg == "--window") {
             options.window = true;
         } else if (arg == "--frame-time" && i + 1 < argc) {
