@@ -10,10 +10,12 @@
 #include "platform/physics/WheelCollider.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/TrailRenderer.h"
+#include "platform/ui/MethodBinder.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TouchHoldButton.h"
 #include "tests/car/CarScene.h"
 #include "vehicle/MyCarController.h"
+#include "vehicle/PSControl.h"
 
 namespace rh {
 namespace {
@@ -133,6 +135,23 @@ TEST(CarEffects, SkidMarksNeedMoreThanTwelveWhileLockedOrSliding) {
     EXPECT_TRUE(c.isDrifting);
     EXPECT_TRUE(c.RLWTireSkid->emitting);
     EXPECT_TRUE(c.RRWParticleSystem->isPlaying());
+    // Asked to play again every frame of the slide, the smoke keeps coming.
+    s.Run(12);
+    EXPECT_GT(c.RRWParticleSystem->particleCount(), 5);
+}
+
+TEST(CarEffects, TheDustEffectPlaysWhenTheSceneCallsIt) {
+    CarScene s;
+    GameObject* go = s.engine().CreateGameObject("Dust");
+    auto* dust = go->AddComponent<ParticleSystem>();
+    dust->Stop();
+    auto* control = go->AddComponent<PSControl>();
+    control->dustParticleSystem = dust;
+    s.Run(1);
+    ASSERT_FALSE(dust->isPlaying());
+    std::string error;
+    ASSERT_TRUE(CallMethod(s.engine(), *control, "PlayParticleSystem", nullptr, error)) << error;
+    EXPECT_TRUE(dust->isPlaying());
 }
 
 TEST(CarEffects, EnginePitchRisesOnePer25UnitsPerSecond) {
