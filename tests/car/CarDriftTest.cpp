@@ -135,9 +135,11 @@ TEST(CarEffects, SkidMarksNeedMoreThanTwelveWhileLockedOrSliding) {
     EXPECT_TRUE(c.isDrifting);
     EXPECT_TRUE(c.RLWTireSkid->emitting);
     EXPECT_TRUE(c.RRWParticleSystem->isPlaying());
-    // Asked to play again every frame of the slide, the smoke keeps coming.
+    // Asked to play again every frame of the slide, the smoke keeps coming (also at a rate of
+    // less than a particle a frame).
+    c.RRWParticleSystem->emissionRate = 20.0f;
     s.Run(12);
-    EXPECT_GT(c.RRWParticleSystem->particleCount(), 5);
+    EXPECT_GT(c.RRWParticleSystem->particleCount(), 2);
 }
 
 TEST(CarEffects, TheDustEffectPlaysWhenTheSceneCallsIt) {
