@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "game/GameManager.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TouchHoldButton.h"
 #include "tests/support/TestDriver.h"
+#include "tests/support/TestEngine.h"
+#include "vehicle/MyCarController.h"
 
 namespace rh {
 namespace {
@@ -26,6 +32,30 @@ TEST_P(DriverWins, LevelsZeroAndFiveBeforeTheCountdownEnds) {
 
 INSTANTIATE_TEST_SUITE_P(EveryCar, DriverWins, ::testing::Range(0, 6),
                          [](const auto& info) { return "Car" + std::to_string(info.param); });
+
+// The cars name the level's speed read-out and touch buttons by their scene paths.
+TEST(CarInLevel, ReadOutAndTouchButtonsAreFoundInTheLevelScene) {
+    for (int car = 0; car < 6; ++car) {
+        SCOPED_TRACE(car);
+        auto engine = test::MakeEngine();
+        engine->System<PlayerPrefs>()->SetInt("Car", car);
+        ASSERT_TRUE(engine->LoadSceneNow(1));
+        engine->RunFrame(1.0f / 60.0f);
+        GameObject* player = engine->FindObjectOfType<GameManager>()->player();
+        ASSERT_NE(player, nullptr);
+        auto* c = player->GetComponent<MyCarController>();
+        ASSERT_NE(c, nullptr);
+        EXPECT_TRUE(c->carSpeedText);
+        for (const Ref<GameObject>* button :
+             {&c->throttleButton, &c->reverseButton, &c->turnLeftButton, &c->turnRightButton,
+              &c->handbrakeButton}) {
+            ASSERT_TRUE(*button);
+            EXPECT_NE((*button)->GetComponent<TouchHoldButton>(), nullptr) << (*button)->name;
+        }
+        engine->RunFrame(0.2f);
+        EXPECT_EQ(c->carSpeedText->text, "0");  // at rest, dropped on the road
+    }
+}
 
 }  // namespace
 }  // namespace rh
