@@ -126,6 +126,7 @@ void ParticleSystem::OnEnable() {
 }
 
 void ParticleSystem::Play() {
+    if (playing_) return;  // a running effect keeps going, as an effect called every frame must
     playing_ = true;
     elapsed_ = 0.0f;
     emitCarry_ = 0.0f;

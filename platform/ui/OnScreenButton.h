@@ -1,13 +1,14 @@
 #pragma once
 #include <string>
 
-#include "platform/ui/Selectable.h"
+#include "platform/ui/TouchHoldButton.h"
 
 namespace rh {
 
 // An on-screen control that holds an input control ("<Gamepad>/buttonSouth") pressed while
-// a pointer holds it, so every input action bound to that control acts on it.
-class OnScreenButton : public Selectable {
+// a pointer holds it, so every input action bound to that control acts on it. It is a touch
+// hold button too, so code that reads hold states finds it as one.
+class OnScreenButton : public TouchHoldButton {
 public:
     std::string controlPath;
 
