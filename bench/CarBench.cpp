@@ -3,13 +3,12 @@
 // piece's coin sensor still looks for its free spot (the first seconds), and at steady state
 // once every coin has been placed (after 31 s).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/GameSetup.h"
+#include "tests/support/TestEngine.h"
 #include "game/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/input/InputSystem.h"
@@ -17,24 +16,6 @@
 #include "track/CoinSensor.h"
 
 namespace {
-
-class ScratchDir {
-public:
-    ScratchDir() {
-        static int n = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("roadhop-carbench-" + std::to_string(getpid()) + "-" + std::to_string(n++));
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string str() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 constexpr float kFrame = 1.0f / 60.0f;
 
@@ -78,7 +59,7 @@ struct Level150 {
         driver->Step();
         engine->RunFrame(kFrame);
     }
-    ScratchDir data;
+    rh::test::TempDir data;
     std::unique_ptr<rh::Engine> engine;
     std::unique_ptr<SimpleDriver> driver;
     bool loaded = false;

@@ -2,37 +2,18 @@
 // file, road build, car, first frame) and the headless frame time of that level, both while
 // the coin sensors still wait and once every coin has been placed.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/GameSetup.h"
+#include "tests/support/TestEngine.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/PlayerPrefs.h"
 
 namespace {
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        static int n = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("roadhop-bench-" + std::to_string(getpid()) + "-" + std::to_string(n++));
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string str() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-std::unique_ptr<rh::Engine> LevelEngine(const ScratchDir& data, int level) {
+std::unique_ptr<rh::Engine> LevelEngine(const rh::test::TempDir& data, int level) {
     rh::Settings s;
     s.Set("headless", "1");
     s.Set("quiet", "1");
@@ -48,7 +29,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 void BM_LoadLevel150(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        ScratchDir data;
+        rh::test::TempDir data;
         auto engine = LevelEngine(data, 150);
         state.ResumeTiming();
         const bool loaded = engine->LoadSceneNow(1);
@@ -71,7 +52,7 @@ BENCHMARK(BM_LoadLevel150)
 
 // Arg 0: the first seconds (every sensor waiting); arg 1: after 31 s, every coin placed.
 void BM_FrameLevel150(benchmark::State& state) {
-    ScratchDir data;
+    rh::test::TempDir data;
     auto engine = LevelEngine(data, 150);
     if (!engine->LoadSceneNow(1)) {
         state.SkipWithError("scene 1 did not load");
