@@ -5,11 +5,13 @@
 // slow bot side is not taken for a slow server.
 //
 //   roadhop_bench_netload [--rooms N (default 5000)] [--seconds S (default 9)] [--threads T]
+//                         [--io-threads T (the server's, default its own choice)]
 //
 // Bounded: at most 6,000 rooms and 60 measured seconds, and every setup phase gives up after
 // 60 seconds, so the run always ends by itself. Loopback only.
 
 #include <enet/enet.h>
+#include <poll.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -38,6 +40,7 @@ struct RunOptions {
     int rooms = 5000;
     double seconds = 9.0;
     int threads = 8;
+    int ioThreads = 0;  // the server's; 0 lets it choose
 };
 
 const Clock::time_point kEpoch = Clock::now();
@@ -58,11 +61,14 @@ std::uint32_t Age(std::int32_t stamp, std::uint64_t nowUs) {
 
 enum class Phase { Connect, Create, Join, Play, Leave };
 
-// Bots sharing one ENet host, pumped by one thread.
+// Bots sharing a few ENet hosts, pumped by one thread. The server's listeners share one port and
+// the kernel picks one by the client socket's address, so the bots are spread over enough client
+// sockets for that pick to spread them evenly.
 class BotSwarm {
 public:
     struct Bot {
         ENetAddress address{};
+        ENetHost* host = nullptr;
         ENetPeer* peer = nullptr;
         bool creator = false;
         bool welcomed = false;
@@ -77,17 +83,26 @@ public:
 
     BotSwarm(int firstBot, int count, const std::vector<std::uint16_t>& ports)
         : phases_(static_cast<std::uint64_t>(firstBot) + 1) {
-        host_ = enet_host_create(nullptr, count, rh::NetMessage::kChannelCount, 0, 0);
-        enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 8 * 1024 * 1024);
-        enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 8 * 1024 * 1024);
+        const int hostCount = (count + kBotsPerHost - 1) / kBotsPerHost;
+        for (int h = 0; h < hostCount; ++h) {
+            const int peers = std::min(kBotsPerHost, count - h * kBotsPerHost);
+            ENetHost* host = enet_host_create(nullptr, peers, rh::NetMessage::kChannelCount, 0, 0);
+            enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, 2 * 1024 * 1024);
+            enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, 2 * 1024 * 1024);
+            hosts_.push_back(host);
+            fds_.push_back({host->socket, POLLIN, 0});
+        }
         bots_.resize(count);
         for (int i = 0; i < count; ++i) {
+            bots_[i].host = hosts_[i / kBotsPerHost];
             enet_address_set_host_ip(&bots_[i].address, "127.0.0.1");
             bots_[i].address.port = ports[(firstBot + i) % ports.size()];
             bots_[i].creator = (firstBot + i) % 2 == 0;
         }
     }
-    ~BotSwarm() { enet_host_destroy(host_); }
+    ~BotSwarm() {
+        for (ENetHost* host : hosts_) enet_host_destroy(host);
+    }
 
     void Run(const std::atomic<Phase>& phase, const std::atomic<bool>& measuring) {
         std::uint64_t lastPass = 0;
@@ -96,24 +111,23 @@ public:
             // woken by traffic in between.
             const std::uint64_t since = NowUs() - lastPass;
             if (since < 250) std::this_thread::sleep_for(std::chrono::microseconds(250 - since));
-            enet_uint32 ready = ENET_SOCKET_WAIT_RECEIVE;
-            enet_socket_wait(host_->socket, &ready, 1);
+            poll(fds_.data(), fds_.size(), 1);
             lastPass = NowUs();
             const Phase now = phase.load();
             Act(now);
-            ENetEvent e;
-            int wait = 0;
-            while (enet_host_service(host_, &e, wait) > 0) {
-                wait = 0;
-                do {
-                    Handle(e, measuring.load());
-                } while (enet_host_check_events(host_, &e) > 0);
+            for (ENetHost* host : hosts_) {
+                ENetEvent e;
+                while (enet_host_service(host, &e, 0) > 0) {
+                    do {
+                        Handle(e, measuring.load());
+                    } while (enet_host_check_events(host, &e) > 0);
+                }
             }
         }
         for (Bot& b : bots_) {
             if (b.peer) enet_peer_disconnect_now(b.peer, 0);
         }
-        enet_host_flush(host_);
+        for (ENetHost* host : hosts_) enet_host_flush(host);
     }
 
     // Read by the main thread while the swarm runs.
@@ -168,7 +182,7 @@ private:
         int opened = 0;
         for (Bot& b : bots_) {
             if (b.peer || opened >= kConnectsPerPass) continue;
-            b.peer = enet_host_connect(host_, &b.address, rh::NetMessage::kChannelCount, 0);
+            b.peer = enet_host_connect(b.host, &b.address, rh::NetMessage::kChannelCount, 0);
             if (b.peer) b.peer->data = &b;
             ++opened;
         }
@@ -259,10 +273,12 @@ private:
     }
 
     static constexpr int kConnectsPerPass = 4;
+    static constexpr int kBotsPerHost = 50;
     static constexpr std::uint64_t kStatePeriodUs = 50000;  // 20 Hz
     static constexpr std::uint64_t kEventPeriodUs = 1000000;
 
-    ENetHost* host_;
+    std::vector<ENetHost*> hosts_;
+    std::vector<pollfd> fds_;
     std::vector<Bot> bots_;
     std::mt19937_64 phases_;
     std::atomic<int> welcomed_{0};
@@ -306,6 +322,8 @@ bool ParseArgs(int argc, char** argv, RunOptions& o) {
             o.seconds = std::clamp(value, 1.0, 60.0);
         else if (key == "--threads")
             o.threads = std::clamp(static_cast<int>(value), 1, 8);
+        else if (key == "--io-threads")
+            o.ioThreads = std::clamp(static_cast<int>(value), 0, 16);
         else
             return false;
     }
@@ -331,7 +349,8 @@ int main(int argc, char** argv) {
     RunOptions o;
     if (!ParseArgs(argc, argv, o)) {
         std::fprintf(stderr,
-                     "usage: roadhop_bench_netload [--rooms N] [--seconds S] [--threads T]\n");
+                     "usage: roadhop_bench_netload [--rooms N] [--seconds S] [--threads T] "
+                     "[--io-threads T]\n");
         return 2;
     }
     rh::EnetLibrary::Ensure();
@@ -341,6 +360,8 @@ int main(int argc, char** argv) {
     options.maxRooms = o.rooms + 16;
     options.logLevel = rh::ServerLogLevel::Error;
     options.threadedIo = true;
+    options.sharedPort = true;
+    options.ioThreads = o.ioThreads;
     rh::RoomServer server(options);
     std::string error;
     if (!server.Start(error)) {
@@ -416,9 +437,10 @@ int main(int argc, char** argv) {
     std::sort(coresPerWindow.begin(), coresPerWindow.end());
     const double cores = coresPerWindow[1];
     std::printf(
-        "net load: %d rooms asked, %d held (server: %zu rooms, %zu connections on %zu ports)%s; "
+        "net load: %d rooms asked, %d held (server: %zu rooms, %zu connections, %zu I/O "
+        "threads)%s; "
         "setup %.1f s\n",
-        o.rooms, held, stats.rooms, stats.players, server.ports().size(),
+        o.rooms, held, stats.rooms, stats.players, server.ioThreads().size(),
         ok ? "" : " (setup incomplete)", setupSeconds);
     std::printf(
         "server CPU: median %.3f cores over %d windows of %.1f s = %.1f %% of one core per 1,000 "

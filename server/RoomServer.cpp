@@ -19,6 +19,8 @@ constexpr std::uint64_t kTickUs = 500;
 constexpr std::int32_t kMaxSceneIndex = 10000;
 // ENet numbers peers with 12 bits, so one host serves at most this many connections.
 constexpr std::size_t kEnetPeerLimit = 4095;
+// What one I/O thread serves well on a shared port (its pass walks all of its connections).
+constexpr std::size_t kConnectionsPerIoThread = 2000;
 
 std::string Describe(const ServerPlayer& p) {
     std::string s = "connection " + std::to_string(p.id);
@@ -78,22 +80,28 @@ bool RoomServer::Start(std::string& error) {
     }
     const std::size_t wanted =
         static_cast<std::size_t>(options_.maxRooms) * options_.maxPlayersPerRoom + 64;
-    const std::size_t hostCount = (wanted + kEnetPeerLimit - 1) / kEnetPeerLimit;
-    if (options_.port != 0 && options_.port + hostCount - 1 > 65535) {
+    const bool shared = options_.threadedIo && options_.sharedPort;
+    const std::size_t hostCount = HostCount(wanted, shared);
+    if (!shared && options_.port != 0 && options_.port + hostCount - 1 > 65535) {
         error = "not enough ports above " + std::to_string(options_.port) + " for " +
                 std::to_string(hostCount) + " listeners";
         return false;
     }
     for (std::size_t i = 0; i < hostCount; ++i) {
-        const auto port = options_.port == 0 ? 0 : static_cast<std::uint16_t>(options_.port + i);
-        const std::size_t peers = (wanted + hostCount - 1) / hostCount;  // spread evenly
-        auto host = ServerHost::Create(options_.address, port, peers, error);
+        // Shared hosts all take the first one's port, which port 0 has the kernel pick.
+        std::uint16_t port = options_.port == 0 ? 0 : static_cast<std::uint16_t>(options_.port + i);
+        if (shared) port = ports_.empty() ? options_.port : ports_.front();
+        // Spread evenly; shared hosts get room to spare, as the kernel's pick only spreads
+        // clients evenly on average.
+        const std::size_t even = (wanted + hostCount - 1) / hostCount;
+        const std::size_t peers = shared ? std::min(kEnetPeerLimit, 2 * even) : even;
+        auto host = ServerHost::Create(options_.address, port, peers, shared, error);
         if (!host) {
             hosts_.clear();
             ports_.clear();
             return false;
         }
-        ports_.push_back(host->port());
+        if (!shared || ports_.empty()) ports_.push_back(host->port());
         hosts_.push_back(std::move(host));
     }
     if (options_.threadedIo) {
@@ -111,8 +119,23 @@ bool RoomServer::Start(std::string& error) {
     for (std::uint16_t p : ports_) list += (list.empty() ? "" : ",") + std::to_string(p);
     log_.Info("room server listening on " + options_.address + ":" + list + " for " +
               options_.appName + " " + options_.appVersion + ", " + std::to_string(wanted) +
-              " connections" + (options_.threadedIo ? ", one I/O thread per port" : ""));
+              " connections" +
+              (shared ? ", " + std::to_string(hostCount) + " I/O threads sharing the port"
+               : options_.threadedIo ? ", one I/O thread per port"
+                                     : ""));
     return true;
+}
+
+std::size_t RoomServer::HostCount(std::size_t connections, bool shared) const {
+    const std::size_t needed = (connections + kEnetPeerLimit - 1) / kEnetPeerLimit;
+    if (!shared) return needed;
+    // Automatic: a host per couple of thousand connections, as far as the cores go.
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t wanted = options_.ioThreads > 0
+                                   ? static_cast<std::size_t>(options_.ioThreads)
+                                   : std::min(cores, (connections + kConnectionsPerIoThread - 1) /
+                                                         kConnectionsPerIoThread);
+    return std::max(needed, wanted);
 }
 
 void RoomServer::Stop() {

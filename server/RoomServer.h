@@ -48,7 +48,8 @@ public:
 
     bool running() const { return !hosts_.empty(); }
     // The first listening port. One ENet host serves at most 4095 connections, so a server
-    // sized for more listens on further ports too (consecutive from --port, or free ones).
+    // sized for more runs several: on further ports (consecutive from --port, or free ones), or
+    // with sharedPort all on this one.
     std::uint16_t port() const { return ports_.empty() ? 0 : ports_.front(); }
     const std::vector<std::uint16_t>& ports() const { return ports_; }
     // The I/O threads (with threadedIo), for CPU accounting.
@@ -63,6 +64,7 @@ private:
     std::uint64_t NowMs() const;
     std::uint64_t NowUs() const;
     void HandleEvent(HostEvent& event);
+    std::size_t HostCount(std::size_t connections, bool shared) const;
     void WaitForTraffic(int timeoutMs);
     ServerHost* HostOf(ENetPeer* peer) const;
     void OnConnect(ENetPeer* peer, std::uint32_t connectId);

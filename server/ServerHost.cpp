@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,17 +23,35 @@ std::uint64_t NowUs() {
         duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// ENet binds its own socket without SO_REUSEPORT (SO_REUSEADDR is left off: on UDP it would
+// let other sockets take the port's traffic); a host made without an address has an unbound
+// one, which is given the option and bound here.
+ENetHost* CreateShared(const ENetAddress& address, std::size_t peers) {
+    ENetHost* host = enet_host_create(nullptr, peers, 2, 0, 0);
+    if (!host) return nullptr;
+    const int on = 1;
+    ENetAddress bound{};
+    if (setsockopt(host->socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+        enet_socket_bind(host->socket, &address) != 0 ||
+        enet_socket_get_address(host->socket, &bound) != 0) {
+        enet_host_destroy(host);
+        return nullptr;
+    }
+    host->address = bound;
+    return host;
+}
+
 }  // namespace
 
 std::unique_ptr<ServerHost> ServerHost::Create(const std::string& address, std::uint16_t port,
-                                               std::size_t peers, std::string& error) {
+                                               std::size_t peers, bool shared, std::string& error) {
     ENetAddress a{};
     if (enet_address_set_host_ip(&a, address.c_str()) != 0) {
         error = "not an IP address: " + address;
         return nullptr;
     }
     a.port = port;
-    ENetHost* host = enet_host_create(&a, peers, 2, 0, 0);
+    ENetHost* host = shared ? CreateShared(a, peers) : enet_host_create(&a, peers, 2, 0, 0);
     if (!host) {
         error = "cannot listen on " + address + ":" + std::to_string(port) + " (port in use?)";
         return nullptr;

@@ -33,9 +33,10 @@ struct HostEvent {
 // what spreads over threads when a server holds thousands of players).
 class ServerHost {
 public:
-    // Binds; null (with `error`) when the port cannot be had.
+    // Binds; null (with `error`) when the port cannot be had. A `shared` host's port can be
+    // bound by further shared hosts of this process, the kernel spreading clients over them.
     static std::unique_ptr<ServerHost> Create(const std::string& address, std::uint16_t port,
-                                              std::size_t peers, std::string& error);
+                                              std::size_t peers, bool shared, std::string& error);
     ~ServerHost();
 
     std::uint16_t port() const { return port_; }

@@ -19,7 +19,7 @@ bool ParseInt(const std::string& text, long min, long max, long& out) {
 const char* ServerOptions::Usage() {
     return "usage: roadhop-server [--address A] [--port P] [--max-rooms N]\n"
            "                      [--max-players-per-room N] [--config FILE] [--http-port P]\n"
-           "                      [--log-level debug|info|warning|error]\n";
+           "                      [--log-level debug|info|warning|error] [--io-threads N]\n";
 }
 
 std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>& args,
@@ -53,6 +53,12 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
                 return std::nullopt;
             }
             o.maxPlayersPerRoom = static_cast<int>(n);
+        } else if (key == "--io-threads") {
+            if (!ParseInt(value, 0, 64, n)) {
+                error = "--io-threads: expected 0 (automatic) to 64, got " + value;
+                return std::nullopt;
+            }
+            o.ioThreads = static_cast<int>(n);
         } else if (key == "--config") {
             o.configPath = value;
         } else if (key == "--log-level") {

@@ -33,6 +33,11 @@ struct ServerOptions {
     // Each listening port's network I/O on a thread of its own (the standalone server); the
     // room logic stays on the thread that calls Poll. Off, Poll does everything (embedded, tests).
     bool threadedIo = false;
+    // With threadedIo: the hosts share the one port (the kernel spreads clients over their
+    // sockets, each client always reaching the same one), so clients only need --port.
+    // `ioThreads` hosts, 0 sizing it from the connections; never fewer than the connections need.
+    bool sharedPort = false;
+    int ioThreads = 0;
 
     // Parses the command line (argv[0] excluded). On a bad option returns nothing and says why.
     static std::optional<ServerOptions> Parse(const std::vector<std::string>& args,

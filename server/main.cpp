@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
 
     rh::ServerOptions serving = *options;
     serving.threadedIo = true;
+    serving.sharedPort = true;
     rh::RoomServer server(serving);
     if (!server.Start(error)) {
         server.log().Error(error);

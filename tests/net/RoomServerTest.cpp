@@ -221,5 +221,35 @@ TEST(RoomServer, ABigServerListensOnSeveralPortsAsOneLobby) {
     ASSERT_TRUE(net.PumpUntil([&] { return a.seen.events.size() == 1; }));
 }
 
+TEST(RoomServer, HostsSharingOnePortServeOneLobby) {
+    ServerOptions options;
+    options.threadedIo = true;
+    options.sharedPort = true;
+    options.ioThreads = 3;
+    Loopback net(options);
+    ASSERT_EQ(net.server().ports().size(), 1u);
+    ASSERT_EQ(net.server().ioThreads().size(), 3u);
+    // Each client has a socket of its own, so the pairs are spread over the hosts, and a room's
+    // two players often sit on different ones.
+    std::vector<std::pair<Client*, Client*>> pairs;
+    for (int i = 0; i < 4; ++i) {
+        Client& a = net.InNewRoom();
+        Client& b = net.JoinedRandom();
+        ASSERT_TRUE(net.PumpUntil([&] { return a.session.PlayerCount() == 2; }));
+        pairs.emplace_back(&a, &b);
+    }
+    for (auto& [a, b] : pairs) {
+        b->session.RaiseEvent(1, {}, NetTarget::Others);
+        a->session.RaiseEvent(2, {}, NetTarget::Others);
+    }
+    for (auto& [a, b] : pairs) {
+        ASSERT_TRUE(net.PumpUntil(
+            [&] { return a->seen.events.size() == 1 && b->seen.events.size() == 1; }));
+        EXPECT_EQ(a->seen.events[0].code, 1);
+        EXPECT_EQ(a->seen.events[0].sender, b->session.LocalActor());
+        EXPECT_EQ(b->seen.events[0].code, 2);
+    }
+}
+
 }  // namespace
 }  // namespace rh

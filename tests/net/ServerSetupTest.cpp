@@ -15,7 +15,7 @@ TEST(ServerSetup, OptionsAreParsedAndBadOnesNamed) {
     std::string error;
     const auto o = ServerOptions::Parse(
         {"--port", "0", "--address", "127.0.0.1", "--max-rooms", "5", "--max-players-per-room", "4",
-         "--config", "c.json", "--http-port", "8080", "--log-level", "debug"},
+         "--config", "c.json", "--http-port", "8080", "--log-level", "debug", "--io-threads", "3"},
         error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->port, 0);
@@ -24,6 +24,7 @@ TEST(ServerSetup, OptionsAreParsedAndBadOnesNamed) {
     EXPECT_EQ(o->configPath, "c.json");
     EXPECT_EQ(o->httpPort, 8080);
     EXPECT_EQ(o->logLevel, ServerLogLevel::Debug);
+    EXPECT_EQ(o->ioThreads, 3);
 
     const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
         {{"--port", "70000"}, "--port: not a port number: 70000"},
@@ -31,6 +32,7 @@ TEST(ServerSetup, OptionsAreParsedAndBadOnesNamed) {
         {{"--max-rooms", "0"}, "--max-rooms: expected 1 to 1000000, got 0"},
         {{"--max-players-per-room", "-2"}, "--max-players-per-room: expected 1 to 255, got -2"},
         {{"--log-level", "loud"}, "--log-level: expected debug, info, warning or error, got loud"},
+        {{"--io-threads", "65"}, "--io-threads: expected 0 (automatic) to 64, got 65"},
         {{"--port"}, "option --port needs a value"},
         {{"--colour", "red"}, "unknown option --colour"},
     };
