@@ -4,6 +4,7 @@
 
 #include "game/GameComponents.h"
 #include "garage/GarageComponents.h"
+#include "online/OnlineComponents.h"
 #include "services/ServicesComponents.h"
 #include "track/TrackComponents.h"
 #include "vehicle/VehicleComponents.h"
@@ -32,6 +33,7 @@ void RegisterAllComponents(ComponentRegistry& registry) {
     RegisterVehicleComponents(registry);
     RegisterGarageComponents(registry);
     RegisterServicesComponents(registry);
+    RegisterOnlineComponents(registry);
 }
 
 int RunLoop(Engine& engine, long frames) {
