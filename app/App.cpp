@@ -4,12 +4,24 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/GameSetup.h"
+#include "platform/assets/AssetChecker.h"
 #include "platform/core/Engine.h"
 
 namespace rh {
+
+namespace {
+int CheckAssets(Engine& engine) {
+    AssetChecker checker(engine);
+    const std::vector<std::string> errors = checker.CheckAll();
+    for (const std::string& e : errors) std::printf("%s\n", e.c_str());
+    std::printf("%d files checked, %zu bad\n", checker.filesChecked(), errors.size());
+    return errors.empty() ? 0 : 1;
+}
+}  // namespace
 
 int RunApp(int argc, char** argv) {
     CommandLine cli;
@@ -21,6 +33,11 @@ int RunApp(int argc, char** argv) {
     if (cli.help) {
         std::printf("%s", CommandLine::Help().c_str());
         return 0;
+    }
+    if (cli.checkAssets) {
+        cli.settings.Set("headless", "1");
+        cli.settings.Set("quiet", "1");
+        return CheckAssets(*CreateGameEngine(cli.settings));
     }
     std::unique_ptr<Engine> engine = CreateGameEngine(cli.settings);
     if (!engine->LoadSceneNow(cli.scene)) return 1;

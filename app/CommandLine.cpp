@@ -40,6 +40,8 @@ const Option kOptions[] = {
     {"ads-interstitial-ios", "UNIT", "interstitial unit on iOS (default Interstitial_iOS)"},
     {"screenshot-dir", "DIR", "where screen captures go"},
     {"quiet", nullptr, "do not echo the log to stderr"},
+    {"assets", "DIR", "the scenes and templates folder (default: the build's assets/)"},
+    {"check-assets", nullptr, "check every stored scene and template, list what is wrong, quit"},
 };
 bool IsInteger(const std::string& v) {
     if (v.empty()) return false;
@@ -60,12 +62,14 @@ bool IsPositiveNumber(const std::string& v) {
 bool CommandLine::CheckNumbers(std::string& error) const {
     for (const char* key : {"scene", "frames", "seed", "width", "height"}) {
         if (settings.Has(key) && !IsInteger(settings.Get(key))) {
-            error = std::string("--") + key + " needs a whole number, not \"" + settings.Get(key) + "\"";
+            error = std::string("--") + key + " needs a whole number, not \"" + settings.Get(key) +
+                    "\"";
             return false;
         }
     }
     if (settings.Has("frame-time") && !IsPositiveNumber(settings.Get("frame-time"))) {
-        error = "--frame-time needs a number of seconds above 0, not \"" + settings.Get("frame-time") + "\"";
+        error = "--frame-time needs a number of seconds above 0, not \"" +
+                settings.Get("frame-time") + "\"";
         return false;
     }
     return true;
@@ -101,6 +105,7 @@ bool CommandLine::Parse(int argc, char** argv, std::string& error) {
     }
     if (!CheckNumbers(error)) return false;
     help = settings.Has("help");
+    checkAssets = settings.Has("check-assets");
     scene = settings.GetInt("scene", 0);
     frames = settings.GetInt("frames", -1);
     if (settings.Has("scene") && (scene < 0 || scene > 2)) {

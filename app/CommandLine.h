@@ -12,6 +12,7 @@ struct CommandLine {
     int scene = 0;
     long frames = -1;  // run forever
     bool help = false;
+    bool checkAssets = false;
 
     bool Parse(int argc, char** argv, std::string& error);
     static std::string Help();

@@ -2,11 +2,11 @@
 
 #include "game/PlayerControls.h"
 #include "platform/assets/AssetDatabase.h"
+#include "platform/assets/MethodBinder.h"
 #include "platform/assets/Template.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/PlayerPrefs.h"
-#include "platform/ui/MethodBinder.h"
 
 namespace rh {
 
@@ -28,7 +28,6 @@ void GameManager::Fields(FieldBinder<GameManager>& f) {
     f("mobileUI", &GameManager::mobileUI);
     f("loadingPanel", &GameManager::loadingPanel);
     f("gameplayUI", &GameManager::gameplayUI);
-    AddMethods(f);
 }
 
 void GameManager::Methods(MethodBinder<GameManager>& m) {

@@ -16,7 +16,6 @@ MainMenu::~MainMenu() = default;
 void MainMenu::Fields(FieldBinder<MainMenu>& f) {
     f("coinTxt", &MainMenu::coinTxt);
     f("loadingPanel", &MainMenu::loadingPanel);
-    AddMethods(f);
 }
 
 PlayerPrefs& MainMenu::prefs() const {

@@ -43,7 +43,6 @@ void ChooseCar::Fields(FieldBinder<ChooseCar>& f) {
     f("refuseBuySfx", &ChooseCar::refuseBuySfx);
     f("switchCarSfx", &ChooseCar::switchCarSfx);
     f("spraySfx", &ChooseCar::spraySfx);
-    AddMethods(f);
 }
 
 PlayerPrefs& ChooseCar::prefs() const {

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "platform/assets/FieldBinder.h"
+#include "platform/assets/MethodBinder.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Coroutine.h"
 #include "platform/core/Ref.h"
-#include "platform/ui/MethodBinder.h"
 
 namespace rh {
 

@@ -18,7 +18,6 @@ void InterstitialAd::Fields(FieldBinder<InterstitialAd>& f) {
     f("_androidAdUnitId", &InterstitialAd::_androidAdUnitId);
     f("_iOsAdUnitId", &InterstitialAd::_iOsAdUnitId);
     f("_mainMenu", &InterstitialAd::_mainMenu);
-    AddMethods(f);
 }
 
 bool InterstitialAd::OnIPhone() {

@@ -4,9 +4,9 @@
 #include "platform/ads/IAdvertLoadListener.h"
 #include "platform/ads/IAdvertShowListener.h"
 #include "platform/assets/FieldBinder.h"
+#include "platform/assets/MethodBinder.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"
-#include "platform/ui/MethodBinder.h"
 
 namespace rh {
 

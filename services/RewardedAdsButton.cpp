@@ -15,7 +15,6 @@ void RewardedAdsButton::Fields(FieldBinder<RewardedAdsButton>& f) {
     f("_showAdButton", &RewardedAdsButton::_showAdButton);
     f("_androidAdUnitId", &RewardedAdsButton::_androidAdUnitId);
     f("_iOSAdUnitId", &RewardedAdsButton::_iOSAdUnitId);
-    AddMethods(f);
 }
 
 void RewardedAdsButton::Awake() {

@@ -4,9 +4,9 @@
 #include "platform/ads/IAdvertLoadListener.h"
 #include "platform/ads/IAdvertShowListener.h"
 #include "platform/assets/FieldBinder.h"
+#include "platform/assets/MethodBinder.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Event.h"
-#include "platform/ui/MethodBinder.h"
 
 namespace rh {
 
@@ -23,7 +23,6 @@ public:
     static void Fields(FieldBinder<RewardedAdsMenu>& f) {
         f("_androidAdUnitId", &RewardedAdsMenu::_androidAdUnitId);
         f("_iOSAdUnitId", &RewardedAdsMenu::_iOSAdUnitId);
-        AddMethods(f);
     }
     static void Methods(MethodBinder<RewardedAdsMenu>& m) {
         m("LoadAd", &RewardedAdsMenu::LoadAd);

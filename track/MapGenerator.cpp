@@ -113,18 +113,8 @@ bool MapGenerator::LoadTheme() {
 bool MapGenerator::HasRootCollider(const Template& t) {
     const auto& comps = t.doc().value("components", nlohmann::json::array());
     for (const auto& c : comps) {
-        const std::string type = c.value("type", "");
-        auto known = colliderTypes_.find(type);
-        if (known == colliderTypes_.end()) {
-            const ComponentRegistry::Entry* entry = engine().registry().Find(type);
-            bool isCollider = false;
-            if (entry) {
-                std::unique_ptr<Behaviour> probe = entry->make();
-                isCollider = dynamic_cast<Collider*>(probe.get()) != nullptr;
-            }
-            known = colliderTypes_.emplace(type, isCollider).first;
-        }
-        if (known->second) return true;
+        const ComponentRegistry::Entry* entry = engine().registry().Find(c.value("type", ""));
+        if (entry && entry->IsA<Collider>()) return true;
     }
     return false;
 }

@@ -50,7 +50,6 @@ private:
     GameObject* Place(const Template& t);
     void PlaceFloorPiece();
     bool HasRootCollider(const Template& t);
-    std::map<std::string, bool> colliderTypes_;
 };
 
 }  // namespace rh

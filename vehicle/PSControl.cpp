@@ -6,7 +6,6 @@ namespace rh {
 
 void PSControl::Fields(FieldBinder<PSControl>& f) {
     f("dustParticleSystem", &PSControl::dustParticleSystem);
-    AddMethods(f);
 }
 
 void PSControl::PlayParticleSystem() {

@@ -1,8 +1,8 @@
 #pragma once
 #include "platform/assets/FieldBinder.h"
+#include "platform/assets/MethodBinder.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"
-#include "platform/ui/MethodBinder.h"
 
 namespace rh {
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/assets/BindContext.h"
+#include "platform/assets/DocumentSchema.h"
 #include "platform/assets/Template.h"
 #include "platform/assets/TemplateResolver.h"
 #include "platform/core/Engine.h"
@@ -15,18 +16,18 @@ namespace fs = std::filesystem;
 namespace rh {
 
 AssetDatabase::AssetDatabase(Engine& engine) : engine_(engine) {
-    RegisterLoader<Template>({".json"}, [this](const std::string& file, const std::string& path,
-                                               std::string& error) -> std::unique_ptr<Template> {
-        nlohmann::json doc;
-        if (!ReadDocument(file, doc, error)) return nullptr;
-        return std::make_unique<Template>(path, std::move(doc));
-    });
+    RegisterLoader<Template>({".json"},
+                             [this](const std::string& file, const std::string& path,
+                                    std::string& error) -> std::unique_ptr<Template> {
+                                 nlohmann::json doc;
+                                 if (!ReadDocument(file, doc, error)) return nullptr;
+                                 return std::make_unique<Template>(path, std::move(doc));
+                             });
 }
 
 AssetDatabase::~AssetDatabase() = default;
 
-bool AssetDatabase::ReadDocument(const std::string& file, nlohmann::json& out,
-                                 std::string& error) {
+bool AssetDatabase::ReadDocument(const std::string& file, nlohmann::json& out, std::string& error) {
     std::ifstream in(file);
     if (!in) {
         error = file + ": cannot be read";
@@ -47,8 +48,13 @@ bool AssetDatabase::ReadDocument(const std::string& file, nlohmann::json& out,
         return false;
     }
     try {
+        const bool scene = raw.is_object() && raw.contains("objects");
+        if (scene)
+            DocumentSchema::CheckScene(raw);
+        else
+            DocumentSchema::CheckTemplate(raw);
         TemplateResolver resolver(*this);
-        out = raw.contains("objects") ? resolver.ResolveScene(raw) : resolver.ResolveTemplate(raw);
+        out = scene ? resolver.ResolveScene(raw) : resolver.ResolveTemplate(raw);
     } catch (const std::exception& e) {
         error = file + ": " + e.what();
         return false;
@@ -103,7 +109,8 @@ std::vector<std::string> AssetDatabase::ListFolder(std::type_index type,
         if (!entry.is_regular_file()) continue;
         std::string file = entry.path().filename().string();
         for (const std::string& ext : kind->second.extensions) {
-            if (file.size() > ext.size() && file.compare(file.size() - ext.size(), ext.size(), ext) == 0) {
+            if (file.size() > ext.size() &&
+                file.compare(file.size() - ext.size(), ext.size(), ext) == 0) {
                 out.push_back(folder + "/" + file.substr(0, file.size() - ext.size()));
                 break;
             }

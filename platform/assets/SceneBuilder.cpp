@@ -52,7 +52,8 @@ void FieldCodec<Vector4>::Read(const nlohmann::json& j, BindContext&, Vector4& v
 }
 
 GameObject* BindContext::ResolveObject(const std::string& ref) const {
-    if (ref.empty() || ref[0] != '@') throw BindError("reference \"" + ref + "\" must start with @");
+    if (ref.empty() || ref[0] != '@')
+        throw BindError("reference \"" + ref + "\" must start with @");
     if (ref == "@") {
         if (!scopeRoot) throw BindError("\"@\" names no object in a scene file");
         return scopeRoot;
@@ -75,18 +76,20 @@ GameObject* BindContext::ResolveObject(const std::string& ref) const {
     throw BindError("dangling reference \"" + ref + "\"");
 }
 
-static void ReadPose(const nlohmann::json& node, Transform& t) {
+static void ReadPose(const nlohmann::json& node, Transform& t, const char*& key) {
     BindContext none;
     if (node.contains("position")) {
         Vector3 p;
         FieldCodec<Vector3>::Read(node["position"], none, p);
         t.SetLocalPosition(p);
     }
+    key = "rotation";
     if (node.contains("rotation")) {
         Quaternion q;
         FieldCodec<Quaternion>::Read(node["rotation"], none, q);
         t.SetLocalRotation(q);
     }
+    key = "scale";
     if (node.contains("scale")) {
         Vector3 s;
         FieldCodec<Vector3>::Read(node["scale"], none, s);
@@ -97,43 +100,74 @@ static void ReadPose(const nlohmann::json& node, Transform& t) {
 GameObject* SceneBuilder::BuildObject(const nlohmann::json& node, Transform* parent,
                                       GameObject* scope, const std::string& where) {
     if (!node.is_object()) throw BindError(where + ": an object entry must be a JSON object");
-    std::string name = node.value("name", "GameObject");
-    std::string here = where + "/" + name;
+    BindContext none;
+    std::string name = "GameObject";
+    if (node.contains("name")) FieldCodec<std::string>::Read(node["name"], none, name);
+    const std::string path = where.empty() ? name : where + "/" + name;
+    const std::string here = "object \"" + path + "\"";
     GameObject* go = engine_.CreateGameObject(name);
-    if (parent) go->transform().SetParent(parent, false);
-    else roots_.push_back(go);
+    if (parent)
+        go->transform().SetParent(parent, false);
+    else
+        roots_.push_back(go);
     try {
-        if (node.contains("tag")) go->tag = node["tag"].get<std::string>();
-        if (node.contains("layer")) {
-            int layer = node["layer"].get<int>();
-            if (layer < 0 || layer > 31) throw BindError("field \"layer\": must be 0 to 31");
-            go->SetLayer(layer);
-        }
-        ReadPose(node, go->transform());
-        if (node.contains("active")) go->SetActive(node["active"].get<bool>());
-    } catch (const nlohmann::json::exception& e) {
-        throw BindError(here + ": " + e.what());
+        ReadValues(node, *go);
     } catch (const BindError& e) {
-        throw BindError(here + ": " + e.what());
+        throw BindError(here + ", " + e.what());
     }
     if (node.value("__scope", false) || (!scope && !sceneMode_)) scope = go;
     if (node.contains("components")) {
-        if (!node["components"].is_array()) throw BindError(here + ": field \"components\": expected an array");
-        for (const auto& c : node["components"]) {
-            std::string type = c.is_object() ? c.value("type", "") : "";
-            const ComponentRegistry::Entry* entry = engine_.registry().Find(type);
-            if (!entry) throw BindError(here + ": unknown component \"" + type + "\"");
-            Behaviour* comp = go->AddComponent(entry->make());
-            if (c.contains("enabled") && c["enabled"].is_boolean() && !c["enabled"].get<bool>())
-                comp->SetEnabled(false);
-            if (c.contains("fields")) pending_.push_back({comp, &c["fields"], scope, here + " " + type});
-        }
+        if (!node["components"].is_array())
+            throw BindError(here + ", field \"components\": expected an array");
+        for (const auto& c : node["components"]) AddComponent(c, *go, scope, here);
     }
     if (node.contains("children")) {
-        if (!node["children"].is_array()) throw BindError(here + ": field \"children\": expected an array");
-        for (const auto& child : node["children"]) BuildObject(child, &go->transform(), scope, here);
+        if (!node["children"].is_array())
+            throw BindError(here + ", field \"children\": expected an array");
+        for (const auto& child : node["children"])
+            BuildObject(child, &go->transform(), scope, path);
     }
     return go;
+}
+
+void SceneBuilder::ReadValues(const nlohmann::json& node, GameObject& go) {
+    BindContext none;
+    const char* key = "tag";
+    try {
+        if (node.contains("tag")) FieldCodec<std::string>::Read(node["tag"], none, go.tag);
+        key = "layer";
+        if (node.contains("layer")) {
+            int layer = 0;
+            FieldCodec<int>::Read(node["layer"], none, layer);
+            if (layer < 0 || layer > 31) throw BindError("must be 0 to 31");
+            go.SetLayer(layer);
+        }
+        key = "position";
+        ReadPose(node, go.transform(), key);
+        key = "active";
+        if (node.contains("active")) {
+            bool active = true;
+            FieldCodec<bool>::Read(node["active"], none, active);
+            go.SetActive(active);
+        }
+    } catch (const BindError& e) {
+        throw BindError(std::string("field \"") + key + "\": " + e.what());
+    }
+}
+
+void SceneBuilder::AddComponent(const nlohmann::json& c, GameObject& go, GameObject* scope,
+                                const std::string& here) {
+    if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+        throw BindError(here + ": a component entry needs a \"type\" naming its class");
+    const std::string type = c["type"].get<std::string>();
+    const ComponentRegistry::Entry* entry = engine_.registry().Find(type);
+    if (!entry) throw BindError(here + ": unknown component \"" + type + "\"");
+    Behaviour* comp = go.AddComponent(entry->make());
+    if (c.contains("enabled") && c["enabled"].is_boolean() && !c["enabled"].get<bool>())
+        comp->SetEnabled(false);
+    if (c.contains("fields"))
+        pending_.push_back(
+            {comp, entry, &c["fields"], scope, here + ", component \"" + type + "\""});
 }
 
 void SceneBuilder::BindAll(const std::string& file) {
@@ -143,12 +177,11 @@ void SceneBuilder::BindAll(const std::string& file) {
         ctx.file = file;
         ctx.scopeRoot = p.scopeRoot;
         ctx.sceneRoots = &roots_;
-        const auto* entry = engine_.registry().Find(engine_.registry().NameOf(*p.component));
-        if (!p.fields->is_object()) throw BindError(p.where + ": field \"fields\": expected an object");
+        if (!p.fields->is_object()) throw BindError(p.where + ", \"fields\": expected an object");
         try {
-            entry->bind(*p.component, *p.fields, ctx);
+            p.entry->Bind(*p.component, *p.fields, ctx);
         } catch (const BindError& e) {
-            throw BindError(p.where + ": " + e.what());
+            throw BindError(p.where + ", " + e.what());
         }
     }
 }
@@ -160,6 +193,8 @@ bool SceneBuilder::Build(const nlohmann::json& doc, const std::string& file, boo
     sceneMode_ = scene;
     try {
         if (scene) {
+            if (!doc.contains("objects") || !doc["objects"].is_array())
+                throw BindError("a scene needs an array of \"objects\"");
             for (const auto& o : doc["objects"]) BuildObject(o, nullptr, nullptr, "");
         } else {
             GameObject* root = BuildObject(doc, parent, nullptr, "");

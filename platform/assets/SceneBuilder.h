@@ -1,9 +1,9 @@
 #pragma once
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "platform/assets/ComponentRegistry.h"
 #include "platform/core/Math.h"
 
 namespace rh {
@@ -32,12 +32,16 @@ public:
 private:
     struct Pending {
         Behaviour* component;
+        const ComponentRegistry::Entry* entry;
         const nlohmann::json* fields;
         GameObject* scopeRoot;
         std::string where;
     };
     GameObject* BuildObject(const nlohmann::json& node, Transform* parent, GameObject* scope,
                             const std::string& where);
+    void ReadValues(const nlohmann::json& node, GameObject& go);
+    void AddComponent(const nlohmann::json& c, GameObject& go, GameObject* scope,
+                      const std::string& here);
     void BindAll(const std::string& file);
     bool Build(const nlohmann::json& doc, const std::string& file, bool scene, Transform* parent,
                std::string& error);

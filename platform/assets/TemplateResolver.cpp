@@ -87,8 +87,8 @@ nlohmann::json& TemplateResolver::At(nlohmann::json& root, const std::string& pa
     size_t start = 2;
     while (start <= path.size()) {
         size_t end = path.find('/', start);
-        std::string seg = path.substr(start, end == std::string::npos ? std::string::npos
-                                                                        : end - start);
+        std::string seg =
+            path.substr(start, end == std::string::npos ? std::string::npos : end - start);
         nlohmann::json* next = nullptr;
         if (node->contains("children"))
             for (auto& c : (*node)["children"])
@@ -110,7 +110,8 @@ void TemplateResolver::ApplyPatches(nlohmann::json& root, const nlohmann::json& 
         try {
             ApplyPatch(root, patches[i]);
         } catch (const BindError& e) {
-            throw BindError("patch[" + std::to_string(i) + "]: " + e.what());
+            throw BindError("object \"" + root.value("name", "GameObject") + "\", patch " +
+                            std::to_string(i + 1) + ": " + e.what());
         }
     }
 }
@@ -142,11 +143,10 @@ void TemplateResolver::ApplyPatch(nlohmann::json& root, const nlohmann::json& op
     if (op.contains("removeComponent")) {
         std::string type = op["removeComponent"].get<std::string>();
         auto& comps = node["components"];
-        for (auto it = comps.begin(); it != comps.end(); ++it)
-            if (it->value("type", "") == type) {
-                comps.erase(it);
-                break;
-            }
+        auto it = comps.begin();
+        while (it != comps.end() && it->value("type", "") != type) ++it;
+        if (it == comps.end()) throw BindError("no component \"" + type + "\" to remove");
+        comps.erase(it);
     }
     if (op.value("remove", false)) {
         if (&node == &root) throw BindError("the root cannot be removed");

@@ -15,11 +15,11 @@ namespace rh {
 
 void RegisterPhysicsComponents(ComponentRegistry& registry) {
     registry.Register<Rigidbody>("Rigidbody");
-    registry.Register<BoxCollider>("BoxCollider");
-    registry.Register<SphereCollider>("SphereCollider");
-    registry.Register<CapsuleCollider>("CapsuleCollider");
-    registry.Register<CylinderCollider>("CylinderCollider");
-    registry.Register<MeshCollider>("MeshCollider");
+    registry.Register<BoxCollider, Collider>("BoxCollider");
+    registry.Register<SphereCollider, Collider>("SphereCollider");
+    registry.Register<CapsuleCollider, AxialCollider, Collider>("CapsuleCollider");
+    registry.Register<CylinderCollider, AxialCollider, Collider>("CylinderCollider");
+    registry.Register<MeshCollider, Collider>("MeshCollider");
     registry.Register<WheelCollider>("WheelCollider");
     registry.Register<RangeSensor>("RangeSensor");
     registry.Register<HingeJoint>("HingeJoint");

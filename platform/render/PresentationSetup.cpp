@@ -29,12 +29,12 @@ void RegisterPresentationComponents(ComponentRegistry& registry) {
     registry.Register<TrailRenderer>("TrailRenderer");
     registry.Register<Canvas>("Canvas");
     registry.Register<RectTransform>("RectTransform");
-    registry.Register<Image>("Image");
-    registry.Register<Text>("Text");
-    registry.Register<Button>("Button");
-    registry.Register<InputField>("InputField");
-    registry.Register<TouchHoldButton>("TouchHoldButton");
-    registry.Register<OnScreenButton>("OnScreenButton");
+    registry.Register<Image, Graphic>("Image");
+    registry.Register<Text, Graphic>("Text");
+    registry.Register<Button, Selectable>("Button");
+    registry.Register<InputField, Selectable>("InputField");
+    registry.Register<TouchHoldButton, Selectable>("TouchHoldButton");
+    registry.Register<OnScreenButton, TouchHoldButton>("OnScreenButton");
     registry.Register<Animator>("Animator");
     registry.Register<AudioSource>("AudioSource");
 }

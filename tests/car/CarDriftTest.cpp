@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/assets/AssetDatabase.h"
+#include "platform/assets/MethodBinder.h"
 #include "platform/assets/Template.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/input/ScriptedInput.h"
@@ -10,7 +11,6 @@
 #include "platform/physics/WheelCollider.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/TrailRenderer.h"
-#include "platform/ui/MethodBinder.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TouchHoldButton.h"
 #include "tests/car/CarScene.h"

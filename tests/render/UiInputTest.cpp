@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/assets/ComponentRegistry.h"
+#include "platform/assets/MethodBinder.h"
 #include "platform/assets/Template.h"
 #include "platform/core/Engine.h"
 #include "platform/input/InputSystem.h"
@@ -8,7 +9,6 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
-#include "platform/ui/MethodBinder.h"
 #include "platform/ui/OnScreenButton.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -27,7 +27,6 @@ public:
     void Count() { ++clicks; }
     void Add(int n) { clicks += n; }
     void Say(std::string s) { said = s; }
-    static void Fields(FieldBinder<Counter>& f) { AddMethods(f); }
     static void Methods(MethodBinder<Counter>& m) {
         m("Count", &Counter::Count);
         m("Add", &Counter::Add);
@@ -138,8 +137,7 @@ TEST_F(UiTest, ButtonListenersFromDataCallNamedOperations) {
             {"target": "@/Manager", "method": "Count"},
             {"target": "@/Manager", "method": "Counter.Add", "arg": 10},
             {"target": "@/Manager", "method": "Say", "arg": "go"},
-            {"target": "@/Panel", "method": "GameObject.SetActive", "arg": false},
-            {"target": "@/Manager", "method": "Missing"}]}}]}]})");
+            {"target": "@/Panel", "method": "GameObject.SetActive", "arg": false}]}}]}]})");
     Settings s;
     s.Set("assets", dir.str());
     engine = test::MakeEngine(s);
@@ -154,19 +152,12 @@ TEST_F(UiTest, ButtonListenersFromDataCallNamedOperations) {
     EXPECT_EQ(counter->clicks, 11);
     EXPECT_EQ(counter->said, "go");
     EXPECT_FALSE(menu->transform().Find("Panel")->gameObject().activeSelf());
-    EXPECT_EQ(engine->log().Count("Listener \"Missing\": Manager has no such operation"), 1);
 
-    // An operation is not a field: data cannot call it while loading.
-    dir.Write("resources/Sneaky.json",
-              R"({"components": [{"type": "Counter", "fields": {"()Count": null}}]})");
-    const Template* sneaky = engine->assets().Load<Template>("Sneaky");
-    if (sneaky) {
-        EXPECT_EQ(engine->Instantiate(*sneaky), nullptr);
-    }
-    bool reported = false;
-    for (auto& line : engine->log().Lines())
-        reported |= line.text.find("is an operation, not a field") != std::string::npos;
-    EXPECT_TRUE(reported);
+    // The listener holds its component: once that is gone a click names what is missing.
+    engine->Destroy(counter);
+    test::RunFrames(*engine, 1);
+    ASSERT_TRUE(ui->ClickObject("Start"));
+    EXPECT_EQ(engine->log().Count("Listener \"Count\": its component on Manager is gone"), 1);
 }
 
 TEST_F(UiTest, InputFieldEditing) {

@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace rh {
+
+class Engine;
+
+// Reads, resolves and builds (then throws away) every stored scene and template of the
+// engine's asset folder, so a bad file is found before a player meets it.
+class AssetChecker {
+public:
+    explicit AssetChecker(Engine& engine) : engine_(engine) {}
+
+    // One line per bad file, naming the file, the object and the field.
+    std::vector<std::string> CheckAll();
+    int filesChecked() const { return checked_; }
+
+private:
+    void CheckScenes(std::vector<std::string>& errors);
+    void CheckTemplates(std::vector<std::string>& errors);
+
+    Engine& engine_;
+    int checked_ = 0;
+};
+
+}  // namespace rh

@@ -1,0 +1,146 @@
+// The strict reading of scenes and templates: every kind of bad data file is refused with one
+// line naming the file, the object and the key or field, found by the checker that runs over
+// every stored file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/assets/AssetChecker.h"
+#include "platform/assets/AssetDatabase.h"
+#include "platform/assets/ComponentRegistry.h"
+#include "platform/assets/Template.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/Button.h"
+#include "tests/support/TestEngine.h"
+
+namespace rh {
+namespace {
+
+class Switch : public Behaviour {
+public:
+    int presses = 0;
+    void Press() { ++presses; }
+    void PressTimes(int n) { presses += n; }
+    static void Fields(FieldBinder<Switch>& f) { f("presses", &Switch::presses); }
+    static void Methods(MethodBinder<Switch>& m) {
+        m("Press", &Switch::Press);
+        m("PressTimes", &Switch::PressTimes);
+    }
+};
+
+class DataSchema : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.Write("resources/Base.json", R"({"name": "Base", "components": [{"type": "Switch"}],
+          "children": [{"name": "Wheel", "components": [{"type": "Switch"}]}]})");
+        Settings s;
+        s.Set("assets", dir.str());
+        engine = test::MakeEngine(s);
+        engine->registry().Register<Switch>("Switch");
+    }
+    std::vector<std::string> Check() {
+        AssetChecker checker(*engine);
+        return checker.CheckAll();
+    }
+    test::TempDir dir;
+    std::unique_ptr<Engine> engine;
+};
+
+// A menu with a button whose single listener is `listener`.
+std::string MenuWith(const std::string& listener) {
+    return R"({"name": "Menu", "children": [
+      {"name": "Manager", "components": [{"type": "Switch"}]},
+      {"name": "Start", "components": [{"type": "Button", "fields": {"onClick": [)" +
+           listener + "]}}]}]}";
+}
+
+TEST_F(DataSchema, EachClassOfBadFileIsRefusedNamingThePlace) {
+    struct Case {
+        const char* file;
+        std::string text;
+        std::vector<std::string> mustSay;  // the object, then the key or field and the fault
+    } cases[] = {
+        {"ObjectKey",
+         R"({"name": "Car", "children": [{"name": "Body", "componets": []}]})",
+         {"object \"Car/Body\"", "unknown key \"componets\""}},
+        {"ComponentKey",
+         R"({"name": "Car", "components": [{"type": "Switch", "feilds": {}}]})",
+         {"object \"Car\", component 1 (Switch)", "unknown key \"feilds\""}},
+        {"PatchOperation",
+         R"({"base": "Base", "name": "Fast", "patch": [
+              {"at": "@/Wheel", "component": "Switch", "fields": {"presses": 1}},
+              {"at": "@", "addComponent": [{"type": "Switch"}]}]})",
+         {"object \"Fast\", patch 2", "unknown operation \"addComponent\""}},
+        {"PatchOnPlainChild",
+         R"({"name": "Car", "children": [{"name": "Body", "patch": []}]})",
+         {"object \"Car/Body\"", "unknown key \"patch\""}},
+        {"RemoveMissingComponent",
+         R"({"base": "Base", "name": "Bare", "patch": [{"at": "@/Wheel", "removeComponent": "Swich"}]})",
+         {"object \"Bare\", patch 1", "no component \"Swich\" to remove"}},
+        {"ListenerOperation",
+         MenuWith(R"({"target": "@/Manager", "method": "Prees"})"),
+         {"object \"Menu/Start\", component \"Button\"", "field \"onClick\"",
+          "no component on \"Manager\" has an operation \"Prees\""}},
+        {"ListenerClass",
+         MenuWith(R"({"target": "@/Manager", "method": "Swich.Press"})"),
+         {"object \"Menu/Start\"", "field \"onClick\"", "no component class \"Swich\""}},
+        {"ListenerArgument",
+         MenuWith(R"({"target": "@/Manager", "method": "PressTimes", "arg": "three"})"),
+         {"object \"Menu/Start\"", "field \"onClick\"", "listener \"PressTimes\"",
+          "expected an integer"}},
+        {"ComponentTypeNumber",
+         R"({"name": "Car", "components": [{"type": 5}]})",
+         {"object \"Car\", component 1", "key \"type\": expected a string, got a number"}},
+        {"TagNumber",
+         R"({"name": "Car", "children": [{"name": "Body", "tag": 3}]})",
+         {"object \"Car/Body\"", "key \"tag\": expected a string"}},
+        {"RemoveComponentNumber",
+         R"({"base": "Base", "patch": [{"at": "@", "removeComponent": 7}]})",
+         {"object \"Base\", patch 1", "key \"removeComponent\": expected a string"}},
+        {"FieldType",
+         R"({"name": "Car", "children": [{"name": "Body",
+              "components": [{"type": "Switch", "fields": {"presses": "many"}}]}]})",
+         {"object \"Car/Body\", component \"Switch\"", "field \"presses\": expected an integer"}},
+    };
+    for (const Case& c : cases) dir.Write(std::string("resources/Bad/") + c.file + ".json", c.text);
+
+    const std::vector<std::string> errors = Check();
+
+    ASSERT_EQ(errors.size(), std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = std::string("Bad/") + c.file + ".json";
+        const std::string* line = nullptr;
+        for (const std::string& e : errors)
+            if (e.find(file) != std::string::npos) line = &e;
+        ASSERT_NE(line, nullptr) << "no error for " << file;
+        for (const std::string& words : c.mustSay)
+            EXPECT_NE(line->find(words), std::string::npos) << *line;
+    }
+}
+
+TEST_F(DataSchema, GoodFilesPassAndListenersCallWhatWasResolved) {
+    dir.Write("resources/Menu.json",
+              MenuWith(R"({"target": "@/Manager", "method": "PressTimes", "arg": 3},
+                          {"target": "@/Manager", "method": "Switch.Press"})"));
+    dir.Write("scenes/0.json", R"({"objects": [{"template": "Menu", "position": [0, 1, 0]},
+        {"name": "Garage", "scale": [1, 1, 1], "active": false, "layer": 3, "tag": "Untagged",
+         "components": [{"type": "Switch", "enabled": false, "fields": {"presses": 2}}]}]})");
+    dir.Write("resources/Fast.json", R"({"base": "Base", "name": "Fast", "patch": [
+        {"at": "@/Wheel", "set": {"position": [1, 0, 0]}, "addChildren": [{"name": "Hub"}]},
+        {"at": "@/Wheel", "component": "Switch", "enabled": false},
+        {"at": "@", "removeComponent": "Switch", "addComponents": [{"type": "Switch"}]}]})");
+
+    EXPECT_EQ(Check(), std::vector<std::string>{});
+
+    const Template* menu = engine->assets().Load<Template>("Menu");
+    ASSERT_NE(menu, nullptr);
+    GameObject* copy = engine->Instantiate(*menu);
+    ASSERT_NE(copy, nullptr);
+    copy->transform().Find("Start")->gameObject().GetComponent<Button>()->Click();
+    EXPECT_EQ(copy->transform().Find("Manager")->gameObject().GetComponent<Switch>()->presses, 4);
+}
+
+}  // namespace
+}  // namespace rh
