@@ -69,7 +69,12 @@ public:
     void StartCoroutine(Task task);
     void StopAllCoroutines();
 
-    // Engine-internal state.
+    const char* TypeName() const { return typeid(*this).name(); }
+
+private:
+    // Engine-internal state: only the engine steps a component through its hooks.
+    friend class Engine;
+    friend class GameObject;
     void BindTo(GameObject& go, Engine& engine) {
         gameObject_ = &go;
         engine_ = &engine;
@@ -77,9 +82,7 @@ public:
     bool awoken = false;
     bool started = false;
     bool enabledCalled = false;  // OnEnable ran and OnDisable has not
-    const char* TypeName() const { return typeid(*this).name(); }
 
-private:
     template <class C>
     static std::string MethodKey(void (C::*method)()) {
         std::string key(typeid(C).name());

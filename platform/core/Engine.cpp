@@ -294,12 +294,7 @@ void Engine::DestroyNow(GameObject* root) {
     std::erase_if(pendingWake_, isDead);
     behavioursDirty_ = true;
 
-    if (root->transform().parent()) {
-        // Detach without touching the active state of the dying subtree.
-        Transform* p = root->transform().parent();
-        auto& sib = const_cast<std::vector<Transform*>&>(p->children());
-        sib.erase(std::remove(sib.begin(), sib.end(), &root->transform()), sib.end());
-    }
+    root->transform().DetachForDestroy();
     std::unordered_set<const GameObject*> gone(subtree.begin(), subtree.end());
     // Children first, so no transform outlives its parent's list.
     std::vector<std::unique_ptr<GameObject>> doomed;

@@ -153,4 +153,10 @@ bool Transform::IsChildOf(const Transform& other) const {
     return false;
 }
 
+void Transform::DetachForDestroy() {
+    if (!parent_) return;
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+}
+
 }  // namespace rh

@@ -69,7 +69,10 @@ public:
     uint64_t version() const { return version_; }
 
 private:
+    friend class Engine;
     void Touch();
+    // Leaves the parent's child list without touching the active state (for the dying).
+    void DetachForDestroy();
 
     GameObject* owner_;
     Transform* parent_ = nullptr;
