@@ -439,11 +439,9 @@ void MyCarController::CarSounds() {
         if (tireScreechSound && tireScreechSound->isPlaying()) tireScreechSound->Stop();
         return;
     }
-    if (carEngineSound && carRigidbody) {
+    if (carEngineSound && carRigidbody)
         carEngineSound->pitch =
             initialCarEngineSoundPitch + glm::length(carRigidbody->velocity()) / 25.0f;
-        carEngineSound->dirty = true;
-    }
     if (!tireScreechSound) {
         log().Warning(gameObject().name + ": the tyre screech sound is not set");
         return;

@@ -31,7 +31,6 @@ void AudioSource::Play() {
     playing_ = true;
     paused_ = false;
     time_ = 0.0f;
-    dirty = true;
     if (auto* s = system()) s->StartVoice(*this);
 }
 
@@ -63,7 +62,6 @@ void AudioSource::PlayOneShot(const AudioClip* c, float volumeScale) {
 void AudioSource::SetTime(float seconds) {
     float len = clip ? clip->length() : 0.0f;
     time_ = std::clamp(seconds, 0.0f, len);
-    dirty = true;
 }
 
 void AudioSource::OnEnable() {

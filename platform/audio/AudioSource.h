@@ -42,7 +42,6 @@ public:
     void Advance(float dt);
     // The device voice, owned by the audio system (0: none).
     unsigned voice = 0;
-    bool dirty = true;  // settings changed since the device last saw them
 
 private:
     AudioSystem* system() const;

@@ -116,7 +116,6 @@ void AudioSystem::Sync(AudioSource& s) {
     alSourcef(s.voice, AL_GAIN, gain);
     alSourcef(s.voice, AL_PITCH, std::clamp(s.pitch, 0.01f, 4.0f));
     alSourcei(s.voice, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
-    s.dirty = false;
 }
 
 void AudioSystem::ReapOneShots() {
