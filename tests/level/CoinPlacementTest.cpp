@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,6 +149,34 @@ TEST_F(CoinPlacement, SensorWandersAlongOneAxisUntilClear) {
             << "clear of the block";
         EXPECT_EQ(engine->log().Contains("Big Block"), twoSides)
             << "the two-sided sensor names what it met";
+    }
+}
+
+// Held on an obstacle far longer than it can leave, the sensor shows every jump it can draw.
+TEST_F(CoinPlacement, SensorJumpsAreTheWholeStepsFromMinusNineToTen) {
+    for (bool twoSides : {false, true}) {
+        SCOPED_TRACE(twoSides ? "two-sided" : "plain");
+        SetUp();
+        Piece({0, 0, 200}, false, true, twoSides);
+        GameObject* wall = engine->CreateGameObject("Long Wall");
+        wall->transform().SetPosition({0, 6, 200});
+        wall->AddComponent<BoxCollider>()->SetSize(twoSides ? Vector3(4000, 3, 7)
+                                                            : Vector3(7, 3, 4000));
+        engine->RunFrame(0.1f);
+        ASSERT_EQ(Sensors().size(), 1u);
+        Transform& s = Sensors()[0]->transform();
+        std::set<int> steps;
+        float last = twoSides ? s.position().x : s.position().z;
+        for (int i = 0; i < 600; ++i) {
+            engine->RunFrame(0.02f);
+            ASSERT_EQ(Sensors().size(), 1u) << "still on the wall";
+            const float now = twoSides ? s.position().x : s.position().z;
+            steps.insert(static_cast<int>(std::lround(now - last)));
+            last = now;
+        }
+        std::set<int> all;
+        for (int k = -9; k <= 10; ++k) all.insert(k);
+        EXPECT_EQ(steps, all);
     }
 }
 

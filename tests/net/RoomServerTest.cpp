@@ -157,6 +157,18 @@ TEST_P(RoomServerModes, SpawnsReachPlayersPresentAndLateAndGoWithTheirOwner) {
     EXPECT_EQ(c.seen.spawns[0].owner, 2);
 }
 
+TEST(RoomServer, ALateJoinerLearnsTheRoomsSceneApartFromItsActorNumber) {
+    Loopback net;
+    Client& a = net.InNewRoom();
+    ASSERT_TRUE(a.session.SendLoadScene(1));
+    // An event to all comes back once the server has taken the load before it.
+    ASSERT_TRUE(a.session.RaiseEvent(1, {}, NetTarget::All));
+    ASSERT_TRUE(net.PumpUntil([&] { return !a.seen.events.empty(); }));
+    Client& b = net.JoinedRandom();
+    EXPECT_EQ(b.session.LocalActor(), 2);
+    EXPECT_EQ(b.session.RoomSceneIndex(), 1);
+}
+
 TEST(RoomServer, MasterLoadsASceneForTheRoomAndMotionIsRelayed) {
     Loopback net;
     Client& a = net.InNewRoom();
@@ -242,7 +254,9 @@ TEST(RoomServer, HostsSharingOnePortServeOneLobby) {
         b->session.RaiseEvent(1, {}, NetTarget::Others);
         a->session.RaiseEvent(2, {}, NetTarget::Others);
     }
-    for (auto& [a, b] : pairs) {
+    for (const auto& pair : pairs) {
+        Client* a = pair.first;
+        Client* b = pair.second;
         ASSERT_TRUE(net.PumpUntil(
             [&] { return a->seen.events.size() == 1 && b->seen.events.size() == 1; }));
         EXPECT_EQ(a->seen.events[0].code, 1);

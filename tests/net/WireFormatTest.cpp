@@ -11,6 +11,7 @@
 namespace rh {
 namespace {
 
+// Every number differs from the others, so a field decoded into another's place shows.
 NetMessage Filled(MsgType type) {
     NetMessage m;
     m.type = type;
@@ -18,7 +19,7 @@ NetMessage Filled(MsgType type) {
     m.viewId = 200001;
     m.number = 7;
     m.master = 1;
-    m.scene = 2;
+    m.scene = 3;
     m.code = 6;
     m.target = NetTarget::All;
     m.flags = NetMessage::kFlagOpen | NetMessage::kFlagCreated;
@@ -71,7 +72,7 @@ TEST(WireFormat, EveryTypeRoundTripsTheFieldsItCarries) {
                     EXPECT_EQ(got->master, 1);
                     break;
                 case NetField::Scene:
-                    EXPECT_EQ(got->scene, 2);
+                    EXPECT_EQ(got->scene, 3);
                     break;
                 case NetField::Code:
                     EXPECT_EQ(got->code, 6);
