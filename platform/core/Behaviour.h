@@ -70,6 +70,8 @@ public:
     void StopAllCoroutines();
 
     const char* TypeName() const { return typeid(*this).name(); }
+    // Start has run (the component has seen a frame).
+    bool hasStarted() const { return started; }
 
 private:
     // Engine-internal state: only the engine steps a component through its hooks.

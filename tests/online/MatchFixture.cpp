@@ -175,7 +175,7 @@ void Match::EnterMatch() {
     Net(*devices[0]).LoadLevel(2);
     ASSERT_TRUE(FramesUntil([&] {
         for (auto& d : devices)
-            if (Scene(*d) != 2 || !Messages(*d).started) return false;
+            if (Scene(*d) != 2 || !Messages(*d).hasStarted()) return false;
         return true;
     }));
     for (auto& d : devices) Record(*d);
