@@ -25,7 +25,6 @@ void OnlineMenuManager::Fields(FieldBinder<OnlineMenuManager>& f) {
     f("nicknamePanel", &OnlineMenuManager::nicknamePanel);
     f("loadingPanel", &OnlineMenuManager::loadingPanel);
     f("nameField", &OnlineMenuManager::nameField);
-    AddMethods(f);
 }
 
 PlayerPrefs& OnlineMenuManager::prefs() const {

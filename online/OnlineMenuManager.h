@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/assets/FieldBinder.h"
+#include "platform/assets/MethodBinder.h"
 #include "platform/core/Ref.h"
 #include "platform/net/NetBehaviour.h"
-#include "platform/ui/MethodBinder.h"
 
 namespace rh {
 

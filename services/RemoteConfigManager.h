@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/assets/FieldBinder.h"
+#include "platform/assets/MethodBinder.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"
-#include "platform/ui/MethodBinder.h"
 
 namespace rh {
 
@@ -21,7 +21,6 @@ public:
 
     Ref<GameVersionManager> GVM;
 
-    static void Fields(FieldBinder<RemoteConfigManager>& f) { AddMethods(f); }
     static void Methods(MethodBinder<RemoteConfigManager>& m) {
         m("FetchRemoteConfig", &RemoteConfigManager::FetchRemoteConfig);
     }
