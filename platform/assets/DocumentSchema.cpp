@@ -45,8 +45,11 @@ void Expect(bool ok, const nlohmann::json& j, const std::string& where, const st
 void ExpectKind(const nlohmann::json& node, const std::string& key, const std::string& where) {
     if (!node.contains(key)) return;
     const nlohmann::json& v = node[key];
-    if (key == "name" || key == "tag" || key == "template" || key == "base" || key == "at" ||
-        key == "type" || key == "component" || key == "removeComponent")
+    if (key == "at" && v.is_array()) {
+        for (const auto& path : v) Expect(path.is_string(), path, where, key, "paths \"@/...\"");
+        Expect(!v.empty(), v, where, key, "at least one path");
+    } else if (key == "name" || key == "tag" || key == "template" || key == "base" || key == "at" ||
+               key == "type" || key == "component" || key == "removeComponent")
         Expect(v.is_string(), v, where, key, "a string");
     else if (key == "layer")
         Expect(v.is_number_integer(), v, where, key, "an integer");
@@ -152,7 +155,8 @@ void DocumentSchema::CheckPatch(const nlohmann::json& op, const std::string& her
     if (op.contains("set")) CheckValues(op["set"], where + ", set");
     if (op.contains("addComponents")) CheckComponents(op["addComponents"], where);
     if (op.contains("addChildren")) {
-        const std::string at = op["at"].get<std::string>();
+        const nlohmann::json& first = op["at"].is_array() ? op["at"][0] : op["at"];
+        const std::string at = first.get<std::string>();
         CheckChildren(op["addChildren"], at.rfind("@/", 0) == 0 ? here + "/" + at.substr(2) : here);
     }
 }

@@ -116,10 +116,32 @@ void TemplateResolver::ApplyPatches(nlohmann::json& root, const nlohmann::json& 
     }
 }
 
+// "at" is one path or a list of them; the operation is done at each, in order.
 void TemplateResolver::ApplyPatch(nlohmann::json& root, const nlohmann::json& op) {
-    if (!op.is_object() || !op.contains("at") || !op["at"].is_string())
-        throw BindError("a patch needs \"at\": \"@/...\"");
-    nlohmann::json& node = At(root, op["at"].get<std::string>());
+    if (!op.is_object() || !op.contains("at")) throw BindError("a patch needs \"at\": \"@/...\"");
+    const nlohmann::json& at = op["at"];
+    if (at.is_string()) return ApplyPatchAt(root, op, at.get<std::string>());
+    if (!at.is_array() || at.empty())
+        throw BindError("\"at\" must be a path \"@/...\" or a list of them");
+    for (const auto& path : at) {
+        if (!path.is_string()) throw BindError("\"at\" must list paths \"@/...\"");
+        ApplyPatchAt(root, op, path.get<std::string>());
+    }
+}
+
+// Objects merge key by key (a friction curve patched by its stiffness alone); anything else is
+// replaced.
+void TemplateResolver::Merge(nlohmann::json& target, const nlohmann::json& value) {
+    if (!target.is_object() || !value.is_object()) {
+        target = value;
+        return;
+    }
+    for (auto it = value.begin(); it != value.end(); ++it) Merge(target[it.key()], it.value());
+}
+
+void TemplateResolver::ApplyPatchAt(nlohmann::json& root, const nlohmann::json& op,
+                                    const std::string& path) {
+    nlohmann::json& node = At(root, path);
     if (op.contains("set")) Override(node, op["set"]);
     if (op.contains("addComponents")) Override(node, {{"components", op["addComponents"]}});
     if (op.contains("addChildren")) Override(node, {{"children", op["addChildren"]}});
@@ -136,7 +158,7 @@ void TemplateResolver::ApplyPatch(nlohmann::json& root, const nlohmann::json& op
         if (op.contains("fields")) {
             if (!op["fields"].is_object()) throw BindError("field \"fields\": expected an object");
             for (auto it = op["fields"].begin(); it != op["fields"].end(); ++it)
-                (*target)["fields"][it.key()] = it.value();
+                Merge((*target)["fields"][it.key()], it.value());
         }
         if (op.contains("enabled")) (*target)["enabled"] = op["enabled"];
     }
@@ -150,7 +172,6 @@ void TemplateResolver::ApplyPatch(nlohmann::json& root, const nlohmann::json& op
     }
     if (op.value("remove", false)) {
         if (&node == &root) throw BindError("the root cannot be removed");
-        std::string path = op["at"].get<std::string>();
         std::string parentPath = path.substr(0, path.rfind('/'));
         nlohmann::json& parent = At(root, parentPath.size() < 2 ? "@" : parentPath);
         auto& kids = parent["children"];

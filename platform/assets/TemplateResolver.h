@@ -1,8 +1,7 @@
 #pragma once
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace rh {
 
@@ -24,6 +23,9 @@ private:
     static void Override(nlohmann::json& target, const nlohmann::json& source);
     static void ApplyPatches(nlohmann::json& root, const nlohmann::json& patches);
     static void ApplyPatch(nlohmann::json& root, const nlohmann::json& op);
+    static void ApplyPatchAt(nlohmann::json& root, const nlohmann::json& op,
+                             const std::string& path);
+    static void Merge(nlohmann::json& target, const nlohmann::json& value);
     static nlohmann::json& At(nlohmann::json& root, const std::string& path);
     nlohmann::json LoadBase(const std::string& path);
 

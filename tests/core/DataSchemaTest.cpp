@@ -11,6 +11,7 @@
 #include "platform/assets/ComponentRegistry.h"
 #include "platform/assets/Template.h"
 #include "platform/core/Engine.h"
+#include "platform/physics/WheelCollider.h"
 #include "platform/ui/Button.h"
 #include "tests/support/TestEngine.h"
 
@@ -140,6 +141,32 @@ TEST_F(DataSchema, GoodFilesPassAndListenersCallWhatWasResolved) {
     ASSERT_NE(copy, nullptr);
     copy->transform().Find("Start")->gameObject().GetComponent<Button>()->Click();
     EXPECT_EQ(copy->transform().Find("Manager")->gameObject().GetComponent<Switch>()->presses, 4);
+}
+
+// One patch may reach several objects, and a field holding an object is merged key by key, so
+// wheels share one setup and differ only where they differ.
+TEST_F(DataSchema, PatchesReachSeveralObjectsAndMergeObjectFields) {
+    dir.Write("resources/Axles.json", R"({"name": "Axles", "children": [
+      {"name": "Front", "components": [{"type": "WheelCollider", "fields": {"radius": 0.3,
+        "sidewaysFriction": {"extremumSlip": 0.35, "stiffness": 1.3}}}]},
+      {"name": "Rear", "components": [{"type": "WheelCollider", "fields": {"radius": 0.3,
+        "sidewaysFriction": {"extremumSlip": 0.35, "stiffness": 1.3}}}]}]})");
+    dir.Write("resources/Big Axles.json", R"({"base": "Axles", "patch": [
+      {"at": ["@/Front", "@/Rear"], "component": "WheelCollider", "fields": {"radius": 0.45}},
+      {"at": "@/Rear", "component": "WheelCollider", "fields": {"sidewaysFriction": {"stiffness": 2.4}}}]})");
+    ASSERT_EQ(Check(), std::vector<std::string>{});
+
+    const Template* t = engine->assets().Load<Template>("Big Axles");
+    ASSERT_NE(t, nullptr);
+    GameObject* axles = engine->Instantiate(*t);
+    ASSERT_NE(axles, nullptr);
+    auto* front = axles->transform().Find("Front")->gameObject().GetComponent<WheelCollider>();
+    auto* rear = axles->transform().Find("Rear")->gameObject().GetComponent<WheelCollider>();
+    EXPECT_FLOAT_EQ(front->radius(), 0.45f);
+    EXPECT_FLOAT_EQ(rear->radius(), 0.45f);
+    EXPECT_FLOAT_EQ(front->sidewaysFriction().stiffness, 1.3f);
+    EXPECT_FLOAT_EQ(rear->sidewaysFriction().stiffness, 2.4f);
+    EXPECT_FLOAT_EQ(rear->sidewaysFriction().extremumSlip, 0.35f) << "kept from the base";
 }
 
 }  // namespace
