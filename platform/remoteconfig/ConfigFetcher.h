@@ -45,15 +45,15 @@ public:
     // Requests submitted and not yet taken back.
     int pending() const;
 
-    // One fetch, on the calling thread (the worker's body).
-    static Result Fetch(const Request& request, httplib::Client** active = nullptr,
-                        std::mutex* activeMutex = nullptr);
     // Splits "http://host[:port]/path"; false with `error` for anything else.
     static bool SplitUrl(const std::string& url, std::string& origin, std::string& path,
                          std::string& error);
 
 private:
     void Run();
+    Result Fetch(const Request& request);
+    // The request under way, so a shutdown can cut it short; false once shutting down.
+    bool SetActive(httplib::Client* client);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -62,7 +62,8 @@ private:
     int inFlight_ = 0;
     bool stop_ = false;
     std::mutex activeMutex_;
-    httplib::Client* active_ = nullptr;  // the request under way, so a shutdown can cut it short
+    httplib::Client* active_ = nullptr;
+    bool shuttingDown_ = false;
     std::thread worker_;
 };
 
