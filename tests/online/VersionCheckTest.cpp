@@ -101,6 +101,8 @@ TEST_F(VersionCheckTest, EmbeddedServerServesTheConfigurationBesideItsPort) {
     EXPECT_NE(e.System<NetClient>()->embeddedServer(), nullptr);
     EXPECT_EQ(Version(e).newVersion, 2) << "fetched from the embedded server";
     EXPECT_TRUE(UpdatePanelShown(e));
+    Click(e, "Canvas/Update Panel/Update Button");
+    EXPECT_EQ(LinesWith(e.log(), "Open URL"), 1) << "the update button opens the store page";
 }
 
 TEST_F(VersionCheckTest, EveryQuickMatchFetchesAgainAndAppliesTheSameVersion) {
