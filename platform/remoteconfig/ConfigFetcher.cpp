@@ -163,19 +163,28 @@ ConfigFetcher::Result ConfigFetcher::Fetch(const Request& request) {
         r.failure = "shutting down";
         return r;
     }
-    httplib::Result answer = client.Get(path.c_str());
+    std::string body;
+    bool tooLarge = false;
+    httplib::Result answer = client.Get(path.c_str(), [&](const char* data, std::size_t size) {
+        tooLarge = body.size() + size > kMaxDocumentBytes;
+        if (!tooLarge) body.append(data, size);
+        return !tooLarge;
+    });
     SetActive(nullptr);
     std::string error;
-    if (!answer) {
+    if (tooLarge) {
+        r.failure = request.url + ": answer larger than " +
+                    std::to_string(kMaxDocumentBytes / 1024) + " KiB";
+    } else if (!answer) {
         r.failure = request.url + ": no answer (" + httplib::to_string(answer.error()) + ")";
     } else if (answer->status != 200) {
         r.failure = request.url + ": answered " + std::to_string(answer->status);
-    } else if (!ParseObject(answer->body, r.document, error)) {
+    } else if (!ParseObject(body, r.document, error)) {
         r.document = nlohmann::json::object();
         r.failure = request.url + ": " + error;
     } else {
         r.origin = ConfigOrigin::Remote;
-        if (!request.cacheFile.empty()) WriteCache(request.cacheFile, answer->body, r.cacheTrouble);
+        if (!request.cacheFile.empty()) WriteCache(request.cacheFile, body, r.cacheTrouble);
         return r;
     }
     ReadCache(request.cacheFile, r);

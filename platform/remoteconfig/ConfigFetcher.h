@@ -22,6 +22,9 @@ namespace rh {
 // the owner collects finished fetches on its own thread.
 class ConfigFetcher {
 public:
+    // A configuration is a few keys; anything far larger is refused rather than held.
+    static constexpr std::size_t kMaxDocumentBytes = 64 * 1024;
+
     struct Request {
         std::string url;  // http://host[:port]/path
         double timeoutSeconds = 5.0;
