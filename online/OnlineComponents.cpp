@@ -1,6 +1,14 @@
 #include "online/OnlineComponents.h"
 
+#include "online/OnlineCameraFollow.h"
+#include "online/OnlineCameraFollowRace.h"
+#include "online/OnlineCarHelper.h"
+#include "online/OnlineCarView.h"
 #include "online/OnlineEventManager.h"
+#include "online/OnlineMyCarController.h"
+#include "online/OnlineRaceCameraPos.h"
+#include "online/OnlineRaceLookAtPoint.h"
+#include "online/OnlineWaypointSystem.h"
 #include "platform/assets/ComponentRegistry.h"
 
 namespace rh {
@@ -8,6 +16,15 @@ namespace rh {
 void RegisterOnlineComponents(ComponentRegistry& registry) {
     // Match scene.
     registry.Register<OnlineEventManager>("OnlineEventManager");
+    registry.Register<OnlineCameraFollow>("OnlineCameraFollow");
+    registry.Register<OnlineCameraFollowRace>("OnlineCameraFollowRace");
+    registry.Register<OnlineWaypointSystem>("OnlineWaypointSystem");
+    // The online cars.
+    registry.Register<OnlineMyCarController>("OnlineMyCarController");
+    registry.Register<OnlineCarHelper>("OnlineCarHelper");
+    registry.Register<OnlineCarView>("OnlineCarView");
+    registry.Register<OnlineRaceCameraPos>("OnlineRaceCameraPos");
+    registry.Register<OnlineRaceLookAtPoint>("OnlineRaceLookAtPoint");
 }
 
 }  // namespace rh
