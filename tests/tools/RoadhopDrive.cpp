@@ -1,15 +1,22 @@
 // roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] [--trace]
 //               [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...
+// roadhop-drive --online [--server HOST:PORT] --car C --name N [--data-dir DIR] [--park]
+//               [--leave-before-start] [--trace]
 // Plays level L with car C on a fresh data folder through the test driver and prints, as its
 // last line, "won|lost seconds=<game seconds> coins=<n> resets=<n>". Exit status 0 on a win,
 // 1 on a loss, 2 on bad arguments. --trace follows the car on stderr, a line a game second;
 // --script hands the engine's script player timed steps (screenshots, extra keys) and
 // --linger keeps the level running that long after its end (to see the final panel);
 // --drift-at has the driver throw a handbrake turn at that game time.
+// --online meets another player in a room, races the match on the real clock and comes back
+// to the menu; it prints "start=<coins> balance=<coins> menu=yes|no" (the saved balance before
+// and after) and then the same result line.
+// --park stands still at the start; --leave-before-start leaves once the match has loaded.
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "tests/support/OnlineDrive.h"
 #include "tests/support/TestDriver.h"
 
 namespace {
@@ -23,7 +30,9 @@ bool ReadInt(const char* text, long& out) {
 int Usage(const std::string& problem) {
     std::cerr << "roadhop-drive: " << problem << "\n"
               << "usage: roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] "
-                 "[--trace] [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...\n";
+                 "[--trace] [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...\n"
+              << "       roadhop-drive --online [--server HOST:PORT] --car C --name N "
+                 "[--data-dir DIR] [--park] [--leave-before-start] [--trace]\n";
     return 2;
 }
 
@@ -31,7 +40,8 @@ int Usage(const std::string& problem) {
 
 int main(int argc, char** argv) {
     rh::DriveOptions options;
-    bool haveLevel = false, haveCar = false;
+    rh::OnlineDriveOptions online;
+    bool haveLevel = false, haveCar = false, isOnline = false, haveName = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](long& out) {
@@ -58,6 +68,19 @@ int main(int argc, char** argv) {
                 return Usage("--linger needs a number of seconds from 0 to 60");
         } else if (arg == "--drift-at" && i + 1 < argc) {
             options.driftAt.push_back(std::strtod(argv[++i], nullptr));
+        } else if (arg == "--online") {
+            isOnline = true;
+        } else if (arg == "--server" && i + 1 < argc) {
+            online.server = argv[++i];
+        } else if (arg == "--name" && i + 1 < argc) {
+            online.name = argv[++i];
+            haveName = true;
+        } else if (arg == "--data-dir" && i + 1 < argc) {
+            online.dataDir = argv[++i];
+        } else if (arg == "--park") {
+            online.park = true;
+        } else if (arg == "--leave-before-start") {
+            online.leaveBeforeStart = true;
         } else if (arg == "--window") {
             options.window = true;
         } else if (arg == "--frame-time" && i + 1 < argc) {
@@ -67,6 +90,16 @@ int main(int argc, char** argv) {
         } else {
             return Usage("unknown or incomplete argument \"" + arg + "\"");
         }
+    }
+    if (isOnline) {
+        if (!haveCar || !haveName) return Usage("--online needs --car and --name");
+        online.car = options.car;
+        online.frameTime = options.frameTime;
+        online.trace = options.trace;
+        rh::OnlineDriveResult result = rh::DriveOnline(online);
+        if (!result.race.error.empty()) std::cerr << "roadhop-drive: " << result.race.error << "\n";
+        std::cout << result.Line() << "\n" << result.race.Line() << std::endl;
+        return result.race.won ? 0 : 1;
     }
     if (!haveLevel || !haveCar) return Usage("--level and --car are required");
     rh::DriveResult result = rh::DriveLevel(options);

@@ -1,0 +1,121 @@
+#include "tests/support/OnlineDrive.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/core/Engine.h"
+#include "platform/net/NetClient.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "tests/support/TestEngine.h"
+
+namespace rh {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Rooms made through the service directly: join any open room or make one for two, and the
+// master loads the match for both once the second player is in.
+class RoomFinder {
+public:
+    explicit RoomFinder(NetClient& net) : net_(net) { net_.SetAutomaticallySyncScene(true); }
+    void Step() {
+        if (!net_.IsConnected()) return;
+        if (!net_.InRoom()) {
+            if (!asked_) {
+                asked_ = net_.JoinRandomRoom();
+            } else if (!created_ && Clock::now() > askedAt_ + std::chrono::seconds(1)) {
+                RoomOptions options;
+                options.maxPlayers = 2;
+                created_ = net_.CreateRoom(options);
+            }
+            if (asked_ && askedAt_ == Clock::time_point{}) askedAt_ = Clock::now();
+            return;
+        }
+        if (!loaded_ && net_.IsMasterClient() && net_.RoomPlayerCount() >= 2) {
+            net_.CloseRoom();
+            net_.LoadLevel(2);
+            loaded_ = true;
+        }
+    }
+
+private:
+    NetClient& net_;
+    bool asked_ = false, created_ = false, loaded_ = false;
+    Clock::time_point askedAt_{};
+};
+
+}  // namespace
+
+std::string OnlineDriveResult::Line() const {
+    return "start=" + std::to_string(startBalance) + " balance=" + std::to_string(balance) +
+           " menu=" + (backInMenu ? "yes" : "no");
+}
+
+OnlineDriveResult DriveOnline(const OnlineDriveOptions& options) {
+    Settings settings;
+    if (!options.dataDir.empty()) settings.Set("data-dir", options.dataDir);
+    if (!options.server.empty()) settings.Set("server", options.server);
+    auto engine = test::MakeEngine(settings);
+    auto* prefs = engine->System<PlayerPrefs>();
+    prefs->SetString("name", options.name);
+    prefs->SetInt("Car", options.car);
+    auto* net = engine->System<NetClient>();
+
+    OnlineDriveResult result;
+    if (!engine->LoadSceneNow(0) || !net) {
+        result.race.error = "the menu did not load";
+        return result;
+    }
+    result.startBalance = prefs->GetInt("Coin");
+    if (!net->IsConnected()) net->ConnectUsingSettings();
+    RoomFinder rooms(*net);
+    TestDriver driver(*engine);
+    driver.Park(options.park);
+    auto& scenes = engine->scenes();
+    const auto start = Clock::now();
+    double raceStart = -1.0, endedAt = -1.0;
+    bool sawMatch = false, left = false;
+    double nextTrace = 0.0;
+    for (long frame = 0; !engine->QuitRequested(); ++frame) {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (elapsed > options.timeoutSeconds) {
+            result.race.error = "the match did not end in time";
+            break;
+        }
+        const bool inMatch = scenes.ActiveSceneIndex() == 2;
+        if (!sawMatch) rooms.Step();
+        if (inMatch && !sawMatch) {
+            sawMatch = true;
+            raceStart = engine->time().time;
+        }
+        if (sawMatch && options.leaveBeforeStart && !left) {
+            net->LeaveRoom();
+            scenes.LoadScene(0);
+            left = true;
+        }
+        if (inMatch) driver.Step();
+        if (endedAt < 0.0 && driver.finished()) endedAt = engine->time().time;
+        if (sawMatch && !inMatch && scenes.ActiveSceneIndex() == 0) {
+            result.backInMenu = true;
+            break;
+        }
+        engine->RunFrame(options.frameTime);
+        if (options.trace && engine->time().time >= nextTrace) {
+            options.trace(driver.Describe());
+            nextTrace += 1.0;
+        }
+        // The other player is on the real clock, so this one keeps to it too.
+        std::this_thread::sleep_until(
+            start + std::chrono::duration_cast<Clock::duration>(
+                        std::chrono::duration<double>((frame + 1) * options.frameTime)));
+    }
+    result.race.won = driver.won();
+    result.race.coins = driver.coins();
+    result.race.resets = driver.resets();
+    result.race.seconds = endedAt >= 0.0 && raceStart >= 0.0 ? endedAt - raceStart : 0.0;
+    result.balance = prefs->GetInt("Coin");
+    return result;
+}
+
+}  // namespace rh
