@@ -4,10 +4,15 @@
 #include "online/OnlineCameraFollowRace.h"
 #include "online/OnlineCarHelper.h"
 #include "online/OnlineCarView.h"
+#include "online/OnlineCoin.h"
+#include "online/OnlineEmojiManager.h"
 #include "online/OnlineEventManager.h"
+#include "online/OnlineGameManager.h"
 #include "online/OnlineMyCarController.h"
 #include "online/OnlineRaceCameraPos.h"
 #include "online/OnlineRaceLookAtPoint.h"
+#include "online/OnlineScoreManager.h"
+#include "online/OnlineSpawnManager.h"
 #include "online/OnlineWaypointSystem.h"
 #include "platform/assets/ComponentRegistry.h"
 
@@ -16,6 +21,11 @@ namespace rh {
 void RegisterOnlineComponents(ComponentRegistry& registry) {
     // Match scene.
     registry.Register<OnlineEventManager>("OnlineEventManager");
+    registry.Register<OnlineGameManager>("OnlineGameManager");
+    registry.Register<OnlineSpawnManager>("OnlineSpawnManager");
+    registry.Register<OnlineScoreManager>("OnlineScoreManager");
+    registry.Register<OnlineCoin>("OnlineCoin");
+    registry.Register<OnlineEmojiManager>("OnlineEmojiManager");
     registry.Register<OnlineCameraFollow>("OnlineCameraFollow");
     registry.Register<OnlineCameraFollowRace>("OnlineCameraFollowRace");
     registry.Register<OnlineWaypointSystem>("OnlineWaypointSystem");

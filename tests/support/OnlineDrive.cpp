@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/net/NetClient.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "tests/support/TestEngine.h"
@@ -95,7 +96,12 @@ OnlineDriveResult DriveOnline(const OnlineDriveOptions& options) {
             left = true;
         }
         if (inMatch) driver.Step();
-        if (endedAt < 0.0 && driver.finished()) endedAt = engine->time().time;
+        if (endedAt < 0.0 && driver.finished()) {
+            endedAt = engine->time().time;
+            result.race.placed = driver.coins();
+            for (GameObject* coin : engine->FindGameObjectsWithTag("Coin"))
+                result.race.placed += !coin->IsDestroying();
+        }
         if (sawMatch && !inMatch && scenes.ActiveSceneIndex() == 0) {
             result.backInMenu = true;
             break;
