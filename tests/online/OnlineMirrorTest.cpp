@@ -10,6 +10,7 @@
 #include "platform/input/ScriptedInput.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetworkView.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/physics/WheelCollider.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -162,9 +163,11 @@ TEST(OnlineMirror, AMirrorsWheelsRollAndSteerAndItSmokesWhenTheOwnerDrifts) {
     const Ref<GameObject> ownerWheels[] = {owner.frontLeftMesh, owner.rearRightMesh};
     const Ref<GameObject> copyWheels[] = {copy.frontLeftMesh, copy.rearRightMesh};
     for (int i = 0; i < 2; ++i)
-        EXPECT_LT(glm::distance(ownerWheels[i]->transform().position(),
-                                copyWheels[i]->transform().position()),
-                  0.05f);
+        EXPECT_LT(
+            glm::distance(
+                mine->transform().InverseTransformPoint(ownerWheels[i]->transform().position()),
+                mirror->transform().InverseTransformPoint(copyWheels[i]->transform().position())),
+            0.03f);
 
     // Parked, the owner sends nothing more.
     int calls = 0;
