@@ -5,11 +5,11 @@
 #include "game/PlayerControls.h"
 #include "online/IOthersOnline.h"
 #include "online/OnlineEventManager.h"
-#include "online/OnlineWaypointSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/net/NetworkView.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "track/WaypointSystem.h"
 
 namespace rh {
 
@@ -108,7 +108,7 @@ void OnlineCarHelper::TakeCoin(GameObject& coin) {
 
 // Two cars share the match: the path flies the car that entered it.
 void OnlineCarHelper::EnterWaypoints(GameObject& path) {
-    if (auto* online = path.GetComponent<OnlineWaypointSystem>()) online->carHelper = this;
+    if (auto* waypoints = path.GetComponent<WaypointSystem>()) waypoints->carHelper = this;
     CarHelper::EnterWaypoints(path);
 }
 
