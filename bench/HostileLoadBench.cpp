@@ -7,6 +7,7 @@
 //
 //   roadhop_bench_hostileload [--server PATH (default: ../roadhop-server beside this program)]
 //                             [--seconds S per attack (default 8, at most 30)]
+//                             [--only TEXT (the attacks whose name holds it)]
 //
 // Bounded: fixed counts, each attack lasts S seconds, every wait gives up after 10 seconds, and
 // the server is killed at the end whatever happened. Loopback only, free ports only.
@@ -579,26 +580,31 @@ private:
     int joins_ = 0;
 };
 
-// 1,000 connections from 63 addresses, each sending 20 undecodable packets a second.
+// 1,000 connections from 63 addresses, each sending 20 undecodable packets a second, spread
+// over the second as independent senders would be.
 class GarbageSenders : public Attack {
 public:
     explicit GarbageSenders(std::uint16_t port) : swarm_(60, 63, 16, port) {}
     void Step() override {
         swarm_.Service();
+        // Sender k sends in the k-th 50 µs of every 50 ms.
         const std::uint64_t now = NowUs();
-        if (now < next_) return;
-        next_ = now + 50000;
-        int n = 0;
+        const std::uint64_t from = last_ % 50000 / 50, to = now % 50000 / 50;
+        last_ = now;
+        int k = 0;
         const std::uint8_t junk[] = {0xFF, 0x13, 0x37};
         swarm_.ForEachPeer([&](ENetPeer* p) {
-            if (n++ >= 1000) return;
+            const auto slot = static_cast<std::uint64_t>(k++);
+            if (slot >= 1000 ||
+                !(from <= to ? slot >= from && slot < to : slot >= from || slot < to))
+                return;
             enet_peer_send(p, 0, enet_packet_create(junk, sizeof junk, ENET_PACKET_FLAG_RELIABLE));
         });
     }
 
 private:
     Swarm swarm_;
-    std::uint64_t next_ = 0;
+    std::uint64_t last_ = NowUs();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -799,14 +805,16 @@ void ProbeCommandLines(const std::string& exe) {
                                : ("exit " + std::to_string(status)).c_str(),
                     last.c_str());
     }
-    // The largest server allowed: its I/O threads and what they cost idle.
-    ServerProcess big("big");
-    big.Start(exe, {"--max-rooms", "130000", "--port", "0"});
-    big.Find("listening on 127.0.0.1:");
-    const double cpu0 = big.CpuSeconds();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    std::printf("  --max-rooms 130000: %d threads, idle CPU %.3f cores\n", big.threads(),
-                (big.CpuSeconds() - cpu0) / 3.0);
+    // The default and the largest server allowed: their I/O threads and what they cost idle.
+    for (const char* rooms : {"1000", "130000"}) {
+        ServerProcess idle(std::string("idle") + rooms);
+        idle.Start(exe, {"--max-rooms", rooms, "--port", "0"});
+        idle.Find("listening on 127.0.0.1:");
+        const double cpu0 = idle.CpuSeconds();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        std::printf("  --max-rooms %s: %d threads, idle CPU %.3f cores\n", rooms, idle.threads(),
+                    (idle.CpuSeconds() - cpu0) / 3.0);
+    }
     // SIGTERM at once, while it starts.
     ServerProcess early("early");
     early.Start(exe, {"--port", "0", "--max-rooms", "130000"});
@@ -815,7 +823,9 @@ void ProbeCommandLines(const std::string& exe) {
     early.Signal(SIGTERM);
     const int status = early.WaitExit(5.0);
     std::printf("  SIGTERM 30 ms after start: %s after %.2f s; \"%s\"\n",
-                status < 0 ? "ignored, killed" : ("exit " + std::to_string(status)).c_str(),
+                status < 0      ? "ignored, killed"
+                : status == 143 ? "ended by the signal"
+                                : ("exit " + std::to_string(status)).c_str(),
                 Seconds(sent), early.LastLine().c_str());
 }
 
@@ -825,9 +835,11 @@ int main(int argc, char** argv) {
     std::string exe =
         (fs::canonical("/proc/self/exe").parent_path().parent_path() / "roadhop-server").string();
     double seconds = 8.0;
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--server") exe = argv[i + 1];
+        if (key == "--only") only = argv[i + 1];
         if (key == "--seconds") seconds = std::clamp(std::atof(argv[i + 1]), 2.0, 30.0);
     }
     rh::EnetLibrary::Ensure();
@@ -907,7 +919,8 @@ int main(int argc, char** argv) {
                     std::to_string(fs::file_size(config)) + "-byte document";
          }},
     };
-    for (const Report& r : reports) RunAttack(r, server, honest);
+    for (const Report& r : reports)
+        if (r.name.find(only) != std::string::npos) RunAttack(r, server, honest);
     std::printf("honest pair still connected: %s\n", honest.ServerKicked() ? "no" : "yes");
     honest.Stop();
     server.Kill();

@@ -8,6 +8,7 @@
 #include "online/OnlineEmojiManager.h"
 #include "online/OnlineEventManager.h"
 #include "online/OnlineGameManager.h"
+#include "online/OnlineMenuManager.h"
 #include "online/OnlineMyCarController.h"
 #include "online/OnlineRaceCameraPos.h"
 #include "online/OnlineRaceLookAtPoint.h"
@@ -19,6 +20,8 @@
 namespace rh {
 
 void RegisterOnlineComponents(ComponentRegistry& registry) {
+    // Lobby (main menu scene).
+    registry.Register<OnlineMenuManager>("OnlineMenuManager");
     // Match scene.
     registry.Register<OnlineEventManager>("OnlineEventManager");
     registry.Register<OnlineGameManager>("OnlineGameManager");

@@ -13,7 +13,6 @@
 namespace rh {
 namespace {
 
-constexpr int kMaxEventsPerPoll = 100000;
 constexpr std::uint64_t kSweepPeriodMs = 500;
 constexpr std::uint64_t kTickUs = 500;
 constexpr std::int32_t kMaxSceneIndex = 10000;
@@ -107,7 +106,9 @@ bool RoomServer::Start(std::string& error) {
         // clients evenly on average.
         const std::size_t even = (wanted + hostCount - 1) / hostCount;
         const std::size_t peers = shared ? std::min(kEnetPeerLimit, 2 * even) : even;
-        auto host = ServerHost::Create(options_.address, port, peers, shared, error);
+        auto host = ServerHost::Create(options_.address, port, peers,
+                                       static_cast<std::size_t>(options_.maxConnectionsPerAddress),
+                                       shared, error);
         if (!host) {
             hosts_.clear();
             ports_.clear();

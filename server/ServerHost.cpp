@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/net/EnetLibrary.h"
@@ -19,7 +20,7 @@ constexpr int kSocketBufferBytes = 8 * 1024 * 1024;
 // The longest an I/O thread goes without a full ENet service (resends, pings, timeouts); with
 // nobody connected only handshakes need it, and a datagram wakes the thread anyway.
 constexpr int kUpkeepMs = 5;
-constexpr int kIdleUpkeepMs = 100;
+constexpr int kIdleUpkeepMs = 1000;
 
 std::uint64_t NowUs() {
     using namespace std::chrono;
@@ -48,7 +49,8 @@ ENetHost* CreateShared(const ENetAddress& address, std::size_t peers) {
 }  // namespace
 
 std::unique_ptr<ServerHost> ServerHost::Create(const std::string& address, std::uint16_t port,
-                                               std::size_t peers, bool shared, std::string& error) {
+                                               std::size_t peers, std::size_t perAddress,
+                                               bool shared, std::string& error) {
     ENetAddress a{};
     if (enet_address_set_host_ip(&a, address.c_str()) != 0) {
         error = "not an IP address: " + address;
@@ -61,6 +63,8 @@ std::unique_ptr<ServerHost> ServerHost::Create(const std::string& address, std::
         return nullptr;
     }
     EnetLibrary::LimitTransport(host);
+    // Refused before a peer is set up, so a flood of connects from one host costs little.
+    host->duplicatePeers = std::min<std::size_t>(perAddress, ENET_PROTOCOL_MAXIMUM_PEER_ID);
     enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
     enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
     return std::unique_ptr<ServerHost>(new ServerHost(host));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -225,6 +227,28 @@ TEST(ServerLimits, ActorNumbersAndSoViewIdsNeverRunOutInALongLivedRoom) {
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(NetIds::kMaxActorNumber - 1))
         << "every number but the resident's comes round";
+}
+
+// The fuzz target starts from these; a seed that stopped meaning what its name says would leave
+// that limit's edge unexplored.
+TEST(ServerLimits, TheFuzzSeedsSitOnTheLimits) {
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("server/fuzz/corpus")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        const std::string name = entry.path().filename().string();
+        std::string error;
+        const auto m = NetMessage::Decode(bytes.data(), bytes.size(), &error);
+        EXPECT_EQ(m.has_value(), name.find("over-limit") == std::string::npos) << name << error;
+        if (name.find("at-limit") != std::string::npos) {
+            EXPECT_EQ(bytes.size(), WireLimits::kMaxPacketBytes) << name;
+        }
+        if (m && name.find("last-view-id") != std::string::npos) {
+            EXPECT_EQ(NetIds::OwnerOf(m->viewId), NetIds::kMaxActorNumber) << name;
+        }
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 9);
 }
 
 }  // namespace
