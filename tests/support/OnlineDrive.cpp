@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "online/OnlineMenuManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/net/NetClient.h"
@@ -15,35 +16,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Rooms made through the service directly: join any open room or make one for two, and the
-// master loads the match for both once the second player is in.
-class RoomFinder {
+// The lobby of the main menu, as a player uses it: once it is connected, press quick match.
+class Lobby {
 public:
-    explicit RoomFinder(NetClient& net) : net_(net) { net_.SetAutomaticallySyncScene(true); }
+    explicit Lobby(Engine& engine) : engine_(engine) {}
+    bool present() const { return engine_.FindObjectOfType<OnlineMenuManager>() != nullptr; }
     void Step() {
-        if (!net_.IsConnected()) return;
-        if (!net_.InRoom()) {
-            if (!asked_) {
-                asked_ = net_.JoinRandomRoom();
-            } else if (!created_ && Clock::now() > askedAt_ + std::chrono::seconds(1)) {
-                RoomOptions options;
-                options.maxPlayers = 2;
-                created_ = net_.CreateRoom(options);
-            }
-            if (asked_ && askedAt_ == Clock::time_point{}) askedAt_ = Clock::now();
-            return;
-        }
-        if (!loaded_ && net_.IsMasterClient() && net_.RoomPlayerCount() >= 2) {
-            net_.CloseRoom();
-            net_.LoadLevel(2);
-            loaded_ = true;
-        }
+        OnlineMenuManager* menu = engine_.FindObjectOfType<OnlineMenuManager>();
+        if (pressed_ || !menu || !menu->isConnected) return;
+        menu->QuickMatch();
+        pressed_ = true;
     }
 
 private:
-    NetClient& net_;
-    bool asked_ = false, created_ = false, loaded_ = false;
-    Clock::time_point askedAt_{};
+    Engine& engine_;
+    bool pressed_ = false;
 };
 
 }  // namespace
@@ -57,6 +44,9 @@ OnlineDriveResult DriveOnline(const OnlineDriveOptions& options) {
     Settings settings;
     if (!options.dataDir.empty()) settings.Set("data-dir", options.dataDir);
     if (!options.server.empty()) settings.Set("server", options.server);
+    // No adverts and no remote configuration from outside: a test run stays on this machine.
+    settings.Set("ads-provider", "none");
+    settings.Set("config-url", "http://127.0.0.1:1/config");
     auto engine = test::MakeEngine(settings);
     auto* prefs = engine->System<PlayerPrefs>();
     prefs->SetString("name", options.name);
@@ -69,8 +59,11 @@ OnlineDriveResult DriveOnline(const OnlineDriveOptions& options) {
         return result;
     }
     result.startBalance = prefs->GetInt("Coin");
-    if (!net->IsConnected()) net->ConnectUsingSettings();
-    RoomFinder rooms(*net);
+    Lobby lobby(*engine);
+    if (!lobby.present()) {
+        result.race.error = "the menu has no lobby";
+        return result;
+    }
     TestDriver driver(*engine);
     driver.Park(options.park);
     auto& scenes = engine->scenes();
@@ -85,7 +78,7 @@ OnlineDriveResult DriveOnline(const OnlineDriveOptions& options) {
             break;
         }
         const bool inMatch = scenes.ActiveSceneIndex() == 2;
-        if (!sawMatch) rooms.Step();
+        if (!sawMatch) lobby.Step();
         if (inMatch && !sawMatch) {
             sawMatch = true;
             raceStart = engine->time().time;

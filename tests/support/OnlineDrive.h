@@ -7,7 +7,8 @@
 namespace rh {
 
 // One online match with the test driver, on the real clock (the other player is another
-// process): meet in a room, race in scene 2, and come back to scene 0.
+// process): meet in a room through the main menu's lobby (quick match), race in scene 2, and
+// come back to scene 0.
 struct OnlineDriveOptions {
     std::string server;  // "host:port"; empty: the embedded server on its default port
     int car = 0;
