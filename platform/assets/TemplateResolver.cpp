@@ -161,6 +161,11 @@ void TemplateResolver::ApplyPatchAt(nlohmann::json& root, const nlohmann::json& 
                 Merge((*target)["fields"][it.key()], it.value());
         }
         if (op.contains("enabled")) (*target)["enabled"] = op["enabled"];
+        // Another class with the same fields (a variant of the component) takes its place.
+        if (op.contains("type")) {
+            if (!op["type"].is_string()) throw BindError("field \"type\": expected a class name");
+            (*target)["type"] = op["type"];
+        }
     }
     if (op.contains("removeComponent")) {
         std::string type = op["removeComponent"].get<std::string>();
