@@ -14,8 +14,8 @@ using Keys = std::vector<std::string>;
 // Keys that set an object's own values (also what a patch's "set" may hold).
 const Keys kValueKeys = {"name", "tag", "layer", "active", "position", "rotation", "scale"};
 const Keys kComponentKeys = {"type", "fields", "enabled"};
-const Keys kPatchKeys = {"at",     "set",     "addComponents",   "addChildren", "component",
-                         "fields", "enabled", "removeComponent", "remove"};
+const Keys kPatchKeys = {"at",     "set",     "addComponents", "addChildren",     "component",
+                         "fields", "enabled", "type",          "removeComponent", "remove"};
 
 std::string List(const Keys& keys) {
     std::string out;
@@ -150,8 +150,9 @@ void DocumentSchema::CheckPatch(const nlohmann::json& op, const std::string& her
     RejectUnknown(op, kPatchKeys, where, "operation");
     if (!op.contains("at")) throw BindError(where + ": needs \"at\": \"@/...\"");
     for (const std::string& k : kPatchKeys) ExpectKind(op, k, where);
-    if ((op.contains("fields") || op.contains("enabled")) && !op.contains("component"))
-        throw BindError(where + ": \"fields\" and \"enabled\" need a \"component\" to change");
+    if ((op.contains("fields") || op.contains("enabled") || op.contains("type")) &&
+        !op.contains("component"))
+        throw BindError(where + ": \"fields\", \"enabled\" and \"type\" need a \"component\"");
     if (op.contains("set")) CheckValues(op["set"], where + ", set");
     if (op.contains("addComponents")) CheckComponents(op["addComponents"], where);
     if (op.contains("addChildren")) {

@@ -32,10 +32,12 @@ public:
     FieldBinder& Inherit() {
         FieldBinder<Base> base;
         Base::Fields(base);
-        for (const auto& [name, setter] : base.setters())
-            setters_[name] = [setter](T& obj, const nlohmann::json& j, BindContext& ctx) {
+        for (const auto& entry : base.setters()) {
+            auto setter = entry.second;
+            setters_[entry.first] = [setter](T& obj, const nlohmann::json& j, BindContext& ctx) {
                 setter(static_cast<Base&>(obj), j, ctx);
             };
+        }
         return *this;
     }
 
