@@ -58,7 +58,6 @@ private:
     std::vector<Timer> timers_;
     std::vector<std::unique_ptr<Sequence>> sequences_;
     uint64_t nextTimerId_ = 1;
-    bool runningTimers_ = false;
 };
 
 }  // namespace rh

@@ -98,7 +98,6 @@ private:
     std::vector<Source> sources_;
 
     bool enabled_ = false;
-    bool freshlyEnabled_ = false;
     InputActionPhase phase_ = InputActionPhase::Disabled;
     glm::vec2 value_{0.0f};
     bool pressed_ = false;
