@@ -133,7 +133,7 @@ TEST_F(AssetFiles, BadFilesAreRejectedNamingFileAndField) {
         {"Bad/Base", R"({"base": "Bad/Base"})", "a cycle"},
         {"Bad/Variant",
          R"({"components": [{"type": "Probe"}], "patch": [{"at": "@", "component": "Probe", "type": 5}]})",
-         "field \"type\": expected a class name"},
+         "patch 1, key \"type\": expected a string"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
