@@ -26,6 +26,7 @@ private:
     static void ApplyPatch(nlohmann::json& root, const nlohmann::json& op);
     static nlohmann::json& At(nlohmann::json& root, const std::string& path);
     nlohmann::json LoadBase(const std::string& path);
+    static void CheckTree(const std::vector<const nlohmann::json*>& roots);
 
     AssetDatabase& db_;
     int depth_ = 0;

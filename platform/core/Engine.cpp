@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "platform/assets/AssetDatabase.h"
@@ -36,7 +37,8 @@ void Engine::Post(std::function<void()> fn) {
 }
 
 void Engine::RunFrame(float unscaledDt) {
-    time_.unscaledDeltaTime = std::clamp(unscaledDt, 0.0f, time_.maximumDeltaTime);
+    time_.realDeltaTime = std::isfinite(unscaledDt) ? std::max(unscaledDt, 0.0f) : 0.0f;
+    time_.unscaledDeltaTime = std::clamp(time_.realDeltaTime, 0.0f, time_.maximumDeltaTime);
     time_.deltaTime = time_.unscaledDeltaTime * time_.timeScale;
     time_.unscaledTime += time_.unscaledDeltaTime;
     time_.time += time_.deltaTime;
@@ -56,8 +58,10 @@ void Engine::RunFrame(float unscaledDt) {
     if (time_.timeScale > 0.0f) scheduler_.RunTimers(time_.time, log_);
     scheduler_.RunSequences(time_.time, time_.frameCount, log_);
     ProcessDestroys();
-    ProcessSceneLoad();
     for (auto& s : systems_) s->EndFrame();
+    // After drawing: a loading panel shown this frame is on screen while the load runs, and
+    // the new scene is first drawn once its components have started.
+    ProcessSceneLoad();
     ++time_.frameCount;
 }
 
@@ -94,7 +98,8 @@ void Engine::RunFixedSteps() {
     fixedAccumulator_ += time_.deltaTime;
     const float h = time_.fixedDeltaTime;
     float frameDelta = time_.deltaTime;
-    while (fixedAccumulator_ >= h * (1.0 - 1e-5)) {
+    // A pause taken earlier in this frame (a clicked button) already holds the physics.
+    while (time_.timeScale > 0.0f && fixedAccumulator_ >= h * (1.0 - 1e-5)) {
         fixedAccumulator_ -= h;
         time_.inFixedStep = true;
         time_.deltaTime = h;
@@ -321,16 +326,20 @@ bool Engine::LoadSceneNow(int index) {
         log_.Error("scene " + std::to_string(index) + " not loaded: " + error);
         return false;
     }
-    std::vector<GameObject*> roots;
+    std::vector<Ref<GameObject>> current;
     for (auto& go : objects_)
-        if (!go->transform().parent() && !go->persistent) roots.push_back(go.get());
-    for (GameObject* r : roots) DestroyNow(r);
-    CompactBehaviours();
-    for (auto& s : systems_) s->OnSceneUnload();
-    scenes_.SetActive(index);
-    scenes_.CountLoad();
-    if (!SceneBuilder(*this).BuildScene(*doc, assets_->ScenePath(index))) {
-        log_.Error("scene " + std::to_string(index) + " was only partly built");
+        if (!go->transform().parent() && !go->persistent) current.emplace_back(go.get());
+    // The old scene goes only once the new one is fully built, so a bad file leaves it up.
+    auto replaceCurrent = [&] {
+        for (auto& r : current)
+            if (GameObject* go = r.get()) DestroyNow(go);
+        CompactBehaviours();
+        for (auto& s : systems_) s->OnSceneUnload();
+        scenes_.SetActive(index);
+        scenes_.CountLoad();
+    };
+    if (!SceneBuilder(*this).BuildScene(*doc, assets_->ScenePath(index), replaceCurrent)) {
+        log_.Error("scene " + std::to_string(index) + " not loaded; the current scene stays");
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "platform/device/Device.h"
 
+#include <cmath>
+
 #include <SDL.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -40,6 +42,8 @@ bool Device::ParseSafeArea(const std::string& text, Rect& out) {
     }
     std::string rest;
     if (std::getline(in, rest)) return false;
+    for (float x : v)
+        if (!std::isfinite(x)) return false;
     if (v[0] < 0 || v[1] < 0 || v[2] <= 0 || v[3] <= 0) return false;
     out = {v[0], v[1], v[2], v[3]};
     return true;

@@ -99,6 +99,7 @@ private:
 
     bool enabled_ = false;
     bool freshlyEnabled_ = false;
+    bool heldOff_ = false;  // input was held off; reads nothing until its controls are let go
     InputActionPhase phase_ = InputActionPhase::Disabled;
     glm::vec2 value_{0.0f};
     bool pressed_ = false;

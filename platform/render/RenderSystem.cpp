@@ -108,7 +108,9 @@ void RenderSystem::Attach(Engine& engine) {
     std::string error;
     int w = std::clamp(s.GetInt("width", 1280), 64, 16384);
     int h = std::clamp(s.GetInt("height", 720), 64, 16384);
-    if (!window->Open("Roadhop", w, h, s.GetBool("fullscreen"), s.GetBool("vsync", true), error)) {
+    // A second game on the same data folder plays another profile; the title says which.
+    std::string title = s.Has("profile") ? "Roadhop (profile " + s.Get("profile") + ")" : "Roadhop";
+    if (!window->Open(title, w, h, s.GetBool("fullscreen"), s.GetBool("vsync", true), error)) {
         engine.log().Error("No window: " + error + "; running without one");
         return;
     }
