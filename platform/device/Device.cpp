@@ -1,11 +1,10 @@
 #include "platform/device/Device.h"
 
-#include <cmath>
-
 #include <SDL.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "platform/core/Engine.h"

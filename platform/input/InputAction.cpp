@@ -145,8 +145,10 @@ void InputAction::Update(uint64_t frame) {
     glm::vec2 value = Evaluate();
     if (heldOff_) {
         // A press made under the hold must not land the moment it ends.
-        if (value != glm::vec2(0.0f)) value = glm::vec2(0.0f);
-        else heldOff_ = false;
+        if (value != glm::vec2(0.0f))
+            value = glm::vec2(0.0f);
+        else
+            heldOff_ = false;
     }
     Advance(value, frame);
 }

@@ -105,8 +105,8 @@ std::unique_ptr<PlayerPrefs> PlayerPrefs::ForEngine(Engine& engine) {
                     "other games; this run keeps preferences in memory only");
         return std::make_unique<PlayerPrefs>(std::filesystem::path(), sink);
     }
-    if (!lock->held()) log.Warning("Data folder " + dir.string() + " cannot be locked (" +
-                                   lock->problem() + ")");
+    if (!lock->held())
+        log.Warning("Data folder " + dir.string() + " cannot be locked (" + lock->problem() + ")");
     auto prefs = std::make_unique<PlayerPrefs>(folder / kFileName, sink);
     prefs->lock_ = std::move(lock);
     return prefs;

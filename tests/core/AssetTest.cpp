@@ -172,9 +172,11 @@ TEST_F(AssetFiles, DeferredSceneLoadKeepsSurvivors) {
 TEST_F(AssetFiles, SceneIsBuiltWholeBeforeTheCurrentOneGoes) {
     dir.Write("scenes/0.json", R"({"objects": [ {"name": "Menu", "components": [
         {"type": "Probe"}, {"type": "Mortal"}]} ]})");
-    dir.Write("scenes/1.json", R"({"objects": [ {"name": "Level", "components": [{"type": "Census"}]},
+    dir.Write("scenes/1.json",
+              R"({"objects": [ {"name": "Level", "components": [{"type": "Census"}]},
         {"name": "Broken", "children": [{"name": "Deep", "components": [{"type": "Nope"}]}]} ]})");
-    dir.Write("scenes/2.json", R"({"objects": [ {"name": "Level", "components": [{"type": "Census"}]} ]})");
+    dir.Write("scenes/2.json",
+              R"({"objects": [ {"name": "Level", "components": [{"type": "Census"}]} ]})");
     ASSERT_TRUE(engine->LoadSceneNow(0));
     Ref<GameObject> menu(engine->Find("Menu"));
     Mortal::destroyed = 0;
@@ -207,13 +209,14 @@ TEST_F(AssetFiles, OversizedAndDeepFilesAreRefusedNamingTheFile) {
     };
     // 40 object levels per file: each fits, two inlined into each other do not.
     std::string levels = nested(R"({"name": "N", "children": [)", "]}", 39, R"({"name": "Leaf"})");
-    std::string chained = nested(R"({"name": "N", "children": [)", "]}", 39,
-                                 R"({"template": "Limits/Levels"})");
+    std::string chained =
+        nested(R"({"name": "N", "children": [)", "]}", 39, R"({"template": "Limits/Levels"})");
     std::string wide = "{\"name\": \"W\", \"children\": [";
     for (int i = 0; i < 1000; ++i) wide += std::string(i ? "," : "") + "{}";
     wide += "]}";
     std::string wider = "{\"name\": \"X\", \"children\": [";
-    for (int i = 0; i < 201; ++i) wider += std::string(i ? "," : "") + R"({"template": "Limits/Wide"})";
+    for (int i = 0; i < 201; ++i)
+        wider += std::string(i ? "," : "") + R"({"template": "Limits/Wide"})";
     wider += "]}";
     struct Case {
         const char* file;
@@ -224,7 +227,8 @@ TEST_F(AssetFiles, OversizedAndDeepFilesAreRefusedNamingTheFile) {
          R"({"components": [{"type": "Probe", "fields": {"offset": )" +
              nested("[", "]", 160000, "") + "}}]}",
          "nests deeper than 128"},
-        {"Limits/Children", nested(R"({"children": [)", "]}", 20000, "{}"), "nests deeper than 128"},
+        {"Limits/Children", nested(R"({"children": [)", "]}", 20000, "{}"),
+         "nests deeper than 128"},
         {"Limits/Big", "{\"name\": \"" + std::string(9u << 20, 'x') + "\"}", "larger than 8 MiB"},
         {"Limits/Chained", chained, "objects nest deeper than 64 levels"},
         {"Limits/Wider", wider, "more than 200000 objects"},

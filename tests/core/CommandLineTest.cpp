@@ -58,7 +58,8 @@ TEST(CommandLine, EndlessScriptIsRefusedAndTheGameGoesOn) {
     Settings s;
     s.Set("script", "/dev/urandom");
     auto engine = test::MakeEngine(s);
-    EXPECT_TRUE(engine->log().Contains("Script /dev/urandom is larger than 8 MiB; nothing is played"));
+    EXPECT_TRUE(
+        engine->log().Contains("Script /dev/urandom is larger than 8 MiB; nothing is played"));
     test::RunFrames(*engine, 3);
     EXPECT_FALSE(engine->QuitRequested());
 }

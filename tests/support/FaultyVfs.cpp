@@ -16,10 +16,18 @@ struct FaultyFile {
     sqlite3_file* real;
 };
 
-sqlite3_vfs* Real() { return sqlite3_vfs_find(nullptr); }
-FaultyVfs& Owner(sqlite3_vfs* vfs) { return *static_cast<FaultyVfs*>(vfs->pAppData); }
-FaultyFile& F(sqlite3_file* f) { return *reinterpret_cast<FaultyFile*>(f); }
-sqlite3_file* R(sqlite3_file* f) { return F(f).real; }
+sqlite3_vfs* Real() {
+    return sqlite3_vfs_find(nullptr);
+}
+FaultyVfs& Owner(sqlite3_vfs* vfs) {
+    return *static_cast<FaultyVfs*>(vfs->pAppData);
+}
+FaultyFile& F(sqlite3_file* f) {
+    return *reinterpret_cast<FaultyFile*>(f);
+}
+sqlite3_file* R(sqlite3_file* f) {
+    return F(f).real;
+}
 
 int Close(sqlite3_file* f) {
     int rc = R(f)->pMethods->xClose(R(f));
@@ -36,12 +44,18 @@ int Write(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
     return R(f)->pMethods->xTruncate(R(f), size);
 }
-int Sync(sqlite3_file* f, int flags) { return R(f)->pMethods->xSync(R(f), flags); }
+int Sync(sqlite3_file* f, int flags) {
+    return R(f)->pMethods->xSync(R(f), flags);
+}
 int FileSize(sqlite3_file* f, sqlite3_int64* size) {
     return R(f)->pMethods->xFileSize(R(f), size);
 }
-int Lock(sqlite3_file* f, int level) { return R(f)->pMethods->xLock(R(f), level); }
-int Unlock(sqlite3_file* f, int level) { return R(f)->pMethods->xUnlock(R(f), level); }
+int Lock(sqlite3_file* f, int level) {
+    return R(f)->pMethods->xLock(R(f), level);
+}
+int Unlock(sqlite3_file* f, int level) {
+    return R(f)->pMethods->xUnlock(R(f), level);
+}
 int CheckReserved(sqlite3_file* f, int* out) {
     return R(f)->pMethods->xCheckReservedLock(R(f), out);
 }
@@ -50,7 +64,9 @@ int FileControl(sqlite3_file* f, int op, void* arg) {
     if (op == SQLITE_FCNTL_SIZE_HINT && F(f).owner->diskFull) return SQLITE_FULL;
     return R(f)->pMethods->xFileControl(R(f), op, arg);
 }
-int SectorSize(sqlite3_file* f) { return R(f)->pMethods->xSectorSize(R(f)); }
+int SectorSize(sqlite3_file* f) {
+    return R(f)->pMethods->xSectorSize(R(f));
+}
 int DeviceCharacteristics(sqlite3_file* f) {
     return R(f)->pMethods->xDeviceCharacteristics(R(f));
 }
@@ -60,7 +76,9 @@ int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** ou
 int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
     return R(f)->pMethods->xShmLock(R(f), offset, n, flags);
 }
-void ShmBarrier(sqlite3_file* f) { R(f)->pMethods->xShmBarrier(R(f)); }
+void ShmBarrier(sqlite3_file* f) {
+    R(f)->pMethods->xShmBarrier(R(f));
+}
 int ShmUnmap(sqlite3_file* f, int deleteFlag) {
     return R(f)->pMethods->xShmUnmap(R(f), deleteFlag);
 }
@@ -72,9 +90,25 @@ int Unfetch(sqlite3_file* f, sqlite3_int64 off, void* p) {
 }
 
 const sqlite3_io_methods kMethods = {
-    3,        Close,         Read,       Write,      Truncate,   Sync,   FileSize,
-    Lock,     Unlock,        CheckReserved, FileControl, SectorSize, DeviceCharacteristics,
-    ShmMap,   ShmLock,       ShmBarrier, ShmUnmap,   Fetch,      Unfetch,
+    3,
+    Close,
+    Read,
+    Write,
+    Truncate,
+    Sync,
+    FileSize,
+    Lock,
+    Unlock,
+    CheckReserved,
+    FileControl,
+    SectorSize,
+    DeviceCharacteristics,
+    ShmMap,
+    ShmLock,
+    ShmBarrier,
+    ShmUnmap,
+    Fetch,
+    Unfetch,
 };
 
 int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
@@ -100,23 +134,39 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
     return SQLITE_OK;
 }
 
-int Delete(sqlite3_vfs*, const char* name, int sync) { return Real()->xDelete(Real(), name, sync); }
+int Delete(sqlite3_vfs*, const char* name, int sync) {
+    return Real()->xDelete(Real(), name, sync);
+}
 int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
     return Real()->xAccess(Real(), name, flags, out);
 }
 int FullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
     return Real()->xFullPathname(Real(), name, n, out);
 }
-void* DlOpen(sqlite3_vfs*, const char* name) { return Real()->xDlOpen(Real(), name); }
-void DlError(sqlite3_vfs*, int n, char* out) { Real()->xDlError(Real(), n, out); }
+void* DlOpen(sqlite3_vfs*, const char* name) {
+    return Real()->xDlOpen(Real(), name);
+}
+void DlError(sqlite3_vfs*, int n, char* out) {
+    Real()->xDlError(Real(), n, out);
+}
 void (*DlSym(sqlite3_vfs*, void* handle, const char* sym))(void) {
     return Real()->xDlSym(Real(), handle, sym);
 }
-void DlClose(sqlite3_vfs*, void* handle) { Real()->xDlClose(Real(), handle); }
-int Randomness(sqlite3_vfs*, int n, char* out) { return Real()->xRandomness(Real(), n, out); }
-int Sleep(sqlite3_vfs*, int us) { return Real()->xSleep(Real(), us); }
-int CurrentTime(sqlite3_vfs*, double* out) { return Real()->xCurrentTime(Real(), out); }
-int LastError(sqlite3_vfs*, int n, char* out) { return Real()->xGetLastError(Real(), n, out); }
+void DlClose(sqlite3_vfs*, void* handle) {
+    Real()->xDlClose(Real(), handle);
+}
+int Randomness(sqlite3_vfs*, int n, char* out) {
+    return Real()->xRandomness(Real(), n, out);
+}
+int Sleep(sqlite3_vfs*, int us) {
+    return Real()->xSleep(Real(), us);
+}
+int CurrentTime(sqlite3_vfs*, double* out) {
+    return Real()->xCurrentTime(Real(), out);
+}
+int LastError(sqlite3_vfs*, int n, char* out) {
+    return Real()->xGetLastError(Real(), n, out);
+}
 int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
     return Real()->xCurrentTimeInt64(Real(), out);
 }
@@ -149,6 +199,8 @@ FaultyVfs::FaultyVfs() : vfs_(std::make_unique<sqlite3_vfs>()) {
     sqlite3_vfs_register(vfs_.get(), 0);
 }
 
-FaultyVfs::~FaultyVfs() { sqlite3_vfs_unregister(vfs_.get()); }
+FaultyVfs::~FaultyVfs() {
+    sqlite3_vfs_unregister(vfs_.get());
+}
 
 }  // namespace rh::test
