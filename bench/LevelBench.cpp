@@ -1,17 +1,30 @@
-// The longest road: level 150 builds 609 pieces. Measures the load of scene 1 there (scene
-// file, road build, car, first frame) and the headless frame time of that level, both while
-// the coin sensors still wait and once every coin has been placed.
+// The offline level as the game runs it headless, at levels 0, 50, 100 and 150 (the longest
+// road, 609 pieces):
+//   BM_LevelLoad    scene file, road build, car, first frame
+//   BM_LevelFrames  every frame from the load until steady (every coin placed, 35 s of play):
+//                   first_ms is the frame that builds the road, worst_ms the slowest after it,
+//                   p99_ms and median_ms over them all, steady_ms the median of the last 5 s;
+//                   coins and coin_layout (a checksum of where they lie) show that a change
+//                   left the level as it was
+//   BM_LevelQuit    tearing the running level down (the game's quit)
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/GameSetup.h"
-#include "tests/support/TestEngine.h"
+#include "bench/FrameStats.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "tests/support/CoinLayout.h"
+#include "tests/support/TestEngine.h"
 
 namespace {
+
+using rh::bench::Max;
+using rh::bench::Percentile;
+using rh::bench::TimeMs;
 
 std::unique_ptr<rh::Engine> LevelEngine(const rh::test::TempDir& data, int level) {
     rh::Settings s;
@@ -25,51 +38,77 @@ std::unique_ptr<rh::Engine> LevelEngine(const rh::test::TempDir& data, int level
 }
 
 constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kSteadyAfter = 35.0f;  // the last sensors place their coins at 30 s
+constexpr int kSteadyFrames = 300;
 
-void BM_LoadLevel150(benchmark::State& state) {
+void BM_LevelLoad(benchmark::State& state) {
     for (auto _ : state) {
-        state.PauseTiming();
         rh::test::TempDir data;
-        auto engine = LevelEngine(data, 150);
-        state.ResumeTiming();
-        const bool loaded = engine->LoadSceneNow(1);
-        engine->RunFrame(kFrame);  // the road is built as the scene's first frame starts
-        state.PauseTiming();
+        auto engine = LevelEngine(data, int(state.range(0)));
+        bool loaded = false;
+        const double ms = TimeMs([&] {
+            loaded = engine->LoadSceneNow(1);
+            engine->RunFrame(kFrame);  // the road is built as the scene's first frame starts
+        });
         if (!loaded || !engine->FindWithTag("Root")) {
             state.SkipWithError("scene 1 did not load or build its road");
             break;
         }
-        state.counters["objects"] = static_cast<double>(engine->ObjectCount());
-        engine.reset();
-        state.ResumeTiming();
+        state.SetIterationTime(ms / 1000.0);
+        state.counters["objects"] = double(engine->ObjectCount());
     }
 }
-BENCHMARK(BM_LoadLevel150)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
 
-// Arg 0: the first seconds (every sensor waiting); arg 1: after 31 s, every coin placed.
-void BM_FrameLevel150(benchmark::State& state) {
-    rh::test::TempDir data;
-    auto engine = LevelEngine(data, 150);
-    if (!engine->LoadSceneNow(1)) {
-        state.SkipWithError("scene 1 did not load");
-        return;
+void BM_LevelFrames(benchmark::State& state) {
+    for (auto _ : state) {
+        rh::test::TempDir data;
+        auto engine = LevelEngine(data, int(state.range(0)));
+        if (!engine->LoadSceneNow(1)) {
+            state.SkipWithError("scene 1 did not load");
+            break;
+        }
+        std::vector<double> frames;
+        const int count = int(kSteadyAfter / kFrame);
+        frames.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) frames.push_back(TimeMs([&] { engine->RunFrame(kFrame); }));
+        const std::vector<double> afterFirst(frames.begin() + 1, frames.end());
+        const std::vector<double> steady(frames.end() - kSteadyFrames, frames.end());
+        const double median = Percentile(frames, 0.5);
+        state.SetIterationTime(median / 1000.0);
+        state.counters["first_ms"] = frames.front();
+        state.counters["worst_ms"] = Max(afterFirst);
+        state.counters["p99_ms"] = Percentile(frames, 0.99);
+        state.counters["median_ms"] = median;
+        state.counters["steady_ms"] = Percentile(steady, 0.5);
+        state.counters["objects"] = double(engine->ObjectCount());
+        state.counters["coins"] = double(engine->FindGameObjectsWithTag("Coin").size());
+        state.counters["coin_layout"] = double(rh::test::CoinLayoutChecksum(*engine));
     }
-    const int warmup = state.range(0) == 0 ? 10 : static_cast<int>(31.0f / kFrame);
-    for (int i = 0; i < warmup; ++i) engine->RunFrame(kFrame);
-    for (auto _ : state) engine->RunFrame(kFrame);
-    state.counters["objects"] = static_cast<double>(engine->ObjectCount());
 }
-BENCHMARK(BM_FrameLevel150)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(200)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+
+void BM_LevelQuit(benchmark::State& state) {
+    for (auto _ : state) {
+        rh::test::TempDir data;
+        auto engine = LevelEngine(data, int(state.range(0)));
+        if (!engine->LoadSceneNow(1)) {
+            state.SkipWithError("scene 1 did not load");
+            break;
+        }
+        for (int i = 0; i < 30; ++i) engine->RunFrame(kFrame);
+        const double objects = double(engine->ObjectCount());
+        state.SetIterationTime(TimeMs([&] { engine.reset(); }) / 1000.0);
+        state.counters["objects"] = objects;
+    }
+}
+
+void Levels(benchmark::internal::Benchmark* b) {
+    for (int level : {0, 50, 100, 150}) b->Arg(level);
+    b->ArgName("level")->UseManualTime()->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_LevelLoad)->Apply(Levels)->Iterations(3)->Repetitions(5);
+BENCHMARK(BM_LevelFrames)->Apply(Levels)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_LevelQuit)->Apply(Levels)->Iterations(3)->Repetitions(3);
 
 }  // namespace
 

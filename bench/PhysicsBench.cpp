@@ -3,6 +3,8 @@
 //   BM_PhysicsStep       one physics step (take in writes, wheels, Bullet, write back, triggers)
 //   BM_CoinSensors       609 range sensors asked for their nearest object once each, as the coin
 //                        sensors do every frame while they wait
+//   BM_LevelPhysicsStep  one fixed step of the real level 150 once steady: the rotators turn
+//                        (1,100 of them, some through kinematic bodies), then the physics steps
 // Each reports the median and the spread (p10, p90) of its repetitions.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "app/GameSetup.h"
+#include "bench/FrameStats.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -19,6 +22,9 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/physics/WheelCollider.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "tests/support/TestEngine.h"
+#include "track/WNDRotator.h"
 
 namespace {
 
@@ -102,10 +108,7 @@ struct Road {
     }
 };
 
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[size_t(p * double(v.size() - 1) + 0.5)];
-}
+using bench::Percentile;
 
 void BM_PhysicsStep(benchmark::State& state) {
     Road road(false);
@@ -133,6 +136,40 @@ void BM_CoinSensors(benchmark::State& state) {
 BENCHMARK(BM_CoinSensors)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(300)
+    ->Repetitions(9)
+    ->ComputeStatistics("p10", [](const std::vector<double>& v) { return Percentile(v, 0.1); })
+    ->ComputeStatistics("p90", [](const std::vector<double>& v) { return Percentile(v, 0.9); })
+    ->ReportAggregatesOnly(true);
+
+void BM_LevelPhysicsStep(benchmark::State& state) {
+    test::TempDir data;
+    Settings s;
+    s.Set("headless", "1");
+    s.Set("quiet", "1");
+    s.Set("seed", "150");
+    s.Set("data-dir", data.str());
+    std::unique_ptr<Engine> engine = CreateGameEngine(s);
+    engine->System<PlayerPrefs>()->SetInt("Level", 150);
+    if (!engine->LoadSceneNow(1)) {
+        state.SkipWithError("scene 1 did not load");
+        return;
+    }
+    for (int i = 0; i < 35 * 60; ++i) engine->RunFrame(1.0f / 60.0f);  // every coin placed
+    auto* world = engine->System<PhysicsWorld>();
+    const std::vector<WNDRotator*> rotators = engine->FindObjectsOfType<WNDRotator>();
+    const float h = engine->time().fixedDeltaTime;
+    for (auto _ : state) {
+        for (WNDRotator* r : rotators) r->FixedUpdate();
+        world->BeforeFixedStep();
+        world->FixedStep(h);
+        world->AfterFixedStep();
+    }
+    state.counters["rotators"] = double(rotators.size());
+    state.counters["objects"] = double(engine->ObjectCount());
+}
+BENCHMARK(BM_LevelPhysicsStep)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(500)
     ->Repetitions(9)
     ->ComputeStatistics("p10", [](const std::vector<double>& v) { return Percentile(v, 0.1); })
     ->ComputeStatistics("p90", [](const std::vector<double>& v) { return Percentile(v, 0.9); })

@@ -1,19 +1,26 @@
-// Frame time of a level-sized scene in a 1280 x 720 window: 609 road pieces and a car, the
-// camera following the car down the road. Run under a display (xvfb-run for Mesa's software
-// renderer); without one the benchmark reports an error and measures nothing.
+// Frame time in a 1280 x 720 window. Run under a display (xvfb-run for Mesa's software
+// renderer); without one the benchmarks report an error and measure nothing.
+//   BM_RoadSceneFrame  609 plain road boxes and a car, the camera following the car
+//   BM_LevelWindow     the real offline level at 0, 50, 100 and 150, as the game's loop runs it
+//                      (real frame time); fps, and the median and worst frame in ms
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <vector>
 
 #include "app/GameSetup.h"
+#include "bench/FrameStats.h"
 #include "platform/assets/AssetDatabase.h"
 #include "platform/assets/Template.h"
 #include "platform/core/Engine.h"
+#include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSystem.h"
+#include "tests/support/TestEngine.h"
 
 namespace {
 
@@ -47,17 +54,25 @@ GameObject* Car(Engine& e) {
     return car;
 }
 
-void BM_RoadSceneFrame(benchmark::State& state) {
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("no display: run under xvfb-run");
-        return;
-    }
+std::unique_ptr<Engine> WindowEngine(const test::TempDir* data = nullptr) {
     Settings s;
     s.Set("quiet", "1");
     s.Set("width", "1280");
     s.Set("height", "720");
     s.Set("vsync", "0");
-    std::unique_ptr<Engine> engine = CreateGameEngine(s);
+    if (data) {
+        s.Set("seed", "150");
+        s.Set("data-dir", data->str());
+    }
+    return CreateGameEngine(s);
+}
+
+void BM_RoadSceneFrame(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    std::unique_ptr<Engine> engine = WindowEngine();
     Engine& e = *engine;
     auto* render = e.System<RenderSystem>();
     if (!render || render->headless()) {
@@ -98,6 +113,52 @@ BENCHMARK(BM_RoadSceneFrame)
     ->UseRealTime()
     ->MinTime(2.0)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_LevelWindow(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    test::TempDir data;
+    std::unique_ptr<Engine> engine = WindowEngine(&data);
+    auto* render = engine->System<RenderSystem>();
+    if (!render || render->headless()) {
+        state.SkipWithError("no OpenGL 3.3 window");
+        return;
+    }
+    engine->System<PlayerPrefs>()->SetInt("Level", int(state.range(0)));
+    if (!engine->LoadSceneNow(1)) {
+        state.SkipWithError("scene 1 did not load");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    auto frame = [&] {
+        const auto now = Clock::now();
+        engine->RunFrame(std::chrono::duration<float>(now - last).count());
+        last = now;
+    };
+    for (int i = 0; i < 30; ++i) frame();  // the road built, meshes uploaded
+    std::vector<double> ms;
+    for (auto _ : state) ms.push_back(bench::TimeMs(frame));
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["median_ms"] = bench::Percentile(ms, 0.5);
+    state.counters["worst_ms"] = bench::Max(ms);
+    state.counters["drawn"] = render->stats().drawn;
+    state.counters["submitted"] = render->stats().submitted;
+}
+BENCHMARK(BM_LevelWindow)
+    ->ArgName("level")
+    ->Arg(0)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(150)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 }  // namespace
