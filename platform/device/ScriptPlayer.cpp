@@ -122,7 +122,7 @@ void ScriptPlayer::Attach(Engine& engine) {
     if (std::filesystem::is_directory(file)) error = "is a folder";
     if (error.empty() && !DataLimits::ReadFile(file, text, error)) text.clear();
     if (!error.empty()) {
-        engine.log().Error("Script " + file + " " + error + "; nothing is played");
+        engine.log().Error("Script " + file + " " + error);
         return;
     }
     std::vector<std::string> errors;

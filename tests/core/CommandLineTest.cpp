@@ -59,7 +59,7 @@ TEST(CommandLine, EndlessScriptIsRefusedAndTheGameGoesOn) {
     s.Set("script", "/dev/urandom");
     auto engine = test::MakeEngine(s);
     EXPECT_TRUE(
-        engine->log().Contains("Script /dev/urandom is larger than 8 MiB; nothing is played"));
+        engine->log().Contains("Script /dev/urandom is larger than 8 MiB"));
     test::RunFrames(*engine, 3);
     EXPECT_FALSE(engine->QuitRequested());
 }
