@@ -1,5 +1,6 @@
 #include "online/OnlineEmojiManager.h"
 
+#include "game/EmojiManager.h"
 #include "online/OnlineEventManager.h"
 #include "platform/assets/AssetDatabase.h"
 #include "platform/assets/Template.h"
@@ -18,18 +19,8 @@ void OnlineEmojiManager::Start() {
 }
 
 void OnlineEmojiManager::FinishGameEmoji(int i) {
-    if (i == 2) SpawnOneOf(lose, "Emojis/Lose");
-    if (i == 1) SpawnOneOf(win, "Emojis/Win");
-}
-
-void OnlineEmojiManager::SpawnOneOf(const std::vector<const Template*>& set, const char* folder) {
-    if (set.empty()) {
-        log().Error(std::string("OnlineEmojiManager: no emoji templates under \"") + folder + "\"");
-        return;
-    }
-    const int i = engine().random().Range(0, static_cast<int>(set.size()));
-    GameObject* copy = engine().Instantiate(*set[static_cast<size_t>(i)], &transform());
-    if (copy) copy->transform().SetLocalScale(Vector3(kEmojiScale));
+    if (i == 2) EmojiManager::SpawnOneOf(*this, "OnlineEmojiManager", lose, "Emojis/Lose");
+    if (i == 1) EmojiManager::SpawnOneOf(*this, "OnlineEmojiManager", win, "Emojis/Win");
 }
 
 }  // namespace rh

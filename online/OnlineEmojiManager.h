@@ -17,15 +17,10 @@ public:
     std::vector<const Template*> lose;
     Ref<OnlineEventManager> OEM;
 
-    static constexpr float kEmojiScale = 0.5f;
-
     void Start() override;
     bool WantsUpdate() const override { return false; }
 
     void FinishGameEmoji(int i);
-
-private:
-    void SpawnOneOf(const std::vector<const Template*>& set, const char* folder);
 };
 
 }  // namespace rh

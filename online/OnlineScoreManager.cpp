@@ -1,7 +1,6 @@
 #include "online/OnlineScoreManager.h"
 
-#include <cmath>
-
+#include "game/ClockText.h"
 #include "online/OnlineEventManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -34,11 +33,7 @@ void OnlineScoreManager::SetText(const Ref<Text>& t, const std::string& s) {
 }
 
 std::string OnlineScoreManager::FormatTimer(float seconds) {
-    const long long whole = std::llround(static_cast<double>(seconds));
-    std::string digits = std::to_string(whole < 0 ? -whole : whole);
-    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-    digits.insert(digits.size() - 2, ":");
-    return whole < 0 ? "-" + digits : digits;
+    return ClockText(seconds, 3);
 }
 
 void OnlineScoreManager::Start() {

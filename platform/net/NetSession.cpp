@@ -50,6 +50,7 @@ bool NetSession::Connect(const NetSettings& settings) {
         Warn("connect failed: cannot open a socket");
         return false;
     }
+    EnetLibrary::LimitTransport(host_);
     ENetAddress address{};
     if (enet_address_set_host(&address, settings.address.c_str()) != 0) {
         Warn("connect failed: cannot resolve server address '" + settings.address + "'");

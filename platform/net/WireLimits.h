@@ -7,6 +7,8 @@ namespace rh {
 // Upper bounds every decoder enforces; a packet past any of them is dropped whole.
 struct WireLimits {
     static constexpr std::size_t kMaxPacketBytes = 4096;
+    // Received data one connection may have waiting for delivery (out of order or unread).
+    static constexpr std::size_t kMaxWaitingBytes = 64 * 1024;
     static constexpr std::size_t kMaxStringBytes = 512;  // event and call arguments
     static constexpr std::size_t kMaxNameBytes = 64;     // app, version, room and call names
     static constexpr std::size_t kMaxPathBytes = 256;    // template paths

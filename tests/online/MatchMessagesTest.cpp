@@ -124,7 +124,8 @@ TEST_F(MatchMessages, TheFirstResultStandsAndTheMatchEndsOnceOnEachDevice) {
     EXPECT_FALSE(Score(B()).winTxt->activeSelf());
     for (auto& d : devices) {
         EXPECT_FALSE(Messages(*d).gameplayUI->activeSelf());
-        EXPECT_EQ(d->engine->Find("Emojis")->transform().childCount(), 1);
+        ASSERT_EQ(d->engine->Find("Emojis")->transform().childCount(), 1);
+        EXPECT_EQ(d->engine->Find("Emojis")->transform().GetChild(0)->localScale(), Vector3(0.5f));
     }
     EXPECT_EQ(A().engine->Find("Emojis")->transform().GetChild(0)->gameObject().name, "Smile");
     EXPECT_EQ(B().engine->Find("Emojis")->transform().GetChild(0)->gameObject().name, "Frown");
