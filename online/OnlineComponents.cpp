@@ -4,6 +4,7 @@
 #include "online/OnlineEmojiManager.h"
 #include "online/OnlineEventManager.h"
 #include "online/OnlineGameManager.h"
+#include "online/OnlineMenuManager.h"
 #include "online/OnlineScoreManager.h"
 #include "online/OnlineSpawnManager.h"
 #include "platform/assets/ComponentRegistry.h"
@@ -11,6 +12,8 @@
 namespace rh {
 
 void RegisterOnlineComponents(ComponentRegistry& registry) {
+    // Lobby (main menu scene).
+    registry.Register<OnlineMenuManager>("OnlineMenuManager");
     // Match scene.
     registry.Register<OnlineEventManager>("OnlineEventManager");
     registry.Register<OnlineGameManager>("OnlineGameManager");
