@@ -29,6 +29,10 @@ PhysicsWorld::~PhysicsWorld() {
     impl_.reset();
 }
 
+uint64_t PhysicsWorld::geometryRevision() const {
+    return impl_->revision;
+}
+
 btDiscreteDynamicsWorld* PhysicsWorld::bulletWorld() {
     return impl_->world.get();
 }
@@ -182,6 +186,7 @@ void PhysicsWorld::FixedStep(float h) {
     impl_->SimulateWheels(h);
     impl_->ApplyJointSprings();
     impl_->world->stepSimulation(h, 0, h);
+    impl_->KeepTreesBalanced();  // Bullet may have moved still leaves into its fixed tree
     ++stepCount_;
     impl_->WriteBack();
     for (RangeSensor* s : impl_->sensors)
