@@ -26,7 +26,12 @@ const Option kOptions[] = {
     {"safe-area", "X,Y,W,H", "simulate a screen notch: the safe area in pixels"},
     {"no-internet", nullptr, "report no internet connection"},
     {"server", "HOST:PORT", "multiplayer server (default: embedded server on loopback)"},
-    {"config-url", "URL", "remote configuration address"},
+    {"embedded-port", "PORT", "port of the embedded server (default 27850; taken: join it)"},
+    {"net-version", "TEXT", "version the multiplayer server must serve (default 1)"},
+    {"config-url", "URL", "remote configuration address (default: the server's, port + 1)"},
+    {"config-timeout", "SECONDS", "time limit of a remote configuration fetch (default 5)"},
+    {"embedded-config", "FILE",
+     "document the embedded server serves (default assets/remote-config.json)"},
     {"store-url", "URL", "the game's store page address"},
     {"ads-test-mode", "0|1", "adverts in test mode (default 1)"},
     {"ads-fail", "load|show", "make the local advert provider fail"},
@@ -58,15 +63,19 @@ bool IsPositiveNumber(const std::string& v) {
 }  // namespace
 
 bool CommandLine::CheckNumbers(std::string& error) const {
-    for (const char* key : {"scene", "frames", "seed", "width", "height"}) {
+    for (const char* key : {"scene", "frames", "seed", "width", "height", "embedded-port"}) {
         if (settings.Has(key) && !IsInteger(settings.Get(key))) {
-            error = std::string("--") + key + " needs a whole number, not \"" + settings.Get(key) + "\"";
+            error = std::string("--") + key + " needs a whole number, not \"" + settings.Get(key) +
+                    "\"";
             return false;
         }
     }
-    if (settings.Has("frame-time") && !IsPositiveNumber(settings.Get("frame-time"))) {
-        error = "--frame-time needs a number of seconds above 0, not \"" + settings.Get("frame-time") + "\"";
-        return false;
+    for (const char* key : {"frame-time", "config-timeout"}) {
+        if (settings.Has(key) && !IsPositiveNumber(settings.Get(key))) {
+            error = std::string("--") + key + " needs a number of seconds above 0, not \"" +
+                    settings.Get(key) + "\"";
+            return false;
+        }
     }
     return true;
 }

@@ -5,23 +5,29 @@
 #include "game/GameComponents.h"
 #include "garage/GarageComponents.h"
 #include "online/OnlineComponents.h"
-#include "services/ServicesComponents.h"
-#include "track/TrackComponents.h"
-#include "vehicle/VehicleComponents.h"
 #include "platform/PlatformSetup.h"
+#include "platform/assets/AssetDatabase.h"
 #include "platform/assets/ComponentRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/net/NetClient.h"
 #include "server/EmbeddedRoomServer.h"
+#include "services/ServicesComponents.h"
+#include "track/TrackComponents.h"
+#include "vehicle/VehicleComponents.h"
 
 namespace rh {
 
 std::unique_ptr<Engine> CreateGameEngine(const Settings& settings) {
     auto engine = std::make_unique<Engine>(settings);
     AddPlatformSystems(*engine);
-    // With no "server" setting, online play runs against a room server inside the game.
-    if (NetClient* net = engine->System<NetClient>())
-        net->SetEmbeddedServerFactory(EmbeddedRoomServer::Factory());
+    // With no "server" setting, online play runs against a room server inside the game, which
+    // also serves the remote configuration.
+    if (NetClient* net = engine->System<NetClient>()) {
+        ServerOptions options;
+        options.configPath =
+            settings.Get("embedded-config", engine->assets().root() + "/remote-config.json");
+        net->SetEmbeddedServerFactory(EmbeddedRoomServer::Factory(options));
+    }
     RegisterAllComponents(engine->registry());
     return engine;
 }

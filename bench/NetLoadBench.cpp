@@ -362,6 +362,10 @@ int main(int argc, char** argv) {
     options.threadedIo = true;
     options.sharedPort = true;
     options.ioThreads = o.ioThreads;
+    // Every bot comes from 127.0.0.1: the per-address limits would take it for one host.
+    options.maxConnectionsPerAddress = 4 * o.rooms + 64;
+    options.maxRoomsPerAddress = o.rooms + 16;
+    options.joinsPerMinute = 60 * o.rooms;
     rh::RoomServer server(options);
     std::string error;
     if (!server.Start(error)) {

@@ -20,20 +20,22 @@ void EmojiManager::Start() {
 }
 
 void EmojiManager::WinEmoji() {
-    SpawnOneOf(win, "Emojis/Win");
+    SpawnOneOf(*this, "EmojiManager", win, "Emojis/Win");
 }
 
 void EmojiManager::LoseEmoji() {
-    SpawnOneOf(lose, "Emojis/Lose");
+    SpawnOneOf(*this, "EmojiManager", lose, "Emojis/Lose");
 }
 
-void EmojiManager::SpawnOneOf(const std::vector<const Template*>& set, const char* folder) {
+void EmojiManager::SpawnOneOf(Behaviour& at, const std::string& who,
+                              const std::vector<const Template*>& set, const char* folder) {
     if (set.empty()) {
-        log().Error(std::string("EmojiManager: no emoji templates under \"") + folder + "\"");
+        at.log().Error(who + ": no emoji templates under \"" + folder + "\"");
         return;
     }
-    const int i = engine().random().Range(0, static_cast<int>(set.size()));
-    GameObject* copy = engine().Instantiate(*set[static_cast<size_t>(i)], &transform());
+    Engine& engine = at.engine();
+    const int i = engine.random().Range(0, static_cast<int>(set.size()));
+    GameObject* copy = engine.Instantiate(*set[static_cast<size_t>(i)], &at.transform());
     if (copy) copy->transform().SetLocalScale(Vector3(kEmojiScale));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/core/Behaviour.h"
@@ -21,10 +22,14 @@ public:
     void Start() override;
     bool WantsUpdate() const override { return false; }
 
+    // One copy of a random entry of `set`, a child of `at` at half size; `who` names the
+    // component in the log line of an empty set.
+    static void SpawnOneOf(Behaviour& at, const std::string& who,
+                           const std::vector<const Template*>& set, const char* folder);
+
 private:
     void WinEmoji();
     void LoseEmoji();
-    void SpawnOneOf(const std::vector<const Template*>& set, const char* folder);
 };
 
 }  // namespace rh

@@ -1,7 +1,6 @@
 #include "game/ScoreManager.h"
 
-#include <cmath>
-
+#include "game/ClockText.h"
 #include "game/GameManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -33,11 +32,7 @@ PlayerPrefs& ScoreManager::prefs() const {
 }
 
 std::string ScoreManager::FormatTimer(float seconds) {
-    const long long whole = std::llround(static_cast<double>(seconds));
-    std::string digits = std::to_string(whole < 0 ? -whole : whole);
-    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-    digits.insert(digits.size() - 2, ":");
-    return whole < 0 ? "-" + digits : digits;
+    return ClockText(seconds, 4);
 }
 
 void ScoreManager::SetText(const Ref<Text>& t, const std::string& s) {

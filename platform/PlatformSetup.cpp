@@ -2,8 +2,8 @@
 
 #include "platform/ads/AdvertSystem.h"
 #include "platform/assets/ComponentRegistry.h"
-#include "platform/core/Engine.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/core/Engine.h"
 #include "platform/device/Device.h"
 #include "platform/device/ScriptPlayer.h"
 #include "platform/input/InputSystem.h"
@@ -11,6 +11,7 @@
 #include "platform/physics/PhysicsSetup.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/remoteconfig/RemoteConfigService.h"
 #include "platform/render/PresentationSetup.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/ui/UiSystem.h"
@@ -31,6 +32,7 @@ void AddPlatformSystems(Engine& engine) {
     engine.AddSystem(std::make_unique<AudioSystem>());
     engine.AddSystem(std::make_unique<Device>());
     engine.AddSystem(AdvertSystem::ForEngine(engine));
+    engine.AddSystem(std::make_unique<RemoteConfigService>());
 }
 
 void RegisterPlatformComponents(ComponentRegistry& registry) {

@@ -20,6 +20,7 @@ bool EmbeddedRoomServer::Start(const std::string& address, std::uint16_t port, s
     if (!server->Start(error)) return false;
     port_ = server->port();
     server_ = std::move(server);
+    StartConfigServer(address, port);
     stop_ = false;
     thread_ = std::thread([this] {
         while (!stop_.load(std::memory_order_relaxed)) server_->Poll(5);
@@ -28,7 +29,21 @@ bool EmbeddedRoomServer::Start(const std::string& address, std::uint16_t port, s
     return true;
 }
 
+void EmbeddedRoomServer::StartConfigServer(const std::string& address, std::uint16_t port) {
+    if (options_.configPath.empty()) return;
+    auto http = std::make_unique<ConfigHttpServer>(server_->log());
+    const std::uint16_t httpPort = port == 0 ? 0 : static_cast<std::uint16_t>(port + 1);
+    std::string error;
+    // Without its document the rooms still work; the games answer from their cache.
+    if (http->Start(address, httpPort, options_.configPath, error))
+        http_ = std::move(http);
+    else
+        server_->log().Warning("no remote configuration served: " + error);
+}
+
 void EmbeddedRoomServer::Stop() {
+    if (http_) http_->Stop();
+    http_.reset();
     if (!server_) return;
     stop_ = true;
     if (thread_.joinable()) thread_.join();

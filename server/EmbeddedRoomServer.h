@@ -5,11 +5,14 @@
 #include <thread>
 
 #include "platform/net/IEmbeddedServer.h"
+#include "server/ConfigHttpServer.h"
 #include "server/RoomServer.h"
 
 namespace rh {
 
-// A room server on a thread of the game's process, for play without a configured server.
+// A room server on a thread of the game's process, for play without a configured server. With
+// a configuration document it also serves it over HTTP on the next port up (any free port when
+// the room port is picked by the system), where clients look for it.
 class EmbeddedRoomServer : public IEmbeddedServer {
 public:
     explicit EmbeddedRoomServer(ServerOptions options = {});
@@ -18,13 +21,17 @@ public:
     bool Start(const std::string& address, std::uint16_t port, std::string& error) override;
     void Stop() override;
     std::uint16_t port() const override { return port_; }
+    std::uint16_t configPort() const override { return http_ ? http_->port() : 0; }
 
     // The factory the app hands to the network client.
     static EmbeddedServerFactory Factory(ServerOptions options = {});
 
 private:
+    void StartConfigServer(const std::string& address, std::uint16_t port);
+
     ServerOptions options_;
     std::unique_ptr<RoomServer> server_;
+    std::unique_ptr<ConfigHttpServer> http_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::uint16_t port_ = 0;

@@ -11,7 +11,7 @@ Room::Room(std::string name, int maxPlayers, bool open, bool visible)
     : name_(std::move(name)), maxPlayers_(maxPlayers), open_(open), visible_(visible) {}
 
 bool Room::Joinable() const {
-    return open_ && visible_ && !Full() && nextActor_ <= NetIds::kMaxActorNumber;
+    return open_ && visible_ && !Full();
 }
 
 std::vector<std::int32_t> Room::Actors() const {
@@ -22,7 +22,15 @@ std::vector<std::int32_t> Room::Actors() const {
 }
 
 std::int32_t Room::Add(ServerPlayer* player) {
-    player->actor = nextActor_++;
+    // A room holds far fewer players than there are numbers, so a free one is always found; the
+    // number that left longest ago comes back first.
+    const auto inUse = [this](std::int32_t actor) {
+        return std::any_of(players_.begin(), players_.end(),
+                           [&](const ServerPlayer* p) { return p->actor == actor; });
+    };
+    while (inUse(nextActor_)) nextActor_ = nextActor_ % NetIds::kMaxActorNumber + 1;
+    player->actor = nextActor_;
+    nextActor_ = nextActor_ % NetIds::kMaxActorNumber + 1;
     player->room = this;
     players_.push_back(player);
     if (players_.size() == 1) master_ = player->actor;

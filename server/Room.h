@@ -37,10 +37,11 @@ public:
     const std::vector<ServerPlayer*>& players() const { return players_; }
     int playerCount() const { return static_cast<int>(players_.size()); }
     bool Full() const { return playerCount() >= maxPlayers_; }
-    bool Joinable() const;  // open, visible, not full, actor numbers left
+    bool Joinable() const;  // open, visible, not full
     std::vector<std::int32_t> Actors() const;
 
-    // Gives the player the next actor number; the first player becomes master.
+    // Gives the player the next actor number not in use, counting up and starting again at 1
+    // after the last one view ids can carry; the first player becomes master.
     std::int32_t Add(ServerPlayer* player);
     // Removes the player and its objects; hands the master role to the lowest actor left.
     // Returns the view ids removed. `masterChanged` tells whether the role moved.
@@ -54,6 +55,8 @@ public:
 
     // Position in the server's list of joinable rooms, -1 when not listed.
     int joinableIndex = -1;
+    std::uint32_t creatorAddress = 0;
+    std::uint64_t lastActivityMs = 0;  // a player joined or sent something
 
 private:
     std::string name_;

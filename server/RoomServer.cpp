@@ -13,14 +13,19 @@
 namespace rh {
 namespace {
 
-constexpr int kMaxEventsPerPoll = 100000;
 constexpr std::uint64_t kSweepPeriodMs = 500;
 constexpr std::uint64_t kTickUs = 500;
 constexpr std::int32_t kMaxSceneIndex = 10000;
-// ENet numbers peers with 12 bits, so one host serves at most this many connections.
-constexpr std::size_t kEnetPeerLimit = 4095;
+constexpr std::size_t kEnetPeerLimit = ServerOptions::kConnectionsPerListener;
+// An address that holds nothing is forgotten this long after it was last seen, so its join
+// budget is not reset by reconnecting.
+constexpr std::uint64_t kAddressMemoryMs = 60000;
 // What one I/O thread serves well on a shared port (its pass walks all of its connections).
 constexpr std::size_t kConnectionsPerIoThread = 2000;
+
+std::string Seconds(int ms) {
+    return std::to_string(ms / 1000) + " s";
+}
 
 std::string Describe(const ServerPlayer& p) {
     std::string s = "connection " + std::to_string(p.id);
@@ -54,7 +59,9 @@ std::uint8_t RoomFlagsOf(const Room& room) {
 }  // namespace
 
 RoomServer::RoomServer(ServerOptions options)
-    : options_(std::move(options)), log_(options_.logLevel), random_(std::random_device{}()) {}
+    : options_(std::move(options)), log_(options_.logLevel), random_(std::random_device{}()) {
+    log_.SetBudget(options_.logLinesPerSecond, options_.logBurst);
+}
 
 RoomServer::~RoomServer() {
     Stop();
@@ -78,10 +85,14 @@ bool RoomServer::Start(std::string& error) {
         error = "ENet failed to initialise";
         return false;
     }
-    const std::size_t wanted =
-        static_cast<std::size_t>(options_.maxRooms) * options_.maxPlayersPerRoom + 64;
+    const std::size_t wanted = options_.Connections();
     const bool shared = options_.threadedIo && options_.sharedPort;
     const std::size_t hostCount = HostCount(wanted, shared);
+    if (hostCount > static_cast<std::size_t>(ServerOptions::kMaxListeners)) {
+        error = std::to_string(wanted) + " connections need " + std::to_string(hostCount) +
+                " listeners; a server runs at most " + std::to_string(ServerOptions::kMaxListeners);
+        return false;
+    }
     if (!shared && options_.port != 0 && options_.port + hostCount - 1 > 65535) {
         error = "not enough ports above " + std::to_string(options_.port) + " for " +
                 std::to_string(hostCount) + " listeners";
@@ -95,7 +106,9 @@ bool RoomServer::Start(std::string& error) {
         // clients evenly on average.
         const std::size_t even = (wanted + hostCount - 1) / hostCount;
         const std::size_t peers = shared ? std::min(kEnetPeerLimit, 2 * even) : even;
-        auto host = ServerHost::Create(options_.address, port, peers, shared, error);
+        auto host = ServerHost::Create(options_.address, port, peers,
+                                       static_cast<std::size_t>(options_.maxConnectionsPerAddress),
+                                       shared, error);
         if (!host) {
             hosts_.clear();
             ports_.clear();
@@ -135,7 +148,7 @@ std::size_t RoomServer::HostCount(std::size_t connections, bool shared) const {
                                    ? static_cast<std::size_t>(options_.ioThreads)
                                    : std::min(cores, (connections + kConnectionsPerIoThread - 1) /
                                                          kConnectionsPerIoThread);
-    return std::max(needed, wanted);
+    return std::max(needed, std::min<std::size_t>(wanted, ServerOptions::kMaxListeners));
 }
 
 void RoomServer::Stop() {
@@ -157,6 +170,7 @@ void RoomServer::Stop() {
     players_.clear();
     rooms_.clear();
     joinable_.clear();
+    addresses_.clear();
     hosts_.clear();
     ports_.clear();
     log_.Info("room server stopped");
@@ -218,8 +232,16 @@ void RoomServer::Poll(int timeoutMs) {
     const std::uint64_t now = NowMs();
     if (now - lastSweepMs_ >= kSweepPeriodMs) {
         lastSweepMs_ = now;
-        KickSilentClients();
+        Sweep(now);
     }
+}
+
+void RoomServer::Sweep(std::uint64_t now) {
+    KickSilentClients(now);
+    ReapIdleConnections(now);
+    ReapIdleRooms(now);
+    ForgetQuietAddresses(now);
+    log_.ReportDropped();
 }
 
 void RoomServer::HandleEvent(HostEvent& event) {
@@ -252,8 +274,25 @@ void RoomServer::OnConnect(ENetPeer* peer, std::uint32_t connectId) {
                                                  options_.statesPerSecond, options_.stateBurst);
     player->host = HostOf(peer);
     player->connectId = connectId;
-    log_.Debug("connection " + std::to_string(player->id) + " opened");
+    player->address = peer->address.host;
+    AddressUse& use = UseOf(player->address);
+    use.lastSeenMs = player->connectedAtMs;
+    if (use.connections >= options_.maxConnectionsPerAddress) {
+        log_.Warning("connection " + std::to_string(player->id) + " from " +
+                     AddressText(player->address) + " refused: " + std::to_string(use.connections) +
+                     " connections from that address already");
+        player->host->Disconnect(peer, connectId, false);
+    } else {
+        ++use.connections;
+        player->counted = true;
+        log_.Debug("connection " + std::to_string(player->id) + " from " +
+                   AddressText(player->address) + " opened");
+    }
     players_[peer] = std::move(player);
+}
+
+AddressUse& RoomServer::UseOf(std::uint32_t address) {
+    return addresses_.try_emplace(address, options_.joinsPerMinute).first->second;
 }
 
 void RoomServer::OnDisconnect(ENetPeer* peer) {
@@ -261,20 +300,64 @@ void RoomServer::OnDisconnect(ENetPeer* peer) {
     if (it == players_.end()) return;
     ServerPlayer& player = *it->second;
     if (player.room) LeaveCurrentRoom(player);
+    if (player.counted) {
+        AddressUse& use = UseOf(player.address);
+        --use.connections;
+        use.lastSeenMs = NowMs();
+    }
     log_.Debug("connection " + std::to_string(player.id) + " closed");
     players_.erase(it);
 }
 
-void RoomServer::KickSilentClients() {
-    const std::uint64_t now = NowMs();
+void RoomServer::KickSilentClients(std::uint64_t now) {
     for (auto& [peer, player] : players_) {
-        if (player->welcomed ||
+        if (player->welcomed || !player->counted ||
             now - player->connectedAtMs < std::uint64_t(options_.helloTimeoutMs))
             continue;
         log_.Warning(Describe(*player) + " sent no hello; disconnecting");
         player->connectedAtMs = now;  // once per timeout, not every sweep
         player->host->Disconnect(peer, player->connectId, false);
     }
+}
+
+void RoomServer::ReapIdleConnections(std::uint64_t now) {
+    const auto limit = static_cast<std::uint64_t>(options_.idleTimeoutMs);
+    for (auto& [peer, player] : players_) {
+        if (!player->welcomed || now - player->lastMessageMs < limit) continue;
+        log_.Info(Describe(*player) + " sent nothing for " + Seconds(options_.idleTimeoutMs) +
+                  "; disconnecting");
+        player->lastMessageMs = now;  // once per timeout, not every sweep
+        player->host->Disconnect(peer, player->connectId, false);
+    }
+}
+
+void RoomServer::ReapIdleRooms(std::uint64_t now) {
+    const auto limit = static_cast<std::uint64_t>(options_.roomIdleTimeoutMs);
+    std::vector<Room*> idle;
+    for (auto& [name, room] : rooms_) {
+        if (now - room->lastActivityMs >= limit) idle.push_back(room.get());
+    }
+    for (Room* room : idle) {
+        log_.Info(room->name() + " closed: nothing heard for " +
+                  Seconds(options_.roomIdleTimeoutMs));
+        CloseRoom(*room);
+    }
+}
+
+void RoomServer::CloseRoom(Room& room) {
+    // The last one out erases the room, so walk a copy.
+    const std::vector<ServerPlayer*> players = room.players();
+    for (ServerPlayer* p : players) {
+        LeaveCurrentRoom(*p);
+        Send(*p, Simple(MsgType::RoomLeft));
+    }
+}
+
+void RoomServer::ForgetQuietAddresses(std::uint64_t now) {
+    std::erase_if(addresses_, [now](const auto& entry) {
+        const AddressUse& use = entry.second;
+        return use.connections == 0 && use.rooms == 0 && now - use.lastSeenMs >= kAddressMemoryMs;
+    });
 }
 
 void RoomServer::Drop(ServerPlayer& player, const char* type, const std::string& why) {
@@ -295,6 +378,7 @@ void RoomServer::OnReceive(ENetPeer* peer, const ENetPacket* packet) {
     const auto it = players_.find(peer);
     if (it == players_.end()) return;
     ServerPlayer& player = *it->second;
+    if (!player.counted) return;  // refused; its disconnect is on the way
     ++counters_.received;
     std::string error;
     const auto m = NetMessage::Decode(packet->data, packet->dataLength, &error);
@@ -311,6 +395,8 @@ void RoomServer::OnReceive(ENetPeer* peer, const ENetPacket* packet) {
         Drop(player, NetMessage::TypeName(m->type), "no hello yet");
         return;
     }
+    player.lastMessageMs = NowMs();
+    if (player.room) player.room->lastActivityMs = player.lastMessageMs;
     Dispatch(player, *m);
 }
 
@@ -398,8 +484,14 @@ void RoomServer::HandleJoinRandom(ServerPlayer& player) {
         Drop(player, "JoinRandom", "already in a room");
         return;
     }
+    // Only a join that happens counts against the address's budget.
     if (joinable_.empty()) {
         Send(player, WithReason(MsgType::JoinRandomFailed, "no open room"));
+        return;
+    }
+    std::string why;
+    if (!MayJoin(player, why)) {
+        Send(player, WithReason(MsgType::JoinRandomFailed, why));
         return;
     }
     std::uniform_int_distribution<std::size_t> pick(0, joinable_.size() - 1);
@@ -422,17 +514,42 @@ void RoomServer::HandleCreateRoom(ServerPlayer& player, const NetMessage& m) {
         Send(player, WithReason(MsgType::CreateRoomFailed, "the server is full"));
         return;
     }
+    AddressUse& use = UseOf(player.address);
+    if (use.rooms >= options_.maxRoomsPerAddress) {
+        Drop(
+            player, "CreateRoom",
+            AddressText(player.address) + " already holds " + std::to_string(use.rooms) + " rooms");
+        Send(player, WithReason(MsgType::CreateRoomFailed, "too many rooms from your address"));
+        return;
+    }
+    std::string why;
+    if (!MayJoin(player, why)) {
+        Send(player, WithReason(MsgType::CreateRoomFailed, why));
+        return;
+    }
+    ++use.rooms;
     std::string name = "room-" + std::to_string(nextRoomNumber_++);
     auto room = std::make_unique<Room>(name, m.number == 0 ? limit : m.number,
                                        (m.flags & NetMessage::kFlagOpen) != 0,
                                        (m.flags & NetMessage::kFlagVisible) != 0);
+    room->creatorAddress = player.address;
     Room& ref = *room;
     rooms_[name] = std::move(room);
     log_.Debug(Describe(player) + " created " + name);
     JoinRoom(player, ref, true);
 }
 
+bool RoomServer::MayJoin(ServerPlayer& player, std::string& why) {
+    if (UseOf(player.address).joins.Allow(NowMs())) return true;
+    Drop(player, "join",
+         "over " + std::to_string(options_.joinsPerMinute) + " joins a minute from " +
+             AddressText(player.address));
+    why = "too many joins from your address; try again in a minute";
+    return false;
+}
+
 void RoomServer::JoinRoom(ServerPlayer& player, Room& room, bool created) {
+    room.lastActivityMs = NowMs();
     const std::int32_t actor = room.Add(&player);
     NetMessage joined = Simple(MsgType::RoomJoined);
     joined.name = room.name();
@@ -474,6 +591,7 @@ void RoomServer::LeaveCurrentRoom(ServerPlayer& player) {
     if (room.players().empty()) {
         UpdateJoinable(room);  // unlists it
         log_.Debug(room.name() + " closed: empty");
+        --UseOf(room.creatorAddress).rooms;
         rooms_.erase(room.name());
         return;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/net/NetMessage.h"
+#include "server/AddressUse.h"
 #include "server/Room.h"
 #include "server/ServerHost.h"
 #include "server/ServerLog.h"
@@ -72,7 +73,15 @@ private:
     void OnReceive(ENetPeer* peer, const ENetPacket* packet);
     void Dispatch(ServerPlayer& player, const NetMessage& m);
     void Drop(ServerPlayer& player, const char* type, const std::string& why);
-    void KickSilentClients();
+    void Sweep(std::uint64_t now);
+    void KickSilentClients(std::uint64_t now);
+    void ReapIdleConnections(std::uint64_t now);
+    void ReapIdleRooms(std::uint64_t now);
+    void ForgetQuietAddresses(std::uint64_t now);
+    AddressUse& UseOf(std::uint32_t address);
+    // A join (create or random) within the address's budget; says why not otherwise.
+    bool MayJoin(ServerPlayer& player, std::string& why);
+    void CloseRoom(Room& room);
 
     void HandleHello(ServerPlayer& player, const NetMessage& m);
     void HandleJoinRandom(ServerPlayer& player);
@@ -104,6 +113,7 @@ private:
     std::unordered_map<ENetPeer*, std::unique_ptr<ServerPlayer>> players_;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;
     std::vector<Room*> joinable_;
+    std::unordered_map<std::uint32_t, AddressUse> addresses_;
     std::mt19937 random_;
     std::uint32_t nextConnectionId_ = 1;
     std::uint64_t nextRoomNumber_ = 1;

@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+
+#include "platform/net/EnetLibrary.h"
 
 namespace rh {
 namespace {
@@ -14,8 +17,10 @@ namespace {
 // Thousands of clients' datagrams can arrive between two passes; ENet's default socket buffer
 // holds a few hundred. The kernel caps this at its configured maximum.
 constexpr int kSocketBufferBytes = 8 * 1024 * 1024;
-// The longest an I/O thread goes without a full ENet service (resends, pings, timeouts).
+// The longest an I/O thread goes without a full ENet service (resends, pings, timeouts); with
+// nobody connected only handshakes need it, and a datagram wakes the thread anyway.
 constexpr int kUpkeepMs = 5;
+constexpr int kIdleUpkeepMs = 1000;
 
 std::uint64_t NowUs() {
     using namespace std::chrono;
@@ -44,7 +49,8 @@ ENetHost* CreateShared(const ENetAddress& address, std::size_t peers) {
 }  // namespace
 
 std::unique_ptr<ServerHost> ServerHost::Create(const std::string& address, std::uint16_t port,
-                                               std::size_t peers, bool shared, std::string& error) {
+                                               std::size_t peers, std::size_t perAddress,
+                                               bool shared, std::string& error) {
     ENetAddress a{};
     if (enet_address_set_host_ip(&a, address.c_str()) != 0) {
         error = "not an IP address: " + address;
@@ -56,6 +62,9 @@ std::unique_ptr<ServerHost> ServerHost::Create(const std::string& address, std::
         error = "cannot listen on " + address + ":" + std::to_string(port) + " (port in use?)";
         return nullptr;
     }
+    EnetLibrary::LimitTransport(host);
+    // Refused before a peer is set up, so a flood of connects from one host costs little.
+    host->duplicatePeers = std::min<std::size_t>(perAddress, ENET_PROTOCOL_MAXIMUM_PEER_ID);
     enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
     enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
     return std::unique_ptr<ServerHost>(new ServerHost(host));
@@ -184,6 +193,10 @@ void ServerHost::StartThread(std::uint64_t tickUs, std::function<void()> arrived
 void ServerHost::StopThread() {
     if (!thread_.joinable()) return;
     stop_ = true;
+    // Out of its poll now rather than at its next upkeep.
+    const std::uint64_t one = 1;
+    if (wakeFd_ >= 0) [[maybe_unused]]
+        const auto n = write(wakeFd_, &one, sizeof one);
     thread_.join();
 }
 
@@ -204,7 +217,8 @@ void ServerHost::RunThread(std::uint64_t tickUs) {
         const std::uint64_t since = NowUs() - last;
         if (since < tickUs) std::this_thread::sleep_for(std::chrono::microseconds(tickUs - since));
         pollfd fds[2] = {{host_->socket, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        poll(fds, wakeFd_ >= 0 ? 2 : 1, kUpkeepMs);
+        const int upkeepMs = host_->connectedPeers > 0 ? kUpkeepMs : kIdleUpkeepMs;
+        poll(fds, wakeFd_ >= 0 ? 2 : 1, upkeepMs);
         if (fds[1].revents & POLLIN) {
             std::uint64_t count = 0;
             [[maybe_unused]] const auto n = read(wakeFd_, &count, sizeof count);
@@ -216,7 +230,7 @@ void ServerHost::RunThread(std::uint64_t tickUs) {
         // waiting needs no flush of its own, and one without reads nothing. Resends, pings and
         // timeouts are only checked by a service call, so one runs at least every upkeep period.
         const bool readable = (fds[0].revents & POLLIN) != 0;
-        if (readable || last - lastServiceUs >= kUpkeepMs * 1000) {
+        if (readable || last - lastServiceUs >= static_cast<std::uint64_t>(upkeepMs) * 1000) {
             lastServiceUs = last;
             Receive(batch, 4);
         } else if (queued) {

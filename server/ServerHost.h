@@ -35,8 +35,10 @@ class ServerHost {
 public:
     // Binds; null (with `error`) when the port cannot be had. A `shared` host's port can be
     // bound by further shared hosts of this process, the kernel spreading clients over them.
+    // ENet itself ignores a connect from an address holding `perAddress` of this host's peers.
     static std::unique_ptr<ServerHost> Create(const std::string& address, std::uint16_t port,
-                                              std::size_t peers, bool shared, std::string& error);
+                                              std::size_t peers, std::size_t perAddress,
+                                              bool shared, std::string& error);
     ~ServerHost();
 
     std::uint16_t port() const { return port_; }

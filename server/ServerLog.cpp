@@ -1,5 +1,6 @@
 #include "server/ServerLog.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace rh {
@@ -14,9 +15,53 @@ void ServerLog::SetSink(Sink sink) {
     sink_ = std::move(sink);
 }
 
+void ServerLog::SetBudget(double linesPerSecond, double burst) {
+    std::lock_guard lock(mutex_);
+    budget_.emplace(linesPerSecond, burst);
+}
+
+void ServerLog::SetClock(std::function<std::uint64_t()> nowMs) {
+    std::lock_guard lock(mutex_);
+    clock_ = std::move(nowMs);
+}
+
+std::uint64_t ServerLog::NowMs() const {
+    if (clock_) return clock_();
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 void ServerLog::Write(ServerLogLevel level, const std::string& line) {
     std::lock_guard lock(mutex_);
     if (level < level_) return;
+    if (budget_ && !budget_->Allow(NowMs())) {
+        ++dropped_;
+        ++droppedTotal_;
+        return;
+    }
+    EmitDroppedCount();
+    Emit(level, line);
+}
+
+void ServerLog::ReportDropped() {
+    std::lock_guard lock(mutex_);
+    EmitDroppedCount();
+}
+
+std::uint64_t ServerLog::droppedLines() const {
+    std::lock_guard lock(mutex_);
+    return droppedTotal_;
+}
+
+void ServerLog::EmitDroppedCount() {
+    if (dropped_ == 0) return;
+    Emit(ServerLogLevel::Warning,
+         "log over its budget: " + std::to_string(dropped_) + " lines dropped");
+    dropped_ = 0;
+}
+
+void ServerLog::Emit(ServerLogLevel level, const std::string& line) {
     if (sink_) {
         sink_(level, line);
         return;

@@ -1,77 +1,178 @@
 #include "server/ServerOptions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 
 namespace rh {
 namespace {
 
-bool ParseInt(const std::string& text, long min, long max, long& out) {
-    long value = 0;
+constexpr std::size_t kLobbyMargin = 64;
+
+// One option: its name, what its value looks like, and how it is stored.
+struct OptionSpec {
+    const char* name;
+    const char* value;  // for the usage text
+    const char* help;
+    // Stores the value, or returns why it cannot.
+    std::function<std::optional<std::string>(ServerOptions&, const std::string&)> apply;
+};
+
+bool ParseLong(const std::string& text, long& out) {
     const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || value < min || value > max) return false;
-    out = value;
-    return true;
+    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+// A whole number from `min` to `max`, scaled by `scale` into `field`.
+template <class T>
+OptionSpec Number(const char* name, const char* value, const char* help, long min, long max,
+                  T ServerOptions::*field, long scale = 1) {
+    return {name, value, help,
+            [=](ServerOptions& o, const std::string& text) -> std::optional<std::string> {
+                long n = 0;
+                if (!ParseLong(text, n) || n < min || n > max)
+                    return "expected " + std::to_string(min) + " to " + std::to_string(max) +
+                           ", got " + text;
+                o.*field = static_cast<T>(n * scale);
+                return std::nullopt;
+            }};
+}
+
+OptionSpec Port(const char* name, const char* help, std::uint16_t ServerOptions::*field) {
+    return {name, "P", help,
+            [=](ServerOptions& o, const std::string& text) -> std::optional<std::string> {
+                long n = 0;
+                if (!ParseLong(text, n) || n < 0 || n > 65535) return "not a port number: " + text;
+                o.*field = static_cast<std::uint16_t>(n);
+                return std::nullopt;
+            }};
+}
+
+OptionSpec Text(const char* name, const char* value, const char* help,
+                std::string ServerOptions::*field) {
+    return {name, value, help,
+            [=](ServerOptions& o, const std::string& text) -> std::optional<std::string> {
+                o.*field = text;
+                return std::nullopt;
+            }};
+}
+
+const std::vector<OptionSpec>& Specs() {
+    static const std::vector<OptionSpec> specs = {
+        Text("--address", "A", "IP address to listen on (127.0.0.1)", &ServerOptions::address),
+        Port("--port", "room server port, 0 for any free one (27850)", &ServerOptions::port),
+        Number("--max-rooms", "N", "rooms at most (1000)", 1, 1000000, &ServerOptions::maxRooms),
+        Number("--max-players-per-room", "N", "players per room at most (2)", 1, 255,
+               &ServerOptions::maxPlayersPerRoom),
+        Text("--config", "FILE", "remote configuration document to serve at /config",
+             &ServerOptions::configPath),
+        Port("--http-port", "port of the configuration endpoint (27851)", &ServerOptions::httpPort),
+        {"--log-level", "L", "debug, info, warning or error (info)",
+         [](ServerOptions& o, const std::string& text) -> std::optional<std::string> {
+             const auto level = ServerLog::ParseLevel(text);
+             if (!level) return "expected debug, info, warning or error, got " + text;
+             o.logLevel = *level;
+             return std::nullopt;
+         }},
+        Number("--io-threads", "N", "network I/O threads, 0 for one per 2000 connections (0)", 0,
+               ServerOptions::kMaxListeners, &ServerOptions::ioThreads),
+        Number("--max-connections-per-address", "N", "connections from one address (16)", 1,
+               ServerOptions::kConnectionsPerListener, &ServerOptions::maxConnectionsPerAddress),
+        Number("--max-rooms-per-address", "N", "rooms created from one address at once (4)", 1,
+               1000000, &ServerOptions::maxRoomsPerAddress),
+        Number("--joins-per-minute", "N", "rooms created or joined per address and minute (30)", 1,
+               100000, &ServerOptions::joinsPerMinute),
+        Number("--idle-timeout", "S", "seconds a connection may send nothing (600)", 1, 86400,
+               &ServerOptions::idleTimeoutMs, 1000),
+        Number("--room-idle-timeout", "S", "seconds a room may hear nothing (300)", 1, 86400,
+               &ServerOptions::roomIdleTimeoutMs, 1000),
+        Number("--log-lines-per-second", "N", "log lines a second over a burst of 10 s (50)", 1,
+               100000, &ServerOptions::logLinesPerSecond),
+        Number("--http-max-connections", "N", "open configuration connections at most (64)", 1,
+               10000, &ServerOptions::httpMaxConnections),
+        Number("--http-timeout", "S", "seconds an HTTP client has for each request (5)", 1, 300,
+               &ServerOptions::httpTimeoutMs, 1000),
+    };
+    return specs;
+}
+
+const OptionSpec* Find(const std::string& name) {
+    for (const OptionSpec& spec : Specs()) {
+        if (name == spec.name) return &spec;
+    }
+    return nullptr;
+}
+
+// Settings that are fine alone but not together.
+std::optional<std::string> CheckTogether(const ServerOptions& o) {
+    const std::size_t most = static_cast<std::size_t>(ServerOptions::kMaxListeners) *
+                             ServerOptions::kConnectionsPerListener;
+    if (o.Connections() > most)
+        return "--max-rooms " + std::to_string(o.maxRooms) + " with " +
+               std::to_string(o.maxPlayersPerRoom) + " players per room needs " +
+               std::to_string(o.Connections()) + " connections; one server holds at most " +
+               std::to_string(most);
+    return std::nullopt;
 }
 
 }  // namespace
 
-const char* ServerOptions::Usage() {
-    return "usage: roadhop-server [--address A] [--port P] [--max-rooms N]\n"
-           "                      [--max-players-per-room N] [--config FILE] [--http-port P]\n"
-           "                      [--log-level debug|info|warning|error] [--io-threads N]\n";
+std::size_t ServerOptions::Connections() const {
+    return static_cast<std::size_t>(maxRooms) * static_cast<std::size_t>(maxPlayersPerRoom) +
+           kLobbyMargin;
+}
+
+std::string ServerOptions::Usage() {
+    std::string text = "usage: roadhop-server [--key value | --key=value]...\n";
+    for (const OptionSpec& spec : Specs()) {
+        std::string left = std::string("  ") + spec.name + " " + spec.value;
+        left.resize(std::max<std::size_t>(left.size() + 1, 36), ' ');
+        text += left + spec.help + "\n";
+    }
+    text += "  --help                            this text\n";
+    return text;
 }
 
 std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>& args,
                                                   std::string& error) {
     ServerOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& key = args[i];
-        if (i + 1 >= args.size()) {
-            error = "option " + key + " needs a value";
+        std::string key = args[i];
+        if (key == "--help" || key == "-h") {
+            o.help = true;
+            continue;
+        }
+        if (key.rfind("--", 0) != 0) {
+            error = "unexpected argument '" + key + "' (options start with --)";
             return std::nullopt;
         }
-        const std::string& value = args[++i];
-        long n = 0;
-        if (key == "--address") {
-            o.address = value;
-        } else if (key == "--port" || key == "--http-port") {
-            if (!ParseInt(value, 0, 65535, n)) {
-                error = key + ": not a port number: " + value;
-                return std::nullopt;
-            }
-            (key == "--port" ? o.port : o.httpPort) = static_cast<std::uint16_t>(n);
-        } else if (key == "--max-rooms") {
-            if (!ParseInt(value, 1, 1000000, n)) {
-                error = "--max-rooms: expected 1 to 1000000, got " + value;
-                return std::nullopt;
-            }
-            o.maxRooms = static_cast<int>(n);
-        } else if (key == "--max-players-per-room") {
-            if (!ParseInt(value, 1, 255, n)) {
-                error = "--max-players-per-room: expected 1 to 255, got " + value;
-                return std::nullopt;
-            }
-            o.maxPlayersPerRoom = static_cast<int>(n);
-        } else if (key == "--io-threads") {
-            if (!ParseInt(value, 0, 64, n)) {
-                error = "--io-threads: expected 0 (automatic) to 64, got " + value;
-                return std::nullopt;
-            }
-            o.ioThreads = static_cast<int>(n);
-        } else if (key == "--config") {
-            o.configPath = value;
-        } else if (key == "--log-level") {
-            const auto level = ServerLog::ParseLevel(value);
-            if (!level) {
-                error = "--log-level: expected debug, info, warning or error, got " + value;
-                return std::nullopt;
-            }
-            o.logLevel = *level;
-        } else {
+        std::optional<std::string> value;
+        if (const auto eq = key.find('='); eq != std::string::npos) {
+            value = key.substr(eq + 1);
+            key.resize(eq);
+        }
+        const OptionSpec* spec = Find(key);
+        if (!spec) {
             error = "unknown option " + key;
             return std::nullopt;
         }
+        if (!value) {
+            if (i + 1 >= args.size()) {
+                error = "option " + key + " needs a value";
+                return std::nullopt;
+            }
+            value = args[++i];
+        }
+        if (const auto why = spec->apply(o, *value)) {
+            error = key + ": " + *why;
+            return std::nullopt;
+        }
+    }
+    o.logBurst = o.logLinesPerSecond * 10.0;
+    if (const auto why = CheckTogether(o)) {
+        error = *why;
+        return std::nullopt;
     }
     return o;
 }

@@ -11,6 +11,11 @@ namespace rh {
 
 // Everything the room server can be told at start.
 struct ServerOptions {
+    // One ENet host serves at most this many connections, and a server runs at most
+    // kMaxListeners hosts (one I/O thread each when threaded).
+    static constexpr int kConnectionsPerListener = 4095;
+    static constexpr int kMaxListeners = 64;
+
     std::string address = "127.0.0.1";
     std::uint16_t port = 27850;  // 0 picks a free port
     int maxRooms = 1000;
@@ -30,6 +35,24 @@ struct ServerOptions {
     double stateBurst = 60.0;
     int maxObjectsPerPlayer = 64;
     int helloTimeoutMs = 5000;
+
+    // What one source address may hold, so one host cannot take the slots of everybody else.
+    int maxConnectionsPerAddress = 16;
+    int maxRoomsPerAddress = 4;
+    int joinsPerMinute = 30;  // rooms created and joined, per address
+    // A connection that sends nothing this long is closed; a room none of whose players sent
+    // anything this long is closed too.
+    int idleTimeoutMs = 600000;
+    int roomIdleTimeoutMs = 300000;
+    // The whole log's budget; what goes over it is counted and the count logged.
+    double logLinesPerSecond = 50.0;
+    double logBurst = 500.0;
+
+    // The configuration endpoint: open connections at most, and the time a client has to send
+    // a whole request (and, kept alive, the next one).
+    int httpMaxConnections = 64;
+    int httpTimeoutMs = 5000;
+
     // Each listening port's network I/O on a thread of its own (the standalone server); the
     // room logic stays on the thread that calls Poll. Off, Poll does everything (embedded, tests).
     bool threadedIo = false;
@@ -39,10 +62,16 @@ struct ServerOptions {
     bool sharedPort = false;
     int ioThreads = 0;
 
-    // Parses the command line (argv[0] excluded). On a bad option returns nothing and says why.
+    bool help = false;  // --help was given
+
+    // The connections the rooms need, plus a margin for the lobby.
+    std::size_t Connections() const;
+
+    // Parses the command line (argv[0] excluded), "--key value" or "--key=value". On a bad
+    // option returns nothing and says why.
     static std::optional<ServerOptions> Parse(const std::vector<std::string>& args,
                                               std::string& error);
-    static const char* Usage();
+    static std::string Usage();
 };
 
 }  // namespace rh

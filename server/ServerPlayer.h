@@ -27,6 +27,9 @@ struct ServerPlayer {
     std::uint32_t connectId = 0;  // tells this connection from a later one in the same slot
     std::uint32_t id;             // for log lines; never reused while the server runs
     std::uint64_t connectedAtMs;
+    std::uint64_t lastMessageMs = connectedAtMs;
+    std::uint32_t address = 0;  // IPv4, network order
+    bool counted = false;       // holds one of its address's connections; false when refused
     bool welcomed = false;
     bool inLobby = false;
     Room* room = nullptr;

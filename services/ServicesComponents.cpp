@@ -2,7 +2,10 @@
 
 #include "platform/assets/ComponentRegistry.h"
 #include "services/AdsInitializer.h"
+#include "services/CheckConnection.h"
+#include "services/GameVersionManager.h"
 #include "services/InterstitialAd.h"
+#include "services/RemoteConfigManager.h"
 #include "services/RewardedAdsButton.h"
 #include "services/RewardedAdsMenu.h"
 #include "services/ScreenSafeArea.h"
@@ -17,6 +20,9 @@ void RegisterServicesComponents(ComponentRegistry& registry) {
     registry.Register<InterstitialAd>("InterstitialAd");
     registry.Register<ScreenSafeArea>("ScreenSafeArea");
     registry.Register<ScreenShot>("ScreenShot");
+    registry.Register<RemoteConfigManager>("RemoteConfigManager");
+    registry.Register<GameVersionManager>("GameVersionManager");
+    registry.Register<CheckConnection>("CheckConnection");
 }
 
 }  // namespace rh

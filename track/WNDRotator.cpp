@@ -1,13 +1,23 @@
 #include "track/WNDRotator.h"
 
+#include "online/OnlineEventManager.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace rh {
 
 void WNDRotator::Start() {
-    // Online, the race start (the match's hub) turns it on through StartRotating.
-    isRotate = engine().scenes().ActiveSceneIndex() != kOnlineScene;
+    if (engine().scenes().ActiveSceneIndex() == kOnlineScene) {
+        // Online, the scenery waits for the race start.
+        OEM = engine().FindObjectOfType<OnlineEventManager>();
+        if (OEM)
+            OEM->startGame.AddListener(this, &WNDRotator::StartRotating);
+        else
+            log().Error("WNDRotator on " + gameObject().name + ": no OnlineEventManager");
+        isRotate = false;
+    } else {
+        isRotate = true;
+    }
 
     if (auto* rb = gameObject().GetComponent<Rigidbody>(); rb && rb->isKinematic()) body_ = rb;
     speed = engine().random().Range(1.8f, 2.3f);

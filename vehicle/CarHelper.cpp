@@ -27,6 +27,9 @@ namespace {
 const Vector3 kJumpForce{0.0f, 500000.0f, 0.0f};
 constexpr float kFanForce = 1000000.0f;
 constexpr float kFlipCooldown = 3.0f;
+// The air push was tuned at 60 frames a second, one push a frame; it is scaled by the frame's
+// share of that so a second of holding gains the same speed at any frame rate.
+constexpr float kTurboFrameTime = 1.0f / 60.0f;
 
 std::string Describe(const Vector3& v) {
     return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) +
@@ -174,10 +177,11 @@ void CarHelper::AirMoves() {
         rb->MoveRotation(rb->rotation() * EulerDegrees(andgularVelocity * -dt));
     if (turnDirection.x > 0.0f && !isGround)
         rb->MoveRotation(rb->rotation() * EulerDegrees(andgularVelocity * dt));
+    const float push = turboForce * dt / kTurboFrameTime;
     if (player.Speed()->ReadValue<float>() == 1.0f && !isGround)
-        rb->AddForce(transform().forward() * turboForce);
+        rb->AddForce(transform().forward() * push);
     if (player.Stop()->ReadValue<float>() == 1.0f && !isGround)
-        rb->AddForce(transform().forward() * -turboForce);
+        rb->AddForce(transform().forward() * -push);
     if (player.Jump()->WasPressedThisFrame() && isGround) {
         rb->AddForce(kJumpForce);
         if (jumpSfx) jumpSfx->Play();

@@ -25,7 +25,9 @@ Engine::~Engine() {
     systems_.clear();
 }
 
-void Engine::SetAssetRoot(const std::string& root) { assets_->SetRoot(root); }
+void Engine::SetAssetRoot(const std::string& root) {
+    assets_->SetRoot(root);
+}
 
 void Engine::Post(std::function<void()> fn) {
     std::lock_guard lock(postMutex_);
@@ -351,6 +353,7 @@ bool Engine::LoadSceneNow(int index) {
         log_.Error("scene " + std::to_string(index) + " was only partly built");
         return false;
     }
+    log_.Info("scene " + std::to_string(index) + " loaded");
     return true;
 }
 

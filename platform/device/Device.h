@@ -25,6 +25,8 @@ public:
     // Pixels, lower-left origin.
     Rect safeArea() const;
     NetworkReachability internetReachability() const;
+    // Airplane mode: no reachability until switched back (tests, and --no-internet).
+    void SetNoInternet(bool none) { noInternet_ = none; }
     void OpenURL(const std::string& url);
     void Quit();
 

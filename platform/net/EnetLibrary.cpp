@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/net/WireLimits.h"
+
 namespace rh {
 
 bool EnetLibrary::Ensure() {
@@ -14,6 +16,11 @@ bool EnetLibrary::Ensure() {
         return true;
     }();
     return ok;
+}
+
+void EnetLibrary::LimitTransport(ENetHost* host) {
+    host->maximumPacketSize = WireLimits::kMaxPacketBytes;
+    host->maximumWaitingData = WireLimits::kMaxWaitingBytes;
 }
 
 }  // namespace rh

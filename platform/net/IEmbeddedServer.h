@@ -16,6 +16,8 @@ public:
     virtual bool Start(const std::string& address, std::uint16_t port, std::string& error) = 0;
     virtual void Stop() = 0;
     virtual std::uint16_t port() const = 0;
+    // The HTTP port of its remote configuration document; 0 when it serves none.
+    virtual std::uint16_t configPort() const { return 0; }
 };
 
 using EmbeddedServerFactory = std::function<std::unique_ptr<IEmbeddedServer>()>;

@@ -1,6 +1,8 @@
 #include "platform/net/NetBehaviour.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetworkView.h"
 
@@ -24,7 +26,13 @@ NetworkView* NetBehaviour::networkView() const {
 
 bool NetBehaviour::IsMine() const {
     const NetworkView* view = networkView();
-    return !view || view->IsMine();
+    if (view) return view->IsMine();
+    // Nothing without a view belongs to anyone on the network; say so once per behaviour.
+    if (!warnedNoView_) {
+        warnedNoView_ = true;
+        log().Warning(gameObject().name + ": IsMine asked without a NetworkView; answering false");
+    }
+    return false;
 }
 
 }  // namespace rh

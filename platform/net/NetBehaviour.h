@@ -19,8 +19,11 @@ public:
     NetClient* net() const;
     // The network view on this object, or null.
     NetworkView* networkView() const;
-    // True when this device controls the object (also when it has no view or no network).
+    // True when this device controls the object (also with no network); false without a view.
     bool IsMine() const;
+
+private:
+    mutable bool warnedNoView_ = false;
 };
 
 }  // namespace rh

@@ -64,6 +64,20 @@ bool NetClient::ConnectUsingSettings() {
     return Connect(net);
 }
 
+std::string NetClient::ServerConfigUrl() const {
+    if (embedded_ && embedded_->configPort() != 0)
+        return "http://127.0.0.1:" + std::to_string(embedded_->configPort()) + "/config";
+    NetSettings net;
+    const std::string server = engine().settings().Get("server", "");
+    if (server.empty()) {
+        net.port = static_cast<std::uint16_t>(
+            engine().settings().GetInt("embedded-port", NetSettings::kDefaultPort));
+    } else if (!ParseServerSetting(server, net)) {
+        return "";
+    }
+    return "http://" + net.address + ":" + std::to_string(net.port + 1) + "/config";
+}
+
 bool NetClient::StartOrFindEmbeddedServer(NetSettings& settings) {
     settings.address = "127.0.0.1";
     const int wanted = engine().settings().GetInt("embedded-port", NetSettings::kDefaultPort);
@@ -140,12 +154,23 @@ GameObject* NetClient::Instantiate(const std::string& templatePath, const Vector
         engine().log().Warning("net: spawn of '" + templatePath + "' ignored: out of view ids");
         return nullptr;
     }
-    GameObject* object = SpawnCopy(templatePath, LocalActorNumber(), viewId, position, rotation);
-    if (!object) return nullptr;
     NetState pose;
     pose.position = position;
     pose.rotation = rotation;
-    session_.SendSpawn(viewId, templatePath, pose);
+    // Checked before anything is built: a copy the others never get must not exist here.
+    std::string why;
+    if (!NetSession::SpawnEncodes(viewId, templatePath, pose, why)) {
+        engine().log().Error("net: spawn of '" + templatePath + "' refused: " + why);
+        return nullptr;
+    }
+    GameObject* object = SpawnCopy(templatePath, LocalActorNumber(), viewId, position, rotation);
+    if (!object) return nullptr;
+    if (!session_.SendSpawn(viewId, templatePath, pose)) {
+        engine().log().Error("net: spawn of '" + templatePath + "' could not be sent; removed");
+        spawned_.erase(viewId);
+        engine().Destroy(object);
+        return nullptr;
+    }
     return object;
 }
 

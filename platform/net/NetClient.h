@@ -36,6 +36,10 @@ public:
         embeddedFactory_ = std::move(factory);
     }
     IEmbeddedServer* embeddedServer() const { return embedded_.get(); }
+    // Where the server this game plays on serves its remote configuration: on the next port up
+    // from its room port (the embedded server's own HTTP port when this process hosts it).
+    // Empty with a bad "server" setting.
+    std::string ServerConfigUrl() const;
 
     // Connection and lobby.
     bool Connect(const NetSettings& settings);

@@ -50,6 +50,7 @@ bool NetSession::Connect(const NetSettings& settings) {
         Warn("connect failed: cannot open a socket");
         return false;
     }
+    EnetLibrary::LimitTransport(host_);
     ENetAddress address{};
     if (enet_address_set_host(&address, settings.address.c_str()) != 0) {
         Warn("connect failed: cannot resolve server address '" + settings.address + "'");
@@ -63,7 +64,7 @@ bool NetSession::Connect(const NetSettings& settings) {
         return false;
     }
     enet_peer_timeout(peer_, 32, 3000, 8000);
-    pendingDisconnect_ = false;
+    // A disconnection asked for just before still gets its callback on the next Service.
     return true;
 }
 
@@ -340,13 +341,23 @@ bool NetSession::SendRpc(std::int32_t viewId, const std::string& method, NetTarg
     return Send(m);
 }
 
-bool NetSession::SendSpawn(std::int32_t viewId, const std::string& path, const NetState& pose) {
-    if (!Require(inRoom_, "spawn", "not in a room")) return false;
+NetMessage NetSession::SpawnMessage(std::int32_t viewId, const std::string& path,
+                                    const NetState& pose) {
     NetMessage m = Simple(MsgType::Spawn);
     m.viewId = viewId;
     m.path = path;
     m.state = pose;
-    return Send(m);
+    return m;
+}
+
+bool NetSession::SpawnEncodes(std::int32_t viewId, const std::string& path, const NetState& pose,
+                              std::string& error) {
+    return !SpawnMessage(viewId, path, pose).Encode(&error).empty();
+}
+
+bool NetSession::SendSpawn(std::int32_t viewId, const std::string& path, const NetState& pose) {
+    if (!Require(inRoom_, "spawn", "not in a room")) return false;
+    return Send(SpawnMessage(viewId, path, pose));
 }
 
 bool NetSession::SendDespawn(std::int32_t viewId) {

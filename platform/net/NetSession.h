@@ -52,6 +52,9 @@ public:
     bool SendRpc(std::int32_t viewId, const std::string& method, NetTarget target,
                  const NetPayload& args);
     bool SendSpawn(std::int32_t viewId, const std::string& path, const NetState& pose);
+    // Whether the encoder takes this spawn (path length, finite position, unit rotation).
+    static bool SpawnEncodes(std::int32_t viewId, const std::string& path, const NetState& pose,
+                             std::string& error);
     bool SendDespawn(std::int32_t viewId);
     bool SendLoadScene(std::int32_t sceneIndex);
     bool SendState(std::int32_t viewId, const NetState& state);
@@ -79,6 +82,8 @@ private:
     bool Send(const NetMessage& m, std::uint8_t channel = NetMessage::kReliableChannel,
               bool reliable = true);
     bool Require(bool condition, const char* request, const char* why);
+    static NetMessage SpawnMessage(std::int32_t viewId, const std::string& path,
+                                   const NetState& pose);
     void OnPacket(const std::uint8_t* data, std::size_t size);
     void DispatchQueued();
     void Dispatch(const NetMessage& m);

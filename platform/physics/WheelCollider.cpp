@@ -141,7 +141,17 @@ bool WheelCollider::Probe(PhysicsWorld& world) {
 void WheelCollider::SpinFree(float h) {
     const float inertia = std::max(0.5f * mass_ * radius_ * radius_, 1e-4f);
     const float dt = h / kSpinSubsteps;
-    for (int i = 0; i < kSpinSubsteps; ++i) omega_ = SpinStep(omega_, motorTorque_, dt, inertia);
+    for (int i = 0; i < kSpinSubsteps; ++i)
+        omega_ = SpinStep(omega_, LimitedMotorTorque(omega_), dt, inertia);
+}
+
+// The motor's torque fades out over the last hundredth of the rev limit, so the spin settles
+// at the limit instead of chattering across it.
+float WheelCollider::LimitedMotorTorque(float omega) const {
+    if (maxMotorSpeed_ <= 0.0f || motorTorque_ == 0.0f) return motorTorque_;
+    const float rim = omega * radius_ * Sign(motorTorque_);
+    const float fade = 0.01f * maxMotorSpeed_;
+    return motorTorque_ * std::clamp((maxMotorSpeed_ - rim) / fade, 0.0f, 1.0f);
 }
 
 // One sub-step of the spin: drive, damping, and a brake that stops the wheel but never turns it
@@ -215,9 +225,10 @@ void WheelCollider::Simulate(PhysicsWorld&, float h, int groundedWheelsOnBody) {
     float slip = omega_ * radius_ - u;
     for (int i = 0; i < kSpinSubsteps; ++i) {
         slip = omega_ * radius_ - uLocal;
-        float predicted = slip + dt * radius_ * motorTorque_ / inertia;
+        const float motor = LimitedMotorTorque(omega_);
+        float predicted = slip + dt * radius_ * motor / inertia;
         float f = frame ? TyreForce(forward_, predicted, load, dt, compliance) : 0.0f;
-        omega_ = SpinStep(omega_, motorTorque_ - f * radius_, dt, inertia);
+        omega_ = SpinStep(omega_, motor - f * radius_, dt, inertia);
         uLocal += dt * f / massFwd;
         impulse += f * dt;
     }

@@ -60,6 +60,10 @@ public:
 
     float motorTorque() const { return motorTorque_; }
     void SetMotorTorque(float t) { motorTorque_ = t; }
+    // The rim speed (units per second) the motor can spin the wheel up to, like an engine's
+    // rev limit: past it the motor adds no torque in that direction. 0 means no limit.
+    float maxMotorSpeed() const { return maxMotorSpeed_; }
+    void SetMaxMotorSpeed(float s) { maxMotorSpeed_ = s < 0.0f ? 0.0f : s; }
     // Opposes the spin; it can stop the wheel but never turn it backwards. Negative reads as 0.
     float brakeTorque() const { return brakeTorque_; }
     void SetBrakeTorque(float t) { brakeTorque_ = t < 0.0f ? 0.0f : t; }
@@ -96,6 +100,8 @@ public:
         BindProperty(f, "sidewaysFriction", &WheelCollider::sidewaysFriction,
                      &WheelCollider::SetSidewaysFriction);
         BindProperty(f, "motorTorque", &WheelCollider::motorTorque, &WheelCollider::SetMotorTorque);
+        BindProperty(f, "maxMotorSpeed", &WheelCollider::maxMotorSpeed,
+                     &WheelCollider::SetMaxMotorSpeed);
         BindProperty(f, "brakeTorque", &WheelCollider::brakeTorque, &WheelCollider::SetBrakeTorque);
         BindProperty(f, "steerAngle", &WheelCollider::steerAngle, &WheelCollider::SetSteerAngle);
     }
@@ -117,6 +123,7 @@ private:
     WheelFrictionCurve forward_ = WheelFrictionCurve::ForwardDefault();
     WheelFrictionCurve sideways_ = WheelFrictionCurve::SidewaysDefault();
     float motorTorque_ = 0.0f;
+    float maxMotorSpeed_ = 0.0f;
     float brakeTorque_ = 0.0f;
     float steerAngle_ = 0.0f;
 
@@ -134,6 +141,7 @@ private:
 
     void SpinFree(float h);
     float SpinStep(float omega, float torque, float dt, float inertia) const;
+    float LimitedMotorTorque(float omega) const;
 };
 
 }  // namespace rh

@@ -142,6 +142,40 @@ TEST(CarEffects, SkidMarksNeedMoreThanTwelveWhileLockedOrSliding) {
     EXPECT_GT(c.RRWParticleSystem->particleCount(), 2);
 }
 
+// The tyre screech every 0.1 s: on while sliding, or while the handbrake is on above 12 in
+// either direction; off when neither holds; exactly 12 with the handbrake keeps what it was.
+TEST(CarEffects, TheScreechFollowsTheSlideAndTheHandbrakeAboveTwelve) {
+    CarScene s;
+    s.Settle();
+    MyCarController& c = s.controller();
+    ASSERT_TRUE(c.useSounds);
+    AudioSource& screech = *c.tireScreechSound;
+    struct Case {
+        bool drifting, locked;
+        float speed;
+        bool playingBefore, playingAfter;
+    } cases[] = {
+        {true, false, 0.0f, false, true},   {false, true, 12.5f, false, true},
+        {false, true, -13.0f, false, true}, {false, true, 12.0f, true, true},
+        {false, true, 12.0f, false, false}, {false, true, 11.0f, true, false},
+        {false, false, 30.0f, true, false}, {true, true, 30.0f, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "drifting " << k.drifting << " locked " << k.locked
+                                        << " speed " << k.speed << " was " << k.playingBefore);
+        if (k.playingBefore)
+            screech.Play();
+        else
+            screech.Stop();
+        ASSERT_EQ(screech.isPlaying(), k.playingBefore);
+        c.isDrifting = k.drifting;
+        c.isTractionLocked = k.locked;
+        c.carSpeed = k.speed;
+        c.CarSounds();
+        EXPECT_EQ(screech.isPlaying(), k.playingAfter);
+    }
+}
+
 TEST(CarEffects, TheDustEffectPlaysWhenTheSceneCallsIt) {
     CarScene s;
     GameObject* go = s.engine().CreateGameObject("Dust");

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/GameManager.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
 #include "tests/car/CarScene.h"
+#include "vehicle/CarHelper.h"
 #include "vehicle/MyCarController.h"
 
 namespace rh {
@@ -56,11 +59,22 @@ TEST(CarDriving, ForwardWhileRollingBackBrakesUntilAlmostStopped) {
     s.Run(1);
     ExpectTorques(s, reverseTorque, static_cast<float>(s.controller().brakeForce));
 
-    // The brakes hold until the backward speed is at most 1, then the motor takes over.
+    // The brakes hold, over the kept torque, while the car rolls back faster than 1; slower,
+    // the brakes come off and the throttle axis (still rising from reverse) sets the torque,
+    // until it drives forward.
+    MyCarController& c = s.controller();
+    float kept = reverseTorque;
     int frames = 0;
     while (s.wheel(0).motorTorque() <= 0.0f && frames++ < 600) {
-        EXPECT_FLOAT_EQ(s.wheel(0).brakeTorque(), static_cast<float>(s.controller().brakeForce));
         s.Run(1);
+        if (s.ForwardSpeed() < -1.0f) {
+            ExpectTorques(s, kept, static_cast<float>(c.brakeForce));
+        } else {
+            ExpectTorques(
+                s, static_cast<float>(c.accelerationMultiplier) * 50.0f * c.throttleAxisValue(),
+                0.0f);
+        }
+        kept = s.wheel(0).motorTorque();
     }
     ASSERT_GT(s.wheel(0).motorTorque(), 0.0f);
     EXPECT_GE(s.ForwardSpeed(), -1.0f - 0.2f);  // one step of braking past the threshold at most
@@ -95,7 +109,9 @@ TEST(CarDriving, ThrottleAndSteeringRampUpAtTheirRates) {
     float last = c.steeringAxisValue();
     for (int i = 0; i < 40 && c.steeringAxisValue() != 0.0f; ++i) {
         s.Run(1);
-        if (c.steeringAxisValue() != 0.0f) EXPECT_NEAR(last - c.steeringAxisValue(), axis, 1e-5f);
+        if (c.steeringAxisValue() != 0.0f) {
+            EXPECT_NEAR(last - c.steeringAxisValue(), axis, 1e-5f);
+        }
         last = c.steeringAxisValue();
     }
     EXPECT_EQ(c.steeringAxisValue(), 0.0f);
@@ -166,6 +182,66 @@ TEST(CarDriving, ACoastingCarSlowsEveryTenthOfASecondAndStopsBelowAQuarter) {
     EXPECT_TRUE(c.decelerating());
     s.Run(30);
     EXPECT_FALSE(c.IsInvoking(&MyCarController::DecelerateCar));
+}
+
+// Both pedals in one frame: forward runs, then reverse, and what reverse did stands. At rest
+// the throttle axis ends where it was and no torque is set; rolling forward, the brakes go on
+// over the forward torque and the car slows.
+TEST(CarDriving, BothPedalsInOneFrameLetReverseHaveTheLastWord) {
+    CarScene s;
+    s.Settle();
+    MyCarController& c = s.controller();
+    s.input().Press("<Keyboard>/w");
+    s.input().Press("<Keyboard>/s");
+    s.Run(1);
+    EXPECT_NEAR(c.throttleAxisValue(), 0.0f, 1e-6f);
+    ExpectTorques(s, 0.0f, 0.0f);
+
+    s.input().Release("<Keyboard>/s");
+    s.RunSeconds(2.0f);
+    const float speed = s.ForwardSpeed();
+    ASSERT_GT(speed, 8.0f);
+    const float throttle = c.throttleAxisValue();
+    s.input().Press("<Keyboard>/s");
+    s.Run(1);
+    const float up = std::min(throttle + 3.0f * kDt, 1.0f);  // the clamp may act
+    EXPECT_NEAR(c.throttleAxisValue(), up - 3.0f * kDt, 1e-6f) << "up by forward, down by reverse";
+    const float forwardTorque = static_cast<float>(c.accelerationMultiplier) * 50.0f * up;
+    ExpectTorques(s, forwardTorque, static_cast<float>(c.brakeForce));
+    s.RunSeconds(1.0f);
+    EXPECT_LT(s.ForwardSpeed(), speed - 5.0f) << "both pedals held brake the car";
+}
+
+// While a waypoint path flies the car, no key reaches the wheels, the steering, the drift or
+// the helper's air moves.
+TEST(CarDriving, AWaypointPathFreezesEveryInput) {
+    CarScene s;
+    s.Settle();
+    MyCarController& c = s.controller();
+    s.input().Press("<Keyboard>/w");
+    s.Run(20);
+    s.input().ReleaseAll();
+    s.helper().waypointDel.Invoke(true);
+    ASSERT_TRUE(c.waypointMode());
+    const float motor = s.wheel(0).motorTorque(), steer = s.wheel(0).steerAngle();
+    const float throttle = c.throttleAxisValue(), slip = s.wheel(0).sidewaysFriction().extremumSlip;
+    const Quaternion heading = s.car().transform().rotation();
+    s.body().SetVelocity(Vector3(0.0f));
+    for (const char* key : {"<Keyboard>/s", "<Keyboard>/d", "<Keyboard>/leftShift",
+                            "<Keyboard>/space", "<Keyboard>/w"})
+        s.input().Press(key);
+    s.Run(30);
+    EXPECT_EQ(s.wheel(0).motorTorque(), motor);
+    EXPECT_EQ(s.wheel(0).steerAngle(), steer);
+    EXPECT_EQ(c.throttleAxisValue(), throttle);
+    EXPECT_EQ(s.wheel(0).sidewaysFriction().extremumSlip, slip);
+    EXPECT_FALSE(c.isTractionLocked);
+    EXPECT_LT(s.body().velocity().y, 3.0f) << "no jump";
+    EXPECT_LT(AngleDegrees(s.car().transform().rotation(), heading), 0.5f);
+
+    s.helper().waypointDel.Invoke(false);
+    s.Run(2);
+    EXPECT_TRUE(c.isTractionLocked) << "the held handbrake acts again";
 }
 
 TEST(CarDriving, AfterTheEndNoInputActsAndTheSpeedIsKept) {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "game/GameManager.h"
 #include "game/ScoreManager.h"
+#include "platform/assets/AssetDatabase.h"
+#include "platform/assets/Template.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/physics/BoxCollider.h"
@@ -235,17 +240,17 @@ TEST(CarHelperPaint, TheSavedPaintOrPaintZeroWithAWarning) {
     }
 }
 
-// A path of three points above the road, its trigger where the car stands.
+// A path of points above the road (three unless told), its trigger out of the car's way.
 struct Path {
-    explicit Path(Engine& e) {
+    explicit Path(Engine& e,
+                  const std::vector<Vector3>& points = {{0, 6, 30}, {8, 9, 55}, {0, 5, 80}}) {
         root = e.CreateGameObject("Path");
         root->transform().SetPosition({0, 1, -30});  // out of the car's way: entered by hand
         auto* box = root->AddComponent<BoxCollider>();
         box->SetSize({4, 2, 4});
         box->SetTrigger(true);
         system = root->AddComponent<WaypointSystem>();
-        const Vector3 points[] = {{0, 6, 30}, {8, 9, 55}, {0, 5, 80}};
-        for (int i = 0; i < 3; ++i)
+        for (size_t i = 0; i < points.size(); ++i)
             e.CreateGameObject("Point " + std::to_string(i), root)
                 ->transform()
                 .SetPosition(points[i]);
@@ -287,6 +292,104 @@ TEST(Autopilot, FliesEachPointAtExactlyTheWaypointSpeedWithGravityOff) {
     EXPECT_EQ(path.system->GetNextWaypoint(path.root->transform().GetChild(2)), nullptr);
     s.Run(1);
     EXPECT_TRUE(s.body().useGravity());
+}
+
+TEST(Autopilot, AOnePointPathFliesToItAndEndsThere) {
+    CarScene s;
+    Path path(s.engine(), {{0, 6, 20}});
+    s.Settle();
+    CarHelper& h = s.helper();
+    h.OnTriggerEnter(*path.root->GetComponent<BoxCollider>());
+    ASSERT_EQ(h.status, Status::waypoints);
+    ASSERT_EQ(h.pointTarget.get(), path.root->transform().GetChild(0));
+    int frames = 0;
+    while (h.status == Status::waypoints && frames++ < 600) s.Run(1);
+    EXPECT_EQ(h.status, Status::normal);
+    EXPECT_FALSE(h.pointTarget);
+    EXPECT_FALSE(s.controller().waypointMode());
+    EXPECT_LT(glm::distance(s.car().transform().position(), Vector3(0, 6, 20)), 0.5f + 1e-3f);
+    EXPECT_NEAR(frames * CarScene::kFrame, 20.0f / h.waypointSpeed, 0.1f) << "flown straight";
+}
+
+// A fan's volume pushes the car away from the fan's side, once, when the car comes in.
+TEST(CarHelperTriggers, AFanPushesTheCarAwayFromItsSide) {
+    for (float side : {4.0f, -4.0f}) {
+        SCOPED_TRACE(side);
+        CarScene s;
+        s.Settle();
+        const Vector3 at = s.car().transform().position();
+        GameObject* wind = s.engine().CreateGameObject("Wind");
+        wind->tag = "Fan";
+        wind->transform().SetPosition(at + Vector3(side, 0, 0));
+        auto* volume = wind->AddComponent<BoxCollider>();
+        volume->SetSize({2.0f * std::fabs(side) + 2.0f, 3.0f, 6.0f});
+        volume->SetTrigger(true);
+        s.Run(3);
+        EXPECT_LT(s.body().velocity().x * side, -5.0f) << "pushed away at once";
+        s.RunSeconds(0.5f);
+        EXPECT_LT((s.car().transform().position().x - at.x) * side, -2.0f);
+    }
+}
+
+// Control comes back a tenth of a second of game time after the session gives it back: a jump
+// is refused until then, and the wait stands still while the game is paused.
+TEST(CarHelperPause, ControlComesBackATenthOfASecondAfterItIsGivenBack) {
+    CarScene s;
+    s.Settle();
+    CarHelper& h = s.helper();
+    s.session().DisableControl.Invoke();
+    EXPECT_TRUE(h.isPause);
+    s.session().EnableControl.Invoke();
+    s.Run(3);  // 0.05 s
+    EXPECT_TRUE(h.isPause);
+    s.input().Press("<Keyboard>/space");
+    s.Run(1);
+    EXPECT_LT(UpSpeed(s), 1.0f) << "no jump while paused";
+    s.input().Release("<Keyboard>/space");
+    s.engine().time().timeScale = 0.0f;
+    s.RunSeconds(1.0f);
+    EXPECT_TRUE(h.isPause) << "the wait counts game time";
+    s.engine().time().timeScale = 1.0f;
+    s.Run(4);
+    EXPECT_FALSE(h.isPause);
+    s.input().Press("<Keyboard>/space");
+    s.Run(3);
+    EXPECT_GT(UpSpeed(s), 3.0f);
+}
+
+// The stored waypoint piece flies the car through the coin its sensor leaves, at every
+// sideways spot the sensor may pick.
+TEST(Autopilot, TheWaypointPieceFliesThroughItsOwnCoinWhereverItLies) {
+    CarScene s;
+    s.Settle();
+    Engine& e = s.engine();
+    const Template* t = e.assets().Load<Template>("MapObject/Blue/Normal/Waypoint Blue");
+    ASSERT_NE(t, nullptr);
+    GameObject* piece = e.Instantiate(*t, {0, 0, 100}, Quaternion(1, 0, 0, 0));
+    s.RunSeconds(6.0f);  // far ahead of the car: the short wait
+    Ref<GameObject> coin;
+    for (GameObject* c : e.FindGameObjectsWithTag("Coin"))
+        if (MapObject::PieceOf(*c) == piece->GetComponent<MapObject>()) coin = c;
+    ASSERT_TRUE(coin) << "the piece left no coin";
+    const Vector3 spot = coin->transform().position();
+    const Template* coinTemplate = e.assets().Load<Template>("Coins/Coin");
+    for (float x : {-5.0f, -2.0f, 1.0f, 4.0f}) {
+        SCOPED_TRACE(x);
+        const Vector3 at(x, spot.y, spot.z);
+        if (!coin) coin = e.Instantiate(*coinTemplate, at, Quaternion(1, 0, 0, 0));
+        coin->transform().SetPosition(at);
+        const int before = s.score().coin;
+        s.car().transform().SetPositionAndRotation({0, 0.7f, 78}, Quaternion(1, 0, 0, 0));
+        s.body().SetVelocity({0, 0, 12});
+        bool flown = false;
+        for (int i = 0; i < 360 && !(flown && s.helper().status == Status::normal); ++i) {
+            s.Run(1);
+            flown |= s.helper().status == Status::waypoints;
+        }
+        ASSERT_TRUE(flown);
+        EXPECT_FALSE(coin) << "the path missed the coin";
+        EXPECT_GT(s.score().coin, before);
+    }
 }
 
 TEST(Autopilot, APathWithoutACarSaysSoAfterHalfASecond) {

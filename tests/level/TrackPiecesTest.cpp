@@ -162,8 +162,7 @@ TEST_F(TrackPieces, EveryStoredPieceGetsOneCoin) {
         EXPECT_LT(std::fabs(c->transform().position().z - pieceZ), 30.0f)
             << owner->gameObject().name;
     }
-    EXPECT_GE(onPieces, int(pieces.size()) - 1)
-        << "only the jump's gap may leave a coin without ground";
+    EXPECT_EQ(onPieces, int(pieces.size())) << "every coin has ground under it";
     EXPECT_GE(engine->FindGameObjectsWithTag("WCoin").size(), 3u) << "the waypoint piece's coins";
 }
 
@@ -185,11 +184,60 @@ TEST_F(TrackPieces, ShaftCarriesWhatLiesOnIt) {
     GameObject* piece = engine->Instantiate(Load("MapObject/Blue/Normal/Rotating Shaft Blue"),
                                             {0, 0, 0}, Quaternion(1, 0, 0, 0));
     ASSERT_EQ(piece->tag, "Rotating Shaft");
-    const float top = Surface(0, -2);
+    const float top = Surface(4, 0);
     EXPECT_NEAR(top, 4.5f, 0.05f);
-    GameObject* box = Body({0, top + 0.6f, -2});
+    GameObject* box = Body({4, top + 0.6f, 0});
     test::RunFor(*engine, 2.0f, 0.02f);
-    EXPECT_GT(box->transform().position().x, 0.5f) << "the log's top moves sideways";
+    EXPECT_GT(glm::length(box->transform().position() - Vector3(4, top + 0.6f, 0)), 1.0f)
+        << "the turning top takes it along";
+}
+
+// A road of every stored piece of a theme and the win place: each piece's coin hangs where a
+// car on the surface under it drives through it (its volume reaches from above the lowest
+// car's wheels to below its roof), also after the moving parts have turned a while, and the
+// win place's coin comes before its finish line.
+TEST_F(TrackPieces, EveryCoinHangsWithinACarsReach) {
+    GameObject* car = engine->CreateGameObject("Car");
+    car->AddComponent<CarHelper>()->SetEnabled(false);
+    std::vector<std::string> paths = Floor("Blue");
+    paths.push_back(MapGenerator::ThemePaths(0)[3]);
+    float z = 100.0f;
+    for (const std::string& path : paths) {
+        engine->Instantiate(Load(path), {0, 0, z}, Quaternion(1, 0, 0, 0));
+        z += 100.0f;
+    }
+    auto* world = engine->System<PhysicsWorld>();
+    auto checkReach = [&](const char* when) {
+        SCOPED_TRACE(when);
+        auto coins = engine->FindGameObjectsWithTag("Coin");
+        ASSERT_EQ(coins.size(), paths.size());
+        for (GameObject* c : coins) {
+            MapObject* piece = MapObject::PieceOf(*c);
+            ASSERT_NE(piece, nullptr);
+            SCOPED_TRACE(piece->gameObject().name);
+            const Vector3 volume = c->transform().position() - Vector3(0, 1.2f, 0);
+            world->SyncTransforms();
+            RaycastHit hit;
+            ASSERT_TRUE(world->Raycast(volume + Vector3(0, 1.7f, 0), {0, -1, 0}, 30,
+                                       PhysicsWorld::AllLayers, hit))
+                << "nothing under the coin";
+            const float above = volume.y - hit.point.y;
+            EXPECT_GT(above, -1.0f);
+            EXPECT_LT(above, 2.9f);
+            if (piece->gameObject().name == "Win Place") {
+                Transform* finish = piece->transform().Find("Win");
+                ASSERT_NE(finish, nullptr);
+                auto* line = finish->gameObject().GetComponent<BoxCollider>();
+                const float lineZ =
+                    finish->TransformPoint(line->center()).z - line->size().z / 2.0f;
+                EXPECT_LT(volume.z + 1.6f, lineZ) << "taken before the finish";
+            }
+        }
+    };
+    test::RunFor(*engine, 6.0f, 0.05f);
+    checkReach("as placed");
+    test::RunFor(*engine, 9.0f, 0.05f);
+    checkReach("after the moving parts turned");
 }
 
 TEST_F(TrackPieces, FanPieceBlowsAndTurns) {

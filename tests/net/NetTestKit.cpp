@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 
 #include "platform/net/EnetLibrary.h"
 
@@ -94,9 +95,13 @@ void Loopback::Pump(int rounds) {
     }
 }
 
-RawPeer::RawPeer(std::uint16_t port) {
+RawPeer::RawPeer(std::uint16_t port, const char* from) {
     EnetLibrary::Ensure();
-    host_ = enet_host_create(nullptr, 1, NetMessage::kChannelCount, 0, 0);
+    ENetAddress source{};
+    if (from) enet_address_set_host_ip(&source, from);
+    host_ = enet_host_create(from ? &source : nullptr, 1, NetMessage::kChannelCount, 0, 0);
+    if (!host_)
+        throw std::runtime_error(std::string("cannot bind a peer to ") + (from ? from : "any"));
     ENetAddress address{};
     enet_address_set_host_ip(&address, "127.0.0.1");
     address.port = port;

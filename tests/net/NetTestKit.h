@@ -108,10 +108,11 @@ private:
     std::vector<std::unique_ptr<Client>> clients_;
 };
 
-// A bare ENet connection that sends whatever bytes a test wants.
+// A bare ENet connection that sends whatever bytes a test wants. `from` picks the loopback
+// source address (any of 127.0.0.0/8), so tests can play several hosts.
 class RawPeer {
 public:
-    explicit RawPeer(std::uint16_t port);
+    explicit RawPeer(std::uint16_t port, const char* from = nullptr);
     ~RawPeer();
     bool connected() const { return connected_; }
     bool disconnected() const { return disconnected_; }

@@ -48,7 +48,6 @@ TEST(ServerSafety, GarbageIsDroppedWithALogLineAndTheOthersPlayOn) {
         {},
         {0},
         {255, 1, 2, 3},
-        std::vector<std::uint8_t>(WireLimits::kMaxPacketBytes + 10, 0x08),
     };
     auto event = Message(MsgType::RaiseEvent);
     event.payload = {std::string("hi")};
@@ -63,6 +62,8 @@ TEST(ServerSafety, GarbageIsDroppedWithALogLineAndTheOthersPlayOn) {
         for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
         garbage.push_back(bytes);
     }
+    // Last: the transport refuses it unacknowledged, which stalls the sender's reliable channel.
+    garbage.push_back(std::vector<std::uint8_t>(WireLimits::kMaxPacketBytes + 10, 0x08));
     for (const auto& g : garbage) bad.peer.Send(g);
     net.Pump(50);
 

@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "server/ConfigHttpServer.h"
 #include "server/RateLimiter.h"
 #include "server/ServerOptions.h"
 
@@ -32,13 +27,55 @@ TEST(ServerSetup, OptionsAreParsedAndBadOnesNamed) {
         {{"--max-rooms", "0"}, "--max-rooms: expected 1 to 1000000, got 0"},
         {{"--max-players-per-room", "-2"}, "--max-players-per-room: expected 1 to 255, got -2"},
         {{"--log-level", "loud"}, "--log-level: expected debug, info, warning or error, got loud"},
-        {{"--io-threads", "65"}, "--io-threads: expected 0 (automatic) to 64, got 65"},
+        {{"--io-threads", "65"}, "--io-threads: expected 0 to 64, got 65"},
         {{"--port"}, "option --port needs a value"},
         {{"--colour", "red"}, "unknown option --colour"},
+        {{"--colour=red"}, "unknown option --colour"},
+        {{"--port="}, "--port: not a port number: "},
+        {{"positional"}, "unexpected argument 'positional' (options start with --)"},
+        {{"--port", "1", "2"}, "unexpected argument '2' (options start with --)"},
+        {{"--idle-timeout", "0"}, "--idle-timeout: expected 1 to 86400, got 0"},
+        {{"--joins-per-minute", "1e3"}, "--joins-per-minute: expected 1 to 100000, got 1e3"},
+        {{"--http-timeout=301"}, "--http-timeout: expected 1 to 300, got 301"},
+        {{"--max-connections-per-address", "4096"},
+         "--max-connections-per-address: expected 1 to 4095, got 4096"},
+        // More listeners than threads may run: refused rather than quietly starting hundreds.
+        {{"--max-rooms", "1000000"},
+         "--max-rooms 1000000 with 2 players per room needs 2000064 connections; one server "
+         "holds at most 262080"},
     };
     for (const auto& [args, message] : bad) {
         EXPECT_FALSE(ServerOptions::Parse(args, error));
         EXPECT_EQ(error, message);
+    }
+}
+
+TEST(ServerSetup, OptionsTakeTheGamesTwoFormsAndEveryOneIsListed) {
+    std::string error;
+    const auto o = ServerOptions::Parse(
+        {"--port=5", "--max-rooms=7", "--log-level=warning", "--idle-timeout", "30",
+         "--room-idle-timeout=40", "--http-timeout=2", "--max-rooms-per-address", "3"},
+        error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->port, 5);
+    EXPECT_EQ(o->maxRooms, 7);
+    EXPECT_EQ(o->logLevel, ServerLogLevel::Warning);
+    EXPECT_EQ(o->idleTimeoutMs, 30000);
+    EXPECT_EQ(o->roomIdleTimeoutMs, 40000);
+    EXPECT_EQ(o->httpTimeoutMs, 2000);
+    EXPECT_EQ(o->maxRoomsPerAddress, 3);
+    EXPECT_FALSE(o->help);
+    EXPECT_TRUE(ServerOptions::Parse({"--port", "0", "--help"}, error)->help);
+
+    const std::string usage = ServerOptions::Usage();
+    for (const char* name :
+         {"--address", "--port", "--max-rooms", "--max-players-per-room", "--config", "--http-port",
+          "--log-level", "--io-threads", "--max-connections-per-address", "--max-rooms-per-address",
+          "--joins-per-minute", "--idle-timeout", "--room-idle-timeout", "--log-lines-per-second",
+          "--http-max-connections", "--http-timeout"}) {
+        EXPECT_NE(usage.find(std::string("  ") + name + " "), std::string::npos) << name;
+        const std::string value = std::string(name) == "--log-level" ? "info" : "1";
+        EXPECT_TRUE(ServerOptions::Parse({name, value}, error)) << name << ": " << error;
     }
 }
 
@@ -53,51 +90,6 @@ TEST(ServerSetup, RateLimiterRefillsWithTimeUpToItsBurst) {
     for (int i = 0; i < 10; ++i)
         allowed += limiter.Allow(60000);  // long idle: still only the burst
     EXPECT_EQ(allowed, 3);
-}
-
-class ConfigEndpoint : public ::testing::Test {
-protected:
-    std::filesystem::path Write(const std::string& name, const std::string& text) {
-        const auto path =
-            std::filesystem::temp_directory_path() /
-            (name + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::ofstream(path) << text;
-        files_.push_back(path);
-        return path;
-    }
-    void TearDown() override {
-        for (const auto& f : files_) std::filesystem::remove(f);
-    }
-    ServerLog log_{ServerLogLevel::Error};
-    std::vector<std::filesystem::path> files_;
-};
-
-TEST_F(ConfigEndpoint, ServesTheDocumentAtConfig) {
-    const std::string doc = R"({"Version": 3})";
-    ConfigHttpServer http(log_);
-    std::string error;
-    ASSERT_TRUE(http.Start("127.0.0.1", 0, Write("config", doc).string(), error)) << error;
-    httplib::Client client("127.0.0.1", http.port());
-    const auto res = client.Get("/config");
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(res->body, doc);
-    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
-    EXPECT_EQ(client.Get("/other")->status, 404);
-}
-
-TEST_F(ConfigEndpoint, RefusesAMissingOrBrokenDocumentNamingTheFile) {
-    ConfigHttpServer http(log_);
-    std::string error;
-    const auto broken = Write("broken", "{\"Version\": ").string();
-    EXPECT_FALSE(http.Start("127.0.0.1", 0, broken, error));
-    EXPECT_NE(error.find(broken + ": not valid JSON"), std::string::npos) << error;
-    const auto list = Write("list", "[1]").string();
-    EXPECT_FALSE(http.Start("127.0.0.1", 0, list, error));
-    EXPECT_NE(error.find("must be a JSON object"), std::string::npos) << error;
-    EXPECT_FALSE(http.Start("127.0.0.1", 0, "/nonexistent/config.json", error));
-    EXPECT_NE(error.find("/nonexistent/config.json: cannot open"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -27,6 +27,13 @@ constexpr float kFullLockError = 20.0f;  // degrees of heading error that take f
 constexpr float kAxisSlack = 0.05f;
 constexpr float kAirBand = 8.0f;
 constexpr double kDriftSeconds = 0.6;
+constexpr float kCoinVolumeDrop = 1.2f;  // a coin's volume hangs this far under its origin
+constexpr float kCoinSight = 45.0f;
+constexpr float kCoinPassed = 2.5f;  // this close the car's nose is through it
+constexpr float kCoinReach = 5.2f;   // off the road's middle
+constexpr float kCoinHighest = 8.0f;
+constexpr float kRoadLane = 3.8f;   // the farthest off the middle the car aims on the road
+constexpr float kBoardLane = 2.5f;  // on a balance board, which tips under a car near its side
 
 bool StartsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -126,6 +133,42 @@ float TestDriver::TargetSpeed(float z) const {
     return target;
 }
 
+// A player sees the coins: every quarter of a second, note those near the car.
+void TestDriver::LookForCoins() {
+    const double now = engine_.time().time;
+    if (now < nextCoinLook_) return;
+    nextCoinLook_ = now + 0.25;
+    coins_.clear();
+    const float z = car_->transform().position().z;
+    for (GameObject* coin : engine_.FindGameObjectsWithTag("Coin")) {
+        if (coin->IsDestroying()) continue;
+        Vector3 p = coin->transform().position() - Vector3(0.0f, kCoinVolumeDrop, 0.0f);
+        if (p.z > z - 5.0f && p.z < z + kCoinSight) coins_.push_back(p);
+    }
+}
+
+// The nearest coin ahead that lies on the road, at a height a car on the road reaches and out
+// of a fan's gust; waypoint paths take their own.
+const Vector3* TestDriver::CoinToTake(const Vector3& pos) const {
+    const Vector3* best = nullptr;
+    for (const Vector3& c : coins_) {
+        const float ahead = c.z - pos.z;
+        if (ahead < kCoinPassed || ahead > kCoinSight) continue;
+        if (best && c.z >= best->z) continue;
+        const Piece* p = PieceAt(c.z);
+        if (!p || StartsWith(p->kind, "Waypoint")) continue;
+        const float off = std::fabs(c.x - RoadX(c.z));
+        if (off > kCoinReach) continue;
+        if (c.y > kCoinHighest) continue;
+        bool windy = false;
+        for (const Gust& g : gusts_)
+            windy |= std::fabs(c.z - g.z) < 7.0f && (c.x - RoadX(g.z)) * (g.x - RoadX(g.z)) > 0.0f;
+        if (windy) continue;
+        best = &c;
+    }
+    return best;
+}
+
 bool TestDriver::GroundAhead(const Vector3& from) const {
     auto* physics = engine_.System<PhysicsWorld>();
     return physics && physics->Raycast(from, Vector3(0, -1, 0), 8.0f, 1);
@@ -192,9 +235,18 @@ void TestDriver::Drive(float dt) {
         upsideDownFor_ = 0.0f;
     }
 
-    // Steer at a point ahead on the road's chosen line.
-    const float lookAhead = 7.0f + std::fabs(v.z) * 0.45f;
-    const float tx = TargetX(pos.z + lookAhead);
+    // Steer at a point ahead on the road's chosen line, or at a coin worth taking.
+    LookForCoins();
+    float lookAhead = 7.0f + std::fabs(v.z) * 0.45f;
+    float tx = TargetX(pos.z + lookAhead);
+    if (const Vector3* coin = CoinToTake(pos)) {
+        // Near enough for the coin's volume to reach the car, and no nearer the edge.
+        const Piece* p = PieceAt(coin->z);
+        const float keep = p && StartsWith(p->kind, "Balance") ? kBoardLane : kRoadLane;
+        const float middle = RoadX(coin->z);
+        lookAhead = std::max(coin->z - pos.z, 6.0f);
+        tx = std::clamp(coin->x, middle - keep, middle + keep);
+    }
     // Aim the way the car actually moves as much as the way it points, so a slide (a fan's
     // gust, a turning shaft carrying it sideways) is steered against.
     float yaw = std::atan2(fwd.x, fwd.z) * kRad2Deg;
@@ -291,7 +343,7 @@ std::string DriveResult::Line() const {
     std::ostringstream out;
     out.setf(std::ios::fixed);
     out.precision(2);
-    out << (won ? "won" : "lost") << " seconds=" << seconds << " coins=" << coins
+    out << (won ? "won" : "lost") << " seconds=" << seconds << " coins=" << coins << "/" << placed
         << " resets=" << resets;
     return out.str();
 }
@@ -342,6 +394,10 @@ DriveResult DriveLevel(const DriveOptions& options) {
     result.seconds = endedAt >= 0.0 ? endedAt : engine->time().time;
     result.won = driver.won();
     result.coins = driver.coins();
+    result.placed = result.coins;
+    for (const char* tag : {"Coin", "WCoin"})
+        for (GameObject* coin : engine->FindGameObjectsWithTag(tag))
+            result.placed += !coin->IsDestroying();
     result.resets = driver.resets();
     return result;
 }

@@ -19,10 +19,11 @@ class Rigidbody;
 class ScoreManager;
 
 // Plays the offline level like a player would, through the scripted keyboard: keeps to the
-// middle of the road ahead (and off the windy lane of a fan), holds a speed that suits the
-// piece it is on, jumps where the road ahead falls away, turns itself straight in the air,
-// flips back onto its wheels, backs out when stuck, and leaves the resets and waypoint paths
-// to the car helper; on request it throws in a handbrake turn. Call Step() before every frame.
+// middle of the road ahead (and off the windy lane of a fan) unless a coin ahead is worth a
+// swerve, holds a speed that suits the piece it is on, jumps where the road ahead falls away, turns
+// itself straight in the air, flips back onto its wheels, backs out when stuck, and leaves the
+// resets and waypoint paths to the car helper; on request it throws in a handbrake turn. Call
+// Step() before every frame.
 class TestDriver {
 public:
     explicit TestDriver(Engine& engine);
@@ -59,6 +60,8 @@ private:
     void Key(const char* path, bool down);
     void ReleaseAll();
     bool GroundAhead(const Vector3& from) const;
+    void LookForCoins();
+    const Vector3* CoinToTake(const Vector3& pos) const;
 
     Engine& engine_;
     Ref<GameManager> session_;
@@ -72,6 +75,8 @@ private:
         float x, z;
     };
     std::vector<Gust> gusts_;
+    std::vector<Vector3> coins_;  // the volumes' middles of the coins left on the road
+    double nextCoinLook_ = 0.0;
     std::vector<std::string> held_;
     std::vector<double> driftAt_;
     int resets_ = 0;
@@ -98,10 +103,11 @@ struct DriveOptions {
 struct DriveResult {
     bool won = false;
     double seconds = 0.0;  // game time from the level's start to its end
-    int coins = 0;
+    int coins = 0;         // taken
+    int placed = 0;        // left on the road by the pieces (taken or not)
     int resets = 0;
     std::string error;  // why the level could not be played, when it could not
-    // "won|lost seconds=<game seconds> coins=<n> resets=<n>"
+    // "won|lost seconds=<game seconds> coins=<taken>/<placed> resets=<n>"
     std::string Line() const;
 };
 DriveResult DriveLevel(const DriveOptions& options);

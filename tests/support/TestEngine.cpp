@@ -22,6 +22,13 @@ std::unique_ptr<Engine> MakeEngine(Settings settings) {
     return CreateGameEngine(settings);
 }
 
+int LinesWith(const Log& log, const std::string& part) {
+    int n = 0;
+    for (const auto& line : log.Lines())
+        if (line.text.find(part) != std::string::npos) ++n;
+    return n;
+}
+
 void RunFrames(Engine& engine, int n, float dt) {
     for (int i = 0; i < n; ++i) engine.RunFrame(dt);
 }

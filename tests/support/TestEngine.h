@@ -11,6 +11,8 @@ namespace rh::test {
 // A headless engine with every component class registered, saving into a fresh scratch
 // folder unless "data-dir" is given; the log is kept, not echoed.
 std::unique_ptr<Engine> MakeEngine(Settings settings = {});
+// Log lines holding `part` anywhere (Log::Count matches whole lines).
+int LinesWith(const Log& log, const std::string& part);
 // Runs `n` frames of `dt` seconds.
 void RunFrames(Engine& engine, int n, float dt = 1.0f / 60.0f);
 

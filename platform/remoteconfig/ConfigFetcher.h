@@ -1,0 +1,69 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/remoteconfig/ConfigOrigin.h"
+
+namespace httplib {
+class Client;
+}
+
+namespace rh {
+
+// Fetches configuration documents on a worker thread, one request after another: an HTTP GET
+// with a time limit, then the on-disk cache when that fails. Nothing here touches the engine;
+// the owner collects finished fetches on its own thread.
+class ConfigFetcher {
+public:
+    struct Request {
+        std::string url;  // http://host[:port]/path
+        double timeoutSeconds = 5.0;
+        std::filesystem::path cacheFile;  // empty: no cache
+    };
+    struct Result {
+        ConfigOrigin origin = ConfigOrigin::Default;
+        nlohmann::json document = nlohmann::json::object();
+        std::string failure;       // why the remote answer was not used
+        std::string cacheTrouble;  // why the cache could not be read or written
+    };
+
+    ConfigFetcher();
+    ~ConfigFetcher();
+    ConfigFetcher(const ConfigFetcher&) = delete;
+    ConfigFetcher& operator=(const ConfigFetcher&) = delete;
+
+    void Submit(Request request);
+    // Finished fetches, oldest first.
+    std::vector<Result> TakeFinished();
+    // Requests submitted and not yet taken back.
+    int pending() const;
+
+    // One fetch, on the calling thread (the worker's body).
+    static Result Fetch(const Request& request, httplib::Client** active = nullptr,
+                        std::mutex* activeMutex = nullptr);
+    // Splits "http://host[:port]/path"; false with `error` for anything else.
+    static bool SplitUrl(const std::string& url, std::string& origin, std::string& path,
+                         std::string& error);
+
+private:
+    void Run();
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Request> queue_;
+    std::vector<Result> finished_;
+    int inFlight_ = 0;
+    bool stop_ = false;
+    std::mutex activeMutex_;
+    httplib::Client* active_ = nullptr;  // the request under way, so a shutdown can cut it short
+    std::thread worker_;
+};
+
+}  // namespace rh
