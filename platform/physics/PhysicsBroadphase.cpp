@@ -44,19 +44,17 @@ void PhysicsWorld::Impl::SettleStatic(btCollisionObject& obj) {
     p->stage = btDbvtBroadphase::STAGECOUNT;
 }
 
-// Rebuilds a tree top-down once it has grown by kRebalanceMinimum leaves since it was last
-// balanced; while a bulk is still arriving, only once it has grown by a quarter, so the bulk
-// costs O(n log n) and the tree is O(log n) deep when the bulk is in.
+// Rebuilds both trees top-down once kRebalanceMinimum new colliders have come in since they
+// were last balanced; while a bulk is still arriving, only once it has added a quarter, so the
+// bulk costs O(n log n) and the trees are O(log n) deep when it is in. Leaves Bullet moves
+// between its trees, or that move, leave them as they are.
 void PhysicsWorld::Impl::KeepTreesBalanced(bool bulkArriving) {
-    for (int i = 0; i < 2; ++i) {
-        btDbvt& tree = broadphase->m_sets[i];
-        int& base = balancedLeaves[size_t(i)];
-        base = std::min(base, tree.m_leaves);
-        const int grown = tree.m_leaves - base;
-        if (grown < kRebalanceMinimum || (bulkArriving && grown * 4 < base)) continue;
-        tree.optimizeTopDown();
-        base = tree.m_leaves;
-    }
+    if (addedSinceBalanced < kRebalanceMinimum) return;
+    const int leaves = broadphase->m_sets[0].m_leaves + broadphase->m_sets[1].m_leaves;
+    if (bulkArriving && addedSinceBalanced * 4 < leaves) return;
+    broadphase->m_sets[0].optimizeTopDown();
+    broadphase->m_sets[1].optimizeTopDown();
+    addedSinceBalanced = 0;
 }
 
 }  // namespace rh

@@ -186,7 +186,6 @@ void PhysicsWorld::FixedStep(float h) {
     impl_->SimulateWheels(h);
     impl_->ApplyJointSprings();
     impl_->world->stepSimulation(h, 0, h);
-    impl_->KeepTreesBalanced();  // Bullet may have moved still leaves into its fixed tree
     ++stepCount_;
     impl_->WriteBack();
     for (RangeSensor* s : impl_->sensors)

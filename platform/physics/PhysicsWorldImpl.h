@@ -72,9 +72,9 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
-    // Leaves of the moving and the fixed tree when each was last rebuilt balanced.
+    // Colliders new to the broadphase since its trees were last rebuilt balanced.
     static constexpr int kRebalanceMinimum = 64;
-    std::array<int, 2> balancedLeaves{};
+    int addedSinceBalanced = 0;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::unique_ptr<btGhostPairCallback> ghostCallback;
