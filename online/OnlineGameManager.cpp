@@ -145,6 +145,9 @@ void OnlineGameManager::ReceiveScore(const NetEvent& event) {
 void OnlineGameManager::ReceiveMapLength(const NetEvent& event) {
     std::int32_t length = 0;
     if (!PayloadInt(event.payload, 0, length)) return Drop(event, "expected a track length");
+    NetClient* client = net();
+    if (!client || event.sender != client->MasterActorNumber())
+        return Drop(event, "only the room's master sets the track length");
     if (OEM) OEM->setMapLength.Invoke(length);
 }
 

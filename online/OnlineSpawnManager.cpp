@@ -96,18 +96,23 @@ void OnlineSpawnManager::SpawnPlayer(int posNum) {
 
 Task OnlineSpawnManager::StartGameCo() {
     Status("Ready?");
-    players = engine().FindGameObjectsWithTag("Player");
+    FindPlayers();
     NetClient* client = net();
     playersNum = client ? client->RoomPlayerCount() : 0;
     if (playersNum >= 2) {
         while (players.size() < 2) {
-            players = engine().FindGameObjectsWithTag("Player");
+            FindPlayers();
             co_await NextFrame();
         }
     }
     if (OEM) OEM->startGame.Invoke();
     isStarted = true;
     if (goSfx) goSfx->Play();
+}
+
+void OnlineSpawnManager::FindPlayers() {
+    players.clear();
+    for (GameObject* car : engine().FindGameObjectsWithTag("Player")) players.emplace_back(car);
 }
 
 void OnlineSpawnManager::OnPlayerLeftRoom(std::int32_t actor) {

@@ -26,7 +26,7 @@ public:
     Ref<OnlineEventManager> OEM;
     int mapNum = 0;
     std::vector<const Template*> maps;
-    std::vector<GameObject*> players;
+    std::vector<Ref<GameObject>> players;
     bool isMapSent = false;
     bool isStarted = false;
 
@@ -53,6 +53,7 @@ public:
 
 private:
     void Status(const std::string& s);
+    void FindPlayers();
     void BackToMenu();
     bool IsMaster() const;
 

@@ -81,6 +81,7 @@ ConfigFetcher::~ConfigFetcher() {
     }
     {
         std::lock_guard lock(activeMutex_);
+        shuttingDown_ = true;
         if (active_) active_->stop();
     }
     wake_.notify_all();
@@ -119,7 +120,7 @@ void ConfigFetcher::Run() {
             request = std::move(queue_.front());
             queue_.pop_front();
         }
-        Result result = Fetch(request, &active_, &activeMutex_);
+        Result result = Fetch(request);
         std::lock_guard lock(mutex_);
         finished_.push_back(std::move(result));
     }
@@ -142,8 +143,13 @@ bool ConfigFetcher::SplitUrl(const std::string& url, std::string& origin, std::s
     return true;
 }
 
-ConfigFetcher::Result ConfigFetcher::Fetch(const Request& request, httplib::Client** active,
-                                           std::mutex* activeMutex) {
+bool ConfigFetcher::SetActive(httplib::Client* client) {
+    std::lock_guard lock(activeMutex_);
+    active_ = client;
+    return !shuttingDown_;
+}
+
+ConfigFetcher::Result ConfigFetcher::Fetch(const Request& request) {
     Result r;
     std::string origin, path;
     if (!SplitUrl(request.url, origin, path, r.failure)) {
@@ -152,26 +158,33 @@ ConfigFetcher::Result ConfigFetcher::Fetch(const Request& request, httplib::Clie
     }
     httplib::Client client(origin);
     SetTimeouts(client, request.timeoutSeconds);
-    if (active) {
-        std::lock_guard lock(*activeMutex);
-        *active = &client;
+    if (!SetActive(&client)) {
+        SetActive(nullptr);
+        r.failure = "shutting down";
+        return r;
     }
-    httplib::Result answer = client.Get(path.c_str());
-    if (active) {
-        std::lock_guard lock(*activeMutex);
-        *active = nullptr;
-    }
+    std::string body;
+    bool tooLarge = false;
+    httplib::Result answer = client.Get(path.c_str(), [&](const char* data, std::size_t size) {
+        tooLarge = body.size() + size > kMaxDocumentBytes;
+        if (!tooLarge) body.append(data, size);
+        return !tooLarge;
+    });
+    SetActive(nullptr);
     std::string error;
-    if (!answer) {
+    if (tooLarge) {
+        r.failure = request.url + ": answer larger than " +
+                    std::to_string(kMaxDocumentBytes / 1024) + " KiB";
+    } else if (!answer) {
         r.failure = request.url + ": no answer (" + httplib::to_string(answer.error()) + ")";
     } else if (answer->status != 200) {
         r.failure = request.url + ": answered " + std::to_string(answer->status);
-    } else if (!ParseObject(answer->body, r.document, error)) {
+    } else if (!ParseObject(body, r.document, error)) {
         r.document = nlohmann::json::object();
         r.failure = request.url + ": " + error;
     } else {
         r.origin = ConfigOrigin::Remote;
-        if (!request.cacheFile.empty()) WriteCache(request.cacheFile, answer->body, r.cacheTrouble);
+        if (!request.cacheFile.empty()) WriteCache(request.cacheFile, body, r.cacheTrouble);
         return r;
     }
     ReadCache(request.cacheFile, r);

@@ -22,6 +22,9 @@ namespace rh {
 // the owner collects finished fetches on its own thread.
 class ConfigFetcher {
 public:
+    // A configuration is a few keys; anything far larger is refused rather than held.
+    static constexpr std::size_t kMaxDocumentBytes = 64 * 1024;
+
     struct Request {
         std::string url;  // http://host[:port]/path
         double timeoutSeconds = 5.0;
@@ -45,15 +48,15 @@ public:
     // Requests submitted and not yet taken back.
     int pending() const;
 
-    // One fetch, on the calling thread (the worker's body).
-    static Result Fetch(const Request& request, httplib::Client** active = nullptr,
-                        std::mutex* activeMutex = nullptr);
     // Splits "http://host[:port]/path"; false with `error` for anything else.
     static bool SplitUrl(const std::string& url, std::string& origin, std::string& path,
                          std::string& error);
 
 private:
     void Run();
+    Result Fetch(const Request& request);
+    // The request under way, so a shutdown can cut it short; false once shutting down.
+    bool SetActive(httplib::Client* client);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -62,7 +65,8 @@ private:
     int inFlight_ = 0;
     bool stop_ = false;
     std::mutex activeMutex_;
-    httplib::Client* active_ = nullptr;  // the request under way, so a shutdown can cut it short
+    httplib::Client* active_ = nullptr;
+    bool shuttingDown_ = false;
     std::thread worker_;
 };
 

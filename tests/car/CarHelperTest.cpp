@@ -357,9 +357,9 @@ TEST(CarHelperPause, ControlComesBackATenthOfASecondAfterItIsGivenBack) {
     EXPECT_GT(UpSpeed(s), 3.0f);
 }
 
-// The stored waypoint piece flies the car through the coin its sensor leaves, at every
-// sideways spot the sensor may pick.
-TEST(Autopilot, TheWaypointPieceFliesThroughItsOwnCoinWhereverItLies) {
+// The stored waypoint piece flies the car through the coin its sensor leaves, over the middle
+// of the piece, and lets it go on its wheels, heading down the road.
+TEST(Autopilot, TheWaypointPieceFliesThroughItsOwnCoin) {
     CarScene s;
     s.Settle();
     Engine& e = s.engine();
@@ -371,25 +371,21 @@ TEST(Autopilot, TheWaypointPieceFliesThroughItsOwnCoinWhereverItLies) {
     for (GameObject* c : e.FindGameObjectsWithTag("Coin"))
         if (MapObject::PieceOf(*c) == piece->GetComponent<MapObject>()) coin = c;
     ASSERT_TRUE(coin) << "the piece left no coin";
-    const Vector3 spot = coin->transform().position();
-    const Template* coinTemplate = e.assets().Load<Template>("Coins/Coin");
-    for (float x : {-5.0f, -2.0f, 1.0f, 4.0f}) {
-        SCOPED_TRACE(x);
-        const Vector3 at(x, spot.y, spot.z);
-        if (!coin) coin = e.Instantiate(*coinTemplate, at, Quaternion(1, 0, 0, 0));
-        coin->transform().SetPosition(at);
-        const int before = s.score().coin;
-        s.car().transform().SetPositionAndRotation({0, 0.7f, 78}, Quaternion(1, 0, 0, 0));
-        s.body().SetVelocity({0, 0, 12});
-        bool flown = false;
-        for (int i = 0; i < 360 && !(flown && s.helper().status == Status::normal); ++i) {
-            s.Run(1);
-            flown |= s.helper().status == Status::waypoints;
-        }
-        ASSERT_TRUE(flown);
-        EXPECT_FALSE(coin) << "the path missed the coin";
-        EXPECT_GT(s.score().coin, before);
+    EXPECT_FLOAT_EQ(coin->transform().position().x, 0.0f) << "a centred sensor";
+    const int before = s.score().coin;
+    s.car().transform().SetPositionAndRotation({0, 0.7f, 78}, Quaternion(1, 0, 0, 0));
+    s.body().SetVelocity({0, 0, 12});
+    bool flown = false;
+    for (int i = 0; i < 360 && !(flown && s.helper().status == Status::normal); ++i) {
+        s.Run(1);
+        flown |= s.helper().status == Status::waypoints;
     }
+    ASSERT_TRUE(flown);
+    EXPECT_FALSE(coin) << "the path missed the coin";
+    EXPECT_GT(s.score().coin, before);
+    s.RunSeconds(1.0f);
+    EXPECT_GT(s.car().transform().up().y, 0.95f) << "on its wheels";
+    EXPECT_GT(s.ForwardSpeed(), 10.0f) << "still going down the road";
 }
 
 TEST(Autopilot, APathWithoutACarSaysSoAfterHalfASecond) {

@@ -31,6 +31,8 @@ TEST(CommandLine, OptionsLandInSettingsAndBadValuesAreRefused) {
         {{"--frames", "abc"}, "--frames needs a whole number"},
         {{"--scene", "7"}, "--scene must be 0, 1 or 2"},
         {{"--frame-time", "0"}, "--frame-time needs a number of seconds above 0"},
+        {{"--config-timeout", "soon"}, "--config-timeout needs a number of seconds above 0"},
+        {{"--embedded-port", "80a"}, "--embedded-port needs a whole number"},
         {{"--seed"}, "--seed needs N"},
         {{"--bogus"}, "unknown option --bogus"},
         {{"stray"}, "unexpected argument \"stray\""},
@@ -41,7 +43,10 @@ TEST(CommandLine, OptionsLandInSettingsAndBadValuesAreRefused) {
         EXPECT_FALSE(Parse(c.args, cli, err)) << c.mustSay;
         EXPECT_NE(err.find(c.mustSay), std::string::npos) << err;
     }
-    EXPECT_NE(CommandLine::Help().find("--data-dir DIR"), std::string::npos);
+    for (const char* listed : {"--data-dir DIR", "--server HOST:PORT", "--config-url URL",
+                               "--config-timeout SECONDS", "--embedded-port PORT",
+                               "--embedded-config FILE"})
+        EXPECT_NE(CommandLine::Help().find(listed), std::string::npos) << listed;
 }
 
 }  // namespace

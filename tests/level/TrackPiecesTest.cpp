@@ -73,6 +73,10 @@ TEST_F(TrackPieces, FlagsAndTagsMatchWhatEachPieceIs) {
             EXPECT_FALSE(m->isOnlineReady) << path;
             EXPECT_FALSE(m->isTwoSides) << path;
             EXPECT_EQ(m->isShaft, p->tag == "Rotating Shaft") << path;
+            // Centred coins: the circle's target, and the waypoint path's line.
+            const bool centred = path.find("Circle") != std::string::npos ||
+                                 path.find("Waypoint") != std::string::npos;
+            EXPECT_EQ(m->isCircle, centred) << path;
             shafts += m->isShaft;
             circles += m->isCircle;
             balances += p->tag == "Balance";
@@ -80,7 +84,7 @@ TEST_F(TrackPieces, FlagsAndTagsMatchWhatEachPieceIs) {
         }
         EXPECT_EQ(shafts, 1);
         EXPECT_EQ(balances, 1);
-        EXPECT_EQ(circles, 1);
+        EXPECT_EQ(circles, 2);
         std::vector<std::string> tags;
         for (const std::string& path : Sides(theme)) {
             GameObject* p = engine->Instantiate(Load(path), Vector3(0.0f), Quaternion(1, 0, 0, 0));
@@ -173,8 +177,10 @@ TEST_F(TrackPieces, BalanceTiltsOnItsHingeAndStaysInPlace) {
     Body({2.5f, 1.0f, 50});
     test::RunFor(*engine, 2.0f, 0.02f);
     const float rightEdge = board->transform().TransformPoint({4.5f, 0, 0}).y;
-    EXPECT_LT(rightEdge, -0.3f) << "the loaded side goes down";
-    EXPECT_GT(rightEdge, -4.5f * std::sin(15.0f * kDeg2Rad)) << "within the hinge's limits";
+    EXPECT_LT(rightEdge, -4.5f * std::sin(2.0f * kDeg2Rad)) << "the loaded side goes down";
+    EXPECT_GT(rightEdge, -4.5f * std::sin(5.0f * kDeg2Rad)) << "within the hinge's limits";
+    // Where it meets the next deck, a car off the middle finds a step its wheels climb.
+    EXPECT_GT(board->transform().TransformPoint({2.5f, 0, 25}).y, -0.2f);
     EXPECT_LT(glm::length(board->transform().position() - Vector3(0, 0, 50)), 0.05f);
     EXPECT_NEAR(board->transform().TransformPoint({0, 0, 24}).y, 0.0f, 0.05f)
         << "the centre line stays at road level";

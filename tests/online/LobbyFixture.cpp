@@ -48,7 +48,7 @@ void LobbyFixture::StopServer() {
 
 Engine& LobbyFixture::AddDevice(const std::string& name, Settings settings) {
     settings.Set("assets", assets.str());
-    settings.Set("server", "127.0.0.1:" + std::to_string(port));
+    if (!settings.Has("server")) settings.Set("server", "127.0.0.1:" + std::to_string(port));
     // Nothing answers there: the lobby tests do not depend on the remote configuration.
     if (!settings.Has("config-url")) settings.Set("config-url", "http://127.0.0.1:1/config");
     auto engine = MakeEngine(settings);

@@ -164,6 +164,20 @@ TEST_F(LobbyRulesTest, RoomCreationRefusedAsksToTryLater) {
     EXPECT_FALSE(Lobby(e).cancelBtn->gameObject().activeSelf());
 }
 
+TEST_F(LobbyRulesTest, MenuControlsReachTheLobby) {
+    Engine& e = OnlineDevice();
+    const std::string card = "Canvas/Safe Area/Lobby Panel/Card/";
+    EXPECT_FALSE(Active(e, card + "Quick Match Button")) << "the lobby opens from the menu";
+    Click(e, "Canvas/Safe Area/Online Button");
+    Click(e, card + "Quick Match Button");
+    ASSERT_TRUE(FramesUntil([&] { return Status(e) == "Waiting for Players"; })) << Status(e);
+    Click(e, card + "Cancel Button");
+    ASSERT_TRUE(FramesUntil([&] { return Status(e) == "left room.."; })) << Status(e);
+    EXPECT_FALSE(Active(e, card + "Cancel Button"));
+    Click(e, card + "Back Button");
+    EXPECT_FALSE(Active(e, "Canvas/Safe Area/Lobby Panel"));
+}
+
 TEST_F(LobbyRulesTest, DeleteSavedNamesErasesEveryKey) {
     Engine& e = AddDevice("Alice");
     Prefs(e).SetInt("Coin", 40);

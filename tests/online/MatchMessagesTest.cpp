@@ -66,11 +66,30 @@ TEST_F(MatchMessages, RosterShowsTheLocalPlayerFirstAndCountsTheOpponentsCoins) 
     EXPECT_EQ(TextAt(B(), "UI/Gameplay/Score 1"), " 0");
 }
 
+TEST_F(MatchMessages, TheMastersMapNumberAndTrackLengthReachTheHubs) {
+    TwoInMatch();
+    std::vector<int> lengthsA, lengthsB, mapsA, mapsB;
+    Hub(A()).setMapLength.AddListener([&](int i) { lengthsA.push_back(i); });
+    Hub(B()).setMapLength.AddListener([&](int i) { lengthsB.push_back(i); });
+    Hub(A()).setMapNum.AddListener([&](int i) { mapsA.push_back(i); });
+    Hub(B()).setMapNum.AddListener([&](int i) { mapsB.push_back(i); });
+    Messages(A()).SendLengthData(30);
+    Hub(A()).getMapNum.Invoke(4);
+    ASSERT_TRUE(
+        FramesUntil([&] { return !lengthsA.empty() && !lengthsB.empty() && !mapsB.empty(); }));
+    FramesFor(0.2f);
+    EXPECT_EQ(lengthsA, std::vector<int>{30}) << "the length goes to all, the sender included";
+    EXPECT_EQ(lengthsB, std::vector<int>{30});
+    EXPECT_EQ(mapsB, std::vector<int>{4});
+    EXPECT_TRUE(mapsA.empty()) << "the map number goes to the others only";
+}
+
 TEST_F(MatchMessages, MalformedOrForgedMessagesAreDroppedWithALine) {
     TwoInMatch();
     Announce();
-    int mapNums = 0;
+    int mapNums = 0, lengths = 0;
     Hub(A()).setMapNum.AddListener([&](int) { ++mapNums; });
+    Hub(A()).setMapLength.AddListener([&](int) { ++lengths; });
     const std::int32_t master = Net(A()).LocalActorNumber();
     struct Case {
         std::uint8_t code;
@@ -83,6 +102,7 @@ TEST_F(MatchMessages, MalformedOrForgedMessagesAreDroppedWithALine) {
         {1, {std::string("Eve"), master, 0}, "user data claiming the master's actor"},
         {2, {}, "coin without actor"},
         {2, {master, 0}, "coin credited to someone else"},
+        {3, {5}, "track length from a player who is not the master"},
         {4, {3}, "map number from a player who is not the master"},
         {5, {2}, "time over from a player who is not the master"},
         {6, {std::string("me")}, "win without a number"},
@@ -97,6 +117,7 @@ TEST_F(MatchMessages, MalformedOrForgedMessagesAreDroppedWithALine) {
     EXPECT_EQ(Messages(A()).userNames, (std::vector<std::string>{"Ann", "Bob"}));
     EXPECT_EQ(TextAt(A(), "UI/Gameplay/Name 1"), "Bob");
     EXPECT_EQ(mapNums, 0);
+    EXPECT_EQ(lengths, 0);
     EXPECT_TRUE(A().finishes.empty());
     EXPECT_FALSE(Messages(A()).finished());
 }

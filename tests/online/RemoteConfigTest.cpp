@@ -83,12 +83,15 @@ TEST_F(RemoteConfigTest, FailuresAnswerWithDefaultsAndAreLoggedOnce) {
         {"not an object", 200, "[1, 2]", stub.Url(), "not a JSON object"},
         {"refused", 200, "{}", "http://127.0.0.1:1/config", "no answer"},
         {"not http", 200, "{}", "ftp://127.0.0.1/config", "not an http:// address"},
+        {"too large", 200, nullptr, stub.Url(), "answer larger than 64 KiB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         responses.clear();
         versions.clear();
-        stub.Answer(c.status, c.body);
+        // A document past the size limit, valid JSON all the same.
+        const std::string huge = R"({"Version": 1, "pad": ")" + std::string(70000, 'x') + "\"}";
+        stub.Answer(c.status, c.body ? c.body : huge);
         auto engine = MakeFetcher(c.url);
         FetchAndWait(*engine);
         FetchAndWait(*engine);

@@ -1,3 +1,8 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "platform/core/GameObject.h"
@@ -10,6 +15,27 @@
 
 namespace rh::test {
 namespace {
+
+// A free UDP port whose next TCP port is free too (the embedded server's room and HTTP ports).
+std::uint16_t FreePortPair() {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int udp = socket(AF_INET, SOCK_DGRAM, 0), tcp = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        bind(udp, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        getsockname(udp, reinterpret_cast<sockaddr*>(&addr), &len);
+        const std::uint16_t port = ntohs(addr.sin_port);
+        addr.sin_port = htons(static_cast<std::uint16_t>(port + 1));
+        const bool pairFree =
+            port < 65535 && bind(tcp, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        close(udp);
+        close(tcp);
+        if (pairFree) return port;
+    }
+    return 0;
+}
 
 class VersionCheckTest : public LobbyFixture {
 protected:
@@ -54,7 +80,29 @@ TEST_F(VersionCheckTest, PublishedVersionDecidesTheUpdatePanel) {
         EXPECT_EQ(LinesWith(e.log(), "lobby: disconnected"), c.update ? 1 : 0)
             << "the lobby is left once";
         EXPECT_EQ(Version(e).isDisconnected, c.update);
+        if (c.update) {
+            // Left once, not every frame: a reconnection asked for afterwards stays up.
+            Lobby(e).CheckInternetConnection();
+            ASSERT_TRUE(FramesUntil([&] { return e.System<NetClient>()->IsConnected(); }));
+            Frames(30);
+            EXPECT_TRUE(e.System<NetClient>()->IsConnected());
+        }
     }
+}
+
+TEST_F(VersionCheckTest, EmbeddedServerServesTheConfigurationBesideItsPort) {
+    TempDir files;
+    files.Write("config.json", R"({"Version": 2})");
+    Settings settings;
+    settings.Set("embedded-port", std::to_string(FreePortPair()));
+    settings.Set("embedded-config", (files.path() / "config.json").string());
+    settings.Set("server", "");
+    Engine& e = FetchedDevice("", settings);
+    EXPECT_NE(e.System<NetClient>()->embeddedServer(), nullptr);
+    EXPECT_EQ(Version(e).newVersion, 2) << "fetched from the embedded server";
+    EXPECT_TRUE(UpdatePanelShown(e));
+    Click(e, "Canvas/Update Panel/Update Button");
+    EXPECT_EQ(LinesWith(e.log(), "Open URL"), 1) << "the update button opens the store page";
 }
 
 TEST_F(VersionCheckTest, EveryQuickMatchFetchesAgainAndAppliesTheSameVersion) {

@@ -32,8 +32,14 @@ constexpr float kCoinSight = 45.0f;
 constexpr float kCoinPassed = 2.5f;  // this close the car's nose is through it
 constexpr float kCoinReach = 5.2f;   // off the road's middle
 constexpr float kCoinHighest = 8.0f;
-constexpr float kRoadLane = 3.8f;   // the farthest off the middle the car aims on the road
-constexpr float kBoardLane = 2.5f;  // on a balance board, which tips under a car near its side
+constexpr float kSpeedOpenRoad = 125.0f;  // km/h
+constexpr float kSpeedSideStep = 70.0f;
+const std::pair<const char*, float> kPieceSpeeds[] = {
+    {"Rotating Shaft", 75.0f}, {"Balance", 80.0f}, {"Fans", 75.0f}, {"Jump", 80.0f}};
+constexpr float kTopSpeedShare = 0.95f;
+constexpr float kBrakeAbove = 8.0f;  // km/h over the target that take the brakes
+constexpr float kRoadLane = 3.8f;    // the farthest off the middle the car aims on the road
+constexpr float kBoardLane = 2.5f;   // on a balance board, which tips under a car near its side
 
 bool StartsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -116,21 +122,23 @@ float TestDriver::TargetX(float z) const {
     return x;
 }
 
-// Kilometres per hour that suit the pieces just ahead.
+// Kilometres per hour that suit a piece.
+float TestDriver::PieceSpeed(const Piece& p) const {
+    if (p.shiftX != 0.0f) return kSpeedSideStep;
+    for (const auto& [kind, speed] : kPieceSpeeds)
+        if (StartsWith(p.kind, kind)) return speed;
+    return kSpeedOpenRoad;
+}
+
+// Kilometres per hour that suit the pieces just ahead, within the car's own top speed.
 float TestDriver::TargetSpeed(float z) const {
-    float target = 95.0f;
+    float target = kSpeedOpenRoad;
     for (float ahead = 0.0f; ahead <= 35.0f; ahead += 5.0f) {
         const Piece* p = PieceAt(z + ahead);
         if (!p) break;
-        float s = 95.0f;
-        if (StartsWith(p->kind, "Rotating Shaft")) s = 55.0f;
-        if (StartsWith(p->kind, "Balance")) s = 55.0f;
-        if (StartsWith(p->kind, "Fans")) s = 55.0f;
-        if (StartsWith(p->kind, "Jump")) s = 75.0f;
-        if (p->shiftX != 0.0f) s = 60.0f;
-        target = std::min(target, s);
+        target = std::min(target, PieceSpeed(*p));
     }
-    return target;
+    return std::min(target, kTopSpeedShare * static_cast<float>(controller_->maxSpeed));
 }
 
 // A player sees the coins: every quarter of a second, note those near the car.
@@ -308,7 +316,7 @@ void TestDriver::Drive(float dt) {
     const float target = TargetSpeed(pos.z);
     const bool go = grounded ? speed < target : speed < target && v.y > -2.0f;
     Key("<Keyboard>/w", go);
-    Key("<Keyboard>/s", grounded && speed > target + 25.0f);
+    Key("<Keyboard>/s", grounded && speed > target + kBrakeAbove);
 
     // Where the road ahead falls away (a gap after a kicker) and the car is too slow to fly
     // across on its own, take off with a jump.

@@ -55,6 +55,7 @@ private:
     void ReadRoad();
     float TargetX(float z) const;
     float TargetSpeed(float z) const;
+    float PieceSpeed(const Piece& p) const;
     const Piece* PieceAt(float z) const;
     void Drive(float dt);
     void Key(const char* path, bool down);

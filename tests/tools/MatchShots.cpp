@@ -1,12 +1,14 @@
 // roadhop-match-shots [--out DIR]
 // Pictures of the online match for the docs, in a window: one player alone in a room on a
 // room server inside this process plays scene 2 as a car would tell the hub (start, three
-// coins, the win place) and the result panel is captured during the wait before the menu.
+// coins, the win place), and the result panel is captured during the wait before the menu.
+// A second round loses the connection mid-race instead of winning.
 #include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "online/OnlineEventManager.h"
+#include "online/OnlineSpawnManager.h"
 #include "platform/core/Engine.h"
 #include "platform/net/NetClient.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -23,28 +25,9 @@ int Fail(const std::string& why) {
     return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::string out = "docs";
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--out" && i + 1 < argc) {
-            out = argv[++i];
-        } else {
-            std::cerr << "usage: roadhop-match-shots [--out DIR]\n";
-            return 2;
-        }
-    }
-    out = std::filesystem::absolute(out).string();
-
-    rh::ServerOptions options;
-    options.address = "127.0.0.1";
-    options.port = 0;
-    rh::RoomServer server(options);
-    std::string error;
-    if (!server.Start(error)) return Fail(error);
-
+// One match: the race picture (when `racing` names a file), then the result picture.
+int Play(rh::RoomServer& server, const std::string& racing, const std::string& result,
+         bool dropConnection) {
     rh::Settings settings;
     settings.Set("headless", "0");
     auto engine = rh::test::MakeEngine(settings);
@@ -80,16 +63,50 @@ int main(int argc, char** argv) {
     if (!hub) return Fail("scene 2 has no hub");
     auto* render = engine->System<rh::RenderSystem>();
 
+    // What the spawner does once both cars are there (no car spawns in this room of one).
     hub->startGame.Invoke();
+    if (auto* spawner = engine->FindObjectOfType<rh::OnlineSpawnManager>())
+        spawner->isStarted = true;
     framesFor(2.0f);
     for (int i = 0; i < 3; ++i) hub->AddScoreEvent.Invoke();
     framesFor(0.5f);
-    render->RequestCapture(out + "/match-racing.png", 1);
-    frame();
-    hub->win.Invoke(1);
+    if (!racing.empty()) {
+        render->RequestCapture(racing, 1);
+        frame();
+    }
+    if (dropConnection)
+        net.Disconnect();
+    else
+        hub->win.Invoke(1);
     framesFor(1.5f);
-    render->RequestCapture(out + "/match-result.png", 1);
+    render->RequestCapture(result, 1);
     frame();
     render->FinishCaptures();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string out = "docs";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--out" && i + 1 < argc) {
+            out = argv[++i];
+        } else {
+            std::cerr << "usage: roadhop-match-shots [--out DIR]\n";
+            return 2;
+        }
+    }
+    out = std::filesystem::absolute(out).string();
+
+    rh::ServerOptions options;
+    options.address = "127.0.0.1";
+    options.port = 0;
+    rh::RoomServer server(options);
+    std::string error;
+    if (!server.Start(error)) return Fail(error);
+    if (int rc = Play(server, out + "/match-racing.png", out + "/match-result.png", false))
+        return rc;
+    return Play(server, "", out + "/match-connection-lost.png", true);
 }
