@@ -1,12 +1,20 @@
 #include "online/OnlineComponents.h"
 
+#include "online/OnlineCameraFollow.h"
+#include "online/OnlineCameraFollowRace.h"
+#include "online/OnlineCarHelper.h"
+#include "online/OnlineCarView.h"
 #include "online/OnlineCoin.h"
 #include "online/OnlineEmojiManager.h"
 #include "online/OnlineEventManager.h"
 #include "online/OnlineGameManager.h"
 #include "online/OnlineMenuManager.h"
+#include "online/OnlineMyCarController.h"
+#include "online/OnlineRaceCameraPos.h"
+#include "online/OnlineRaceLookAtPoint.h"
 #include "online/OnlineScoreManager.h"
 #include "online/OnlineSpawnManager.h"
+#include "online/OnlineWaypointSystem.h"
 #include "platform/assets/ComponentRegistry.h"
 
 namespace rh {
@@ -21,6 +29,15 @@ void RegisterOnlineComponents(ComponentRegistry& registry) {
     registry.Register<OnlineScoreManager>("OnlineScoreManager");
     registry.Register<OnlineCoin>("OnlineCoin");
     registry.Register<OnlineEmojiManager>("OnlineEmojiManager");
+    registry.Register<OnlineCameraFollow>("OnlineCameraFollow");
+    registry.Register<OnlineCameraFollowRace>("OnlineCameraFollowRace");
+    registry.Register<OnlineWaypointSystem>("OnlineWaypointSystem");
+    // The online cars.
+    registry.Register<OnlineMyCarController>("OnlineMyCarController");
+    registry.Register<OnlineCarHelper>("OnlineCarHelper");
+    registry.Register<OnlineCarView>("OnlineCarView");
+    registry.Register<OnlineRaceCameraPos>("OnlineRaceCameraPos");
+    registry.Register<OnlineRaceLookAtPoint>("OnlineRaceLookAtPoint");
 }
 
 }  // namespace rh

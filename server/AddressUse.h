@@ -12,9 +12,11 @@ namespace rh {
 
 // What one source address holds on the server, for the per-address limits.
 struct AddressUse {
-    // Joins refill over the minute; a short burst lets a player retry a few times at once.
+    // Joins refill over the minute; a burst of ten seconds' worth (at least a few, at most the
+    // minute's) lets a player retry at once.
     explicit AddressUse(int joinsPerMinute)
-        : joins(joinsPerMinute / 60.0, std::min(10.0, static_cast<double>(joinsPerMinute))) {}
+        : joins(joinsPerMinute / 60.0, std::max(std::min(10.0, static_cast<double>(joinsPerMinute)),
+                                                joinsPerMinute / 6.0)) {}
 
     int connections = 0;
     int rooms = 0;  // rooms created from the address that are still open

@@ -12,8 +12,12 @@ void WaypointSystem::Start() {
 // The car is spawned after the track is built, so the path looks for it a little later.
 Task WaypointSystem::FindCarHelper() {
     co_await Wait(0.5f);
-    carHelper = engine().FindObjectOfType<CarHelper>();
+    carHelper = FindHelper();
     log().Info(carHelper ? "Car Helper Found" : "Car Not Found");
+}
+
+CarHelper* WaypointSystem::FindHelper() const {
+    return engine().FindObjectOfType<CarHelper>();
 }
 
 Transform* WaypointSystem::GetNextWaypoint(Transform* currentPoint) {

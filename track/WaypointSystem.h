@@ -22,6 +22,10 @@ public:
     Transform* GetNextWaypoint(Transform* currentPoint);
     void DoWaypoint() override;
 
+protected:
+    // The car helper the path looks for during its set-up.
+    virtual CarHelper* FindHelper() const;
+
 private:
     Task FindCarHelper();
 };

@@ -14,6 +14,10 @@ void CameraFollow::SetCamera() {
     player = engine().FindWithTag("Player");
     if (!player) return;
     carTransform = &player->transform();
+    StartFollowing();
+}
+
+void CameraFollow::StartFollowing() {
     Vector3 c = carTransform->position();
     initialCameraPosition = Vector3(c.x, c.y + offsetY, c.z - offsetZ);
     initialCarPosition = c;

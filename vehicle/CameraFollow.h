@@ -34,6 +34,10 @@ public:
     void Start() override;
     void FixedUpdate() override;
     void SetCamera();
+
+protected:
+    // Takes the follow offset from the car in `carTransform` and starts following.
+    void StartFollowing();
 };
 
 }  // namespace rh

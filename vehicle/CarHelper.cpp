@@ -56,6 +56,10 @@ void CarHelper::Start() {
     rb = gameObject().GetComponent<Rigidbody>();
     if (rb) rb->SetUseGravity(true);
     ListenToSession();
+    SetUpControl();
+}
+
+void CarHelper::SetUpControl() {
     isWin = false;
     isLose = false;
     isWaypoint = false;
@@ -70,9 +74,13 @@ void CarHelper::Start() {
 
 // The paint chosen in the garage goes on the body, the car's first child.
 void CarHelper::ApplyPaint() {
-    materials = engine().assets().LoadAll<Material>("Car Materials");
     materialNum = engine().System<PlayerPrefs>()->GetInt("Material");
     log().Info("Material " + std::to_string(materialNum));
+    PaintBody(materialNum);
+}
+
+void CarHelper::PaintBody(int paintIndex) {
+    materials = engine().assets().LoadAll<Material>("Car Materials");
     Transform* body = transform().GetChild(0);
     if (!body) {
         log().Warning(gameObject().name + " has no body to paint");
@@ -83,9 +91,9 @@ void CarHelper::ApplyPaint() {
         log().Warning("No paints under \"Car Materials\"");
         return;
     }
-    int paint = materialNum;
+    int paint = paintIndex;
     if (paint < 0 || paint >= static_cast<int>(materials.size())) {
-        log().Warning("Saved paint " + std::to_string(materialNum) + " is not one of the " +
+        log().Warning("Paint " + std::to_string(paintIndex) + " is not one of the " +
                       std::to_string(materials.size()) + " paints; using paint 0");
         paint = 0;
     }
@@ -156,7 +164,7 @@ void CarHelper::DriveNormal() {
     Vector3 p = transform().position();
     if (p.y > 200.0f || p.y < -20.0f) ResetCar();
     p = transform().position();
-    if (p.z > MapGenerator::mapPosZ + 50.0f || p.z < -50.0f) ResetCar();
+    if (OffTrack(p.z)) ResetCar();
 
     if (isWin) return;
     if (isLose) {
@@ -211,7 +219,7 @@ void CarHelper::GroundTest() {
 void CarHelper::ResetCar() {
     transform().SetPosition(lastPos);
     rb->SetVelocity(Vector3(0.0f));
-    if (gameManager) gameManager->FixRotEvent.Invoke();
+    RaiseFixRot();
     transform().SetRotation(Quaternion(1, 0, 0, 0));
     rb->SetVelocity(Vector3(0.0f));
     rb->SetRotation(Quaternion(1, 0, 0, 0));
@@ -225,10 +233,10 @@ void CarHelper::OnTriggerEnter(Collider& other) {
         Vector3 dir = glm::length(away) > 0.00001f ? glm::normalize(away) : Vector3(0.0f);
         rb->AddForce(dir * -kFanForce);
     }
-    if (hit.CompareTag("Win") && !isLose && !isWin && gameManager) gameManager->WinEvnet.Invoke();
+    if (hit.CompareTag("Win") && !isLose && !isWin) RaiseWin();
     if (hit.CompareTag("Coin")) TakeCoin(hit);
     if (hit.CompareTag("WCoin")) {
-        if (scoreManager) scoreManager->AddScoreEvent.Invoke();
+        RaiseAddScore();
         engine().Destroy(&hit);
     }
     if (hit.GetComponent<IWaypoint>()) EnterWaypoints(hit);
@@ -236,13 +244,29 @@ void CarHelper::OnTriggerEnter(Collider& other) {
 
 // Coins are safe places to come back to, except over a shaft, which turns under the car.
 void CarHelper::TakeCoin(GameObject& coin) {
-    if (scoreManager) scoreManager->AddScoreEvent.Invoke();
+    RaiseAddScore();
     MapObject* piece = coin.GetComponentInParent<MapObject>();
     if (piece && !piece->isShaft) {
         lastPos = coin.transform().position() + Vector3(0.0f, 4.0f, 0.0f);
         log().Info("lastPos " + Describe(lastPos));
     }
     engine().Destroy(&coin);
+}
+
+bool CarHelper::OffTrack(float z) const {
+    return z > MapGenerator::mapPosZ + 50.0f || z < -50.0f;
+}
+
+void CarHelper::RaiseFixRot() {
+    if (gameManager) gameManager->FixRotEvent.Invoke();
+}
+
+void CarHelper::RaiseWin() {
+    if (gameManager) gameManager->WinEvnet.Invoke();
+}
+
+void CarHelper::RaiseAddScore() {
+    if (scoreManager) scoreManager->AddScoreEvent.Invoke();
 }
 
 void CarHelper::EnterWaypoints(GameObject& path) {

@@ -84,6 +84,20 @@ public:
     void DisableControl() { isPause = true; }
     void StartPauseDelayCo();
 
+protected:
+    // Start from the flags on: flip button, sounds, safe place, the autopilot switch.
+    void SetUpControl();
+    // Loads the paints and puts entry `paintIndex` on the body (the first child).
+    void PaintBody(int paintIndex);
+
+    // What the car tells its session; the online match has its own hub.
+    virtual bool OffTrack(float z) const;
+    virtual void RaiseFixRot();
+    virtual void RaiseWin();
+    virtual void RaiseAddScore();
+    virtual void TakeCoin(GameObject& coin);
+    virtual void EnterWaypoints(GameObject& path);
+
 private:
     void ApplyPaint();
     void ListenToSession();
@@ -92,8 +106,6 @@ private:
     void AirMoves();
     void GroundTest();
     void ResetCar();
-    void TakeCoin(GameObject& coin);
-    void EnterWaypoints(GameObject& path);
     Task PauseDelay();
 };
 

@@ -94,6 +94,10 @@ void MyCarController::Start() {
     }
     carHelper = gameObject().GetComponent<CarHelper>();
     if (carHelper) carHelper->waypointDel.AddListener(this, &MyCarController::ChangeStatus);
+    SetUpCar();
+}
+
+void MyCarController::SetUpCar() {
     carRigidbody = gameObject().GetComponent<Rigidbody>();
     if (carRigidbody) carRigidbody->SetCenterOfMass(bodyMassCenter);
 

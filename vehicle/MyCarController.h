@@ -87,7 +87,9 @@ public:
     FrictionCurve workingFriction(int wheel) const { return *Friction(wheel); }
     float savedSlip(int wheel) const { return *SavedSlip(wheel); }
 
-private:
+protected:
+    // Start from the centre of mass on: the body, wheels, sounds, read-out, effects, touch.
+    void SetUpCar();
     void ChangeStatus(bool index);
     void WinPlayer() { isWin = true; }
     void LosePlayer() { isLose = true; }

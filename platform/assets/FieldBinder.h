@@ -27,6 +27,18 @@ public:
         return *this;
     }
 
+    // Every field of a base class, for a class that changes behaviour but adds no field.
+    template <class Base>
+    FieldBinder& Inherit() {
+        FieldBinder<Base> base;
+        Base::Fields(base);
+        for (const auto& [name, setter] : base.setters())
+            setters_[name] = [setter](T& obj, const nlohmann::json& j, BindContext& ctx) {
+                setter(static_cast<Base&>(obj), j, ctx);
+            };
+        return *this;
+    }
+
     const std::map<std::string, Setter>& setters() const { return setters_; }
 
 private:

@@ -87,8 +87,8 @@ nlohmann::json& TemplateResolver::At(nlohmann::json& root, const std::string& pa
     size_t start = 2;
     while (start <= path.size()) {
         size_t end = path.find('/', start);
-        std::string seg = path.substr(start, end == std::string::npos ? std::string::npos
-                                                                        : end - start);
+        std::string seg =
+            path.substr(start, end == std::string::npos ? std::string::npos : end - start);
         nlohmann::json* next = nullptr;
         if (node->contains("children"))
             for (auto& c : (*node)["children"])
@@ -138,6 +138,11 @@ void TemplateResolver::ApplyPatch(nlohmann::json& root, const nlohmann::json& op
                 (*target)["fields"][it.key()] = it.value();
         }
         if (op.contains("enabled")) (*target)["enabled"] = op["enabled"];
+        // Another class with the same fields (a variant of the component) takes its place.
+        if (op.contains("type")) {
+            if (!op["type"].is_string()) throw BindError("field \"type\": expected a class name");
+            (*target)["type"] = op["type"];
+        }
     }
     if (op.contains("removeComponent")) {
         std::string type = op["removeComponent"].get<std::string>();

@@ -167,7 +167,9 @@ void WheelCollider::Simulate(PhysicsWorld&, float h, int groundedWheelsOnBody) {
     Rigidbody* rb = attachedRigidbody();
     btRigidBody* body = rb && !rb->actor->dirty ? rb->actor->rigid : nullptr;
     if (!body || body->isKinematicObject() || !grounded_) {
-        travel_ = suspensionDistance_;
+        // A body moved from outside (a network mirror) still shows its wheels on the road.
+        travel_ = grounded_ ? std::clamp(hitDistance_ - radius_, 0.0f, suspensionDistance_)
+                            : suspensionDistance_;
         if (!grounded_) hit_ = WheelHit{};
         SpinFree(h);
         spinAngle_ = std::fmod(spinAngle_ + omega_ * h, 2.0f * kPi);

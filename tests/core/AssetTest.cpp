@@ -32,6 +32,12 @@ public:
     void Awake() override { startedWithTarget = static_cast<bool>(target); }
 };
 
+// A variant of Probe that adds behaviour but no field.
+class FastProbe : public Probe {
+public:
+    static void Fields(FieldBinder<FastProbe>& f) { f.Inherit<Probe>(); }
+};
+
 class Survivor : public Behaviour {
 public:
     void Awake() override { engine().DontDestroyOnLoad(&gameObject()); }
@@ -44,6 +50,7 @@ protected:
         s.Set("assets", dir.str());
         engine = test::MakeEngine(s);
         engine->registry().Register<Probe>("Probe");
+        engine->registry().Register<FastProbe>("FastProbe");
         engine->registry().Register<Survivor>("Survivor");
     }
     test::TempDir dir;
@@ -89,6 +96,24 @@ TEST_F(AssetFiles, TemplatesBindFieldsReferencesAndDerive) {
     EXPECT_EQ(all[0]->name(), "A");  // name order is load order
 }
 
+TEST_F(AssetFiles, APatchSwapsAComponentForAVariantThatKeepsItsFields) {
+    dir.Write("resources/Cars/Base.json", R"({"name": "Base", "children": [{"name": "Wheel"}],
+      "components": [{"type": "Probe", "fields": {"count": 4, "label": "car", "target": "@/Wheel"}}]})");
+    dir.Write("resources/Cars/Variant.json", R"({"base": "Cars/Base",
+      "patch": [{"at": "@", "component": "Probe", "type": "FastProbe", "fields": {"speed": 9.0}}]})");
+    const Template* t = engine->assets().Load<Template>("Cars/Variant");
+    ASSERT_NE(t, nullptr);
+    GameObject* car = engine->Instantiate(*t);
+    ASSERT_NE(car, nullptr);
+    ASSERT_EQ(car->GetComponents<Probe>().size(), 1u);
+    auto* p = car->GetComponent<FastProbe>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->count, 4);
+    EXPECT_EQ(p->label, "car");
+    EXPECT_FLOAT_EQ(p->speed, 9.0f);
+    EXPECT_EQ(p->target.get(), &car->transform().Find("Wheel")->gameObject());
+}
+
 TEST_F(AssetFiles, BadFilesAreRejectedNamingFileAndField) {
     struct Case {
         const char* file;
@@ -106,6 +131,9 @@ TEST_F(AssetFiles, BadFilesAreRejectedNamingFileAndField) {
         {"Bad/Asset", R"({"components": [{"type": "Probe", "fields": {"parts": ["No/Such"]}}]})",
          "field \"parts\": [0]: asset \"No/Such\""},
         {"Bad/Base", R"({"base": "Bad/Base"})", "a cycle"},
+        {"Bad/Variant",
+         R"({"components": [{"type": "Probe"}], "patch": [{"at": "@", "component": "Probe", "type": 5}]})",
+         "field \"type\": expected a class name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -121,12 +149,15 @@ TEST_F(AssetFiles, BadFilesAreRejectedNamingFileAndField) {
         for (auto& line : engine->log().Lines())
             named |= line.text.find(c.file) != std::string::npos &&
                      line.text.find(c.mustSay) != std::string::npos;
-        EXPECT_TRUE(named) << "log: " << (engine->log().Lines().empty() ? "" : engine->log().Lines().back().text);
+        EXPECT_TRUE(named) << "log: "
+                           << (engine->log().Lines().empty() ? ""
+                                                             : engine->log().Lines().back().text);
     }
 }
 
 TEST_F(AssetFiles, DeferredSceneLoadKeepsSurvivors) {
-    dir.Write("scenes/0.json", R"({"objects": [ {"name": "Music", "components": [{"type": "Survivor"}]},
+    dir.Write("scenes/0.json",
+              R"({"objects": [ {"name": "Music", "components": [{"type": "Survivor"}]},
                                                 {"name": "Menu"} ]})");
     dir.Write("scenes/1.json", R"({"objects": [ {"name": "Level", "children": [{"name": "Road"}],
         "components": [{"type": "Probe", "fields": {"target": "@/Level/Road"}}]} ]})");
@@ -141,7 +172,8 @@ TEST_F(AssetFiles, DeferredSceneLoadKeepsSurvivors) {
     EXPECT_TRUE(music);
     EXPECT_FALSE(menu);
     ASSERT_NE(engine->Find("Level"), nullptr);
-    EXPECT_EQ(engine->Find("Level")->GetComponent<Probe>()->target.get(), engine->Find("Level/Road"));
+    EXPECT_EQ(engine->Find("Level")->GetComponent<Probe>()->target.get(),
+              engine->Find("Level/Road"));
 
     dir.Write("scenes/2.json", R"({"objects": 5})");
     EXPECT_FALSE(engine->LoadSceneNow(2));  // a bad scene leaves the current one standing

@@ -133,6 +133,38 @@ TEST(ServerLimits, OneAddressCannotTakeWhatOthersNeed) {
     }
 }
 
+// Each listener refuses connects past the limit itself, but an address's connections are spread
+// over the listeners sharing the port, so the room logic counts them all together.
+TEST(ServerLimits, AnAddresssConnectionsAreCountedAcrossListeners) {
+    ServerOptions options;
+    options.threadedIo = true;
+    options.sharedPort = true;
+    options.ioThreads = 4;
+    options.maxConnectionsPerAddress = 3;
+    Loopback net(options);
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < 12; ++i)
+        peers.push_back(std::make_unique<RawPeer>(net.server().port(), "127.0.0.9"));
+    std::vector<bool> greeted(peers.size(), false);
+    net.extra.push_back([&] {
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+            peers[i]->Service();
+            if (peers[i]->connected() && !greeted[i]) {
+                peers[i]->Send(nettest::Hello());
+                greeted[i] = true;
+            }
+        }
+    });
+    const auto welcomed = [&] {
+        return std::count_if(peers.begin(), peers.end(),
+                             [](const auto& p) { return Got(*p, MsgType::Welcome); });
+    };
+    net.PumpUntil([&] { return welcomed() > 3; });  // waits its full time when all is well
+    EXPECT_EQ(welcomed(), 3);
+    EXPECT_TRUE(net.ServerLogged("connections from that address already"))
+        << "twelve connections over four listeners: some reach the logic's own count";
+}
+
 TEST(ServerLimits, IdleRoomsAndConnectionsAreClosedWhileActiveOnesStay) {
     ServerOptions options;
     options.roomIdleTimeoutMs = 600;

@@ -7,8 +7,10 @@
 
 #include "game/GameManager.h"
 #include "game/ScoreManager.h"
+#include "online/OnlineEventManager.h"
 #include "platform/core/Engine.h"
 #include "platform/input/InputSystem.h"
+#include "platform/net/NetworkView.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -58,13 +60,39 @@ TestDriver::~TestDriver() = default;
 bool TestDriver::Attach() {
     if (car_) return true;
     session_ = engine_.FindObjectOfType<GameManager>();
-    if (!session_ || !session_->player()) return false;
+    if (!session_) return AttachOnline();
+    if (!session_->player()) return false;
     car_ = session_->player();
     helper_ = car_->GetComponent<CarHelper>();
     controller_ = car_->GetComponent<MyCarController>();
     body_ = car_->GetComponent<Rigidbody>();
     score_ = engine_.FindObjectOfType<ScoreManager>();
     session_->FixRotEvent.AddListener([this] { ++resets_; });
+    ReadRoad();
+    return helper_ && body_ && controller_;
+}
+
+// The car of this device among the match's cars, once it has been spawned.
+bool TestDriver::AttachOnline() {
+    if (!hub_) {
+        hub_ = engine_.FindObjectOfType<OnlineEventManager>();
+        if (!hub_) return false;
+        online_ = true;
+        hub_->startGame.AddListener([this] { raceStarted_ = true; });
+        hub_->finishGame.AddListener([this](int i) {
+            if (result_ == 0) result_ = i;
+        });
+        hub_->AddScoreEvent.AddListener([this] { ++onlineCoins_; });
+        hub_->FixRotEvent.AddListener([this] { ++resets_; });
+    }
+    for (GameObject* go : engine_.FindGameObjectsWithTag("Player")) {
+        const NetworkView* view = go->GetComponent<NetworkView>();
+        if (view && view->IsMine()) car_ = go;
+    }
+    if (!car_) return false;
+    helper_ = car_->GetComponent<CarHelper>();
+    controller_ = car_->GetComponent<MyCarController>();
+    body_ = car_->GetComponent<Rigidbody>();
     ReadRoad();
     return helper_ && body_ && controller_;
 }
@@ -203,18 +231,22 @@ void TestDriver::ReleaseAll() {
 }
 
 bool TestDriver::finished() const {
+    if (online_) return result_ != 0;
     return session_ && session_->isFinal;
 }
 bool TestDriver::won() const {
+    if (online_) return result_ == 1;
     return session_ && session_->isWin;
 }
 int TestDriver::coins() const {
+    if (online_) return onlineCoins_;
     return score_ ? score_->coin : 0;
 }
 
 void TestDriver::Step() {
     if (!Attach()) return;
-    if (finished() || helper_->status == Status::waypoints) {
+    if (finished() || helper_->status == Status::waypoints || (online_ && !raceStarted_) ||
+        parked_) {
         ReleaseAll();
         return;
     }

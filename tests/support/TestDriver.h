@@ -15,6 +15,7 @@ class Engine;
 class GameManager;
 class GameObject;
 class MyCarController;
+class OnlineEventManager;
 class Rigidbody;
 class ScoreManager;
 
@@ -24,6 +25,8 @@ class ScoreManager;
 // itself straight in the air, flips back onto its wheels, backs out when stuck, and leaves the
 // resets and waypoint paths to the car helper; on request it throws in a handbrake turn. Call
 // Step() before every frame.
+// In the online match it drives this device's own car from the race's start, and the match's
+// result, coins and resets come from the match's event hub.
 class TestDriver {
 public:
     explicit TestDriver(Engine& engine);
@@ -32,6 +35,8 @@ public:
     void Step();
     // At game time `t`, a handbrake turn the way the road bends (for a while under a second).
     void DriftAt(double t) { driftAt_.push_back(t); }
+    // Stand still (but keep following the match) while on.
+    void Park(bool on) { parked_ = on; }
     // The level has ended (won or lost).
     bool finished() const;
     bool won() const;
@@ -52,6 +57,7 @@ public:
 
 private:
     bool Attach();
+    bool AttachOnline();
     void ReadRoad();
     float TargetX(float z) const;
     float TargetSpeed(float z) const;
@@ -71,6 +77,12 @@ private:
     Ref<CarHelper> helper_;
     Ref<MyCarController> controller_;
     Ref<Rigidbody> body_;
+    Ref<OnlineEventManager> hub_;
+    bool parked_ = false;
+    bool online_ = false;
+    bool raceStarted_ = false;
+    int result_ = 0;  // the match's first result: 1 won, 2 lost
+    int onlineCoins_ = 0;
     std::vector<Piece> pieces_;
     struct Gust {
         float x, z;

@@ -1,5 +1,7 @@
 // roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] [--trace]
 //               [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...
+// roadhop-drive --online [--server HOST:PORT] --car C --name N [--data-dir DIR] [--park]
+//               [--leave-before-start] [--trace]
 // roadhop-drive --all-levels [--levels L,L,...] [--cars C,C,...] [--seeds S,S,...] [--jobs N]
 // The first form plays level L with car C on a fresh data folder through the test driver and
 // prints, as its last line, "won|lost seconds=<game seconds> coins=<taken>/<placed>
@@ -10,6 +12,10 @@
 // The second form drives levels 0 to 150 (or the listed ones) with cars 0 to 5 (or the listed
 // ones), seed 1 unless told, N runs at once (default 4), printing a table row per run as it
 // ends and a summary; exit status 0 when every run was won.
+// --online meets another player in a room, races the match on the real clock and comes back
+// to the menu; it prints "start=<coins> balance=<coins> menu=yes|no" (the saved balance before
+// and after) and then the same result line. --park stands still at the start;
+// --leave-before-start leaves once the match has loaded.
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -18,6 +24,7 @@
 #include <vector>
 
 #include "tests/support/DriveTable.h"
+#include "tests/support/OnlineDrive.h"
 #include "tests/support/TestDriver.h"
 
 namespace {
@@ -45,6 +52,8 @@ int Usage(const std::string& problem) {
     std::cerr << "roadhop-drive: " << problem << "\n"
               << "usage: roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] "
                  "[--trace] [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...\n"
+              << "       roadhop-drive --online [--server HOST:PORT] --car C --name N "
+                 "[--data-dir DIR] [--park] [--leave-before-start] [--trace]\n"
               << "       roadhop-drive --all-levels [--levels L,...] [--cars C,...] "
                  "[--seeds S,...] [--jobs N]\n";
     return 2;
@@ -79,6 +88,8 @@ int main(int argc, char** argv) {
     std::vector<long> levels, cars{0, 1, 2, 3, 4, 5}, seeds{1};
     long jobs = 4;
     for (long l = 0; l <= 150; ++l) levels.push_back(l);
+    rh::OnlineDriveOptions online;
+    bool isOnline = false, haveName = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](long& out) {
@@ -120,6 +131,19 @@ int main(int argc, char** argv) {
                 return Usage("--linger needs a number of seconds from 0 to 60");
         } else if (arg == "--drift-at" && i + 1 < argc) {
             options.driftAt.push_back(std::strtod(argv[++i], nullptr));
+        } else if (arg == "--online") {
+            isOnline = true;
+        } else if (arg == "--server" && i + 1 < argc) {
+            online.server = argv[++i];
+        } else if (arg == "--name" && i + 1 < argc) {
+            online.name = argv[++i];
+            haveName = true;
+        } else if (arg == "--data-dir" && i + 1 < argc) {
+            online.dataDir = argv[++i];
+        } else if (arg == "--park") {
+            online.park = true;
+        } else if (arg == "--leave-before-start") {
+            online.leaveBeforeStart = true;
         } else if (arg == "--window") {
             options.window = true;
         } else if (arg == "--frame-time" && i + 1 < argc) {
@@ -129,6 +153,16 @@ int main(int argc, char** argv) {
         } else {
             return Usage("unknown or incomplete argument \"" + arg + "\"");
         }
+    }
+    if (isOnline) {
+        if (!haveCar || !haveName) return Usage("--online needs --car and --name");
+        online.car = options.car;
+        online.frameTime = options.frameTime;
+        online.trace = options.trace;
+        rh::OnlineDriveResult result = rh::DriveOnline(online);
+        if (!result.race.error.empty()) std::cerr << "roadhop-drive: " << result.race.error << "\n";
+        std::cout << result.Line() << "\n" << result.race.Line() << std::endl;
+        return result.race.won ? 0 : 1;
     }
     if (all) return AllLevels(levels, cars, seeds, static_cast<int>(jobs));
     if (!haveLevel || !haveCar) return Usage("--level and --car are required");

@@ -1,0 +1,12 @@
+#include "online/OnlineWaypointSystem.h"
+
+#include "online/OnlineCarHelper.h"
+#include "platform/core/Engine.h"
+
+namespace rh {
+
+CarHelper* OnlineWaypointSystem::FindHelper() const {
+    return engine().FindObjectOfType<OnlineCarHelper>();
+}
+
+}  // namespace rh
