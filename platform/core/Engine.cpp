@@ -20,10 +20,7 @@ Engine::Engine(Settings settings)
 
 Engine::~Engine() {
     // Objects go first: their OnDestroy may still reach the facilities.
-    std::vector<GameObject*> roots;
-    for (auto& go : objects_)
-        if (!go->transform().parent()) roots.push_back(go.get());
-    for (GameObject* r : roots) DestroyNow(r);
+    DestroyNow(Roots(true));
     objects_.clear();
     systems_.clear();
 }
@@ -63,18 +60,17 @@ void Engine::RunFrame(float unscaledDt) {
     ++time_.frameCount;
 }
 
-void Engine::CompactBehaviours() {
-    if (!behavioursDirty_) return;
-    behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr),
-                      behaviours_.end());
-    behavioursDirty_ = false;
+void Engine::CompactHookLists() {
+    updates_.Compact();
+    fixedUpdates_.Compact();
 }
 
-void Engine::InsertBehaviour(Behaviour* c) {
-    int order = c->ExecutionOrder();
-    auto pos = std::upper_bound(behaviours_.begin(), behaviours_.end(), order,
-                                [](int o, Behaviour* b) { return b && o < b->ExecutionOrder(); });
-    behaviours_.insert(pos, c);
+std::vector<GameObject*> Engine::Roots(bool withPersistent) const {
+    std::vector<GameObject*> roots;
+    for (auto& go : objects_)
+        if (!go->transform().parent() && (withPersistent || !go->persistent))
+            roots.push_back(go.get());
+    return roots;
 }
 
 void Engine::RunStarts() {
@@ -100,11 +96,12 @@ void Engine::RunFixedSteps() {
         fixedAccumulator_ -= h;
         time_.inFixedStep = true;
         time_.deltaTime = h;
-        size_t count = behaviours_.size();
+        const size_t count = fixedUpdates_.size();
         for (size_t i = 0; i < count; ++i) {
-            Behaviour* c = behaviours_[i];
+            Behaviour* c = fixedUpdates_[i];
             if (!c || !c->started || !c->isActiveAndEnabled()) continue;
             Guard(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
+            if (c->baseFixedUpdate) fixedUpdates_.Remove(c);
         }
         for (auto& s : systems_) s->BeforeFixedStep();
         for (auto& s : systems_) s->FixedStep(h);
@@ -118,17 +115,19 @@ void Engine::RunFixedSteps() {
 }
 
 void Engine::RunUpdates() {
-    size_t count = behaviours_.size();
+    const size_t count = updates_.size();
     for (size_t i = 0; i < count; ++i) {
-        Behaviour* c = behaviours_[i];
-        if (!c || !c->started || !c->WantsUpdate() || !c->isActiveAndEnabled()) continue;
+        Behaviour* c = updates_[i];
+        if (!c || !c->started || !c->isActiveAndEnabled()) continue;
         Guard(*c, "Update", [&] { c->Update(); });
+        if (c->baseUpdate) updates_.Remove(c);
     }
 }
 
 GameObject* Engine::CreateGameObject(const std::string& name, GameObject* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, name));
     GameObject* go = objects_.back().get();
+    go->engineSlot = objects_.size() - 1;
     if (parent) go->transform().SetParent(&parent->transform(), false);
     return go;
 }
@@ -158,6 +157,11 @@ void Engine::Unindex(Behaviour* c) {
     if (it != byType_.end()) std::erase(it->second, c);
 }
 
+void Engine::Unlist(Behaviour* c) {
+    updates_.Remove(c);
+    fixedUpdates_.Remove(c);
+}
+
 void Engine::OnComponentAdded(Behaviour& c) {
     byType_[std::type_index(typeid(c))].push_back(&c);
     if (constructing_ > 0) {
@@ -170,7 +174,8 @@ void Engine::OnComponentAdded(Behaviour& c) {
 void Engine::Wake(Behaviour& c) {
     if (!c.awoken) {
         c.awoken = true;
-        InsertBehaviour(&c);
+        if (c.WantsUpdate()) updates_.Insert(&c);
+        fixedUpdates_.Insert(&c);
         Guard(c, "Awake", [&] { c.Awake(); });
     }
     if (c.enabled() && c.gameObject().activeInHierarchy() && !c.enabledCalled &&
@@ -251,28 +256,32 @@ void Engine::ProcessDestroys() {
             Guard(*c, "OnDisable", [&] { c->OnDisable(); });
         }
         if (c->awoken) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
-        std::replace(behaviours_.begin(), behaviours_.end(), c, static_cast<Behaviour*>(nullptr));
+        Unlist(c);
         std::erase(pendingStart_, c);
-        behavioursDirty_ = true;
         Unindex(c);
         c->gameObject().DetachComponent(c);  // the unique_ptr dies here
     }
 
     std::vector<Ref<GameObject>> list;
     list.swap(toDestroy_);
+    std::vector<GameObject*> roots;
     for (auto& r : list)
-        if (GameObject* go = r.get()) DestroyNow(go);
-    CompactBehaviours();
+        if (GameObject* go = r.get()) roots.push_back(go);
+    if (!roots.empty()) DestroyNow(roots);
+    CompactHookLists();
 }
 
-static void CollectSubtree(GameObject& go, std::vector<GameObject*>& out) {
+static void CollectSubtree(GameObject& go, std::vector<GameObject*>& out,
+                           std::unordered_set<const GameObject*>& seen) {
+    if (!seen.insert(&go).second) return;  // a root inside another root's subtree
     out.push_back(&go);
-    for (Transform* c : go.transform().children()) CollectSubtree(c->gameObject(), out);
+    for (Transform* c : go.transform().children()) CollectSubtree(c->gameObject(), out, seen);
 }
 
-void Engine::DestroyNow(GameObject* root) {
+void Engine::DestroyNow(const std::vector<GameObject*>& roots) {
     std::vector<GameObject*> subtree;
-    CollectSubtree(*root, subtree);
+    std::unordered_set<const GameObject*> gone;
+    for (GameObject* r : roots) CollectSubtree(*r, subtree, gone);
     for (GameObject* go : subtree) {
         go->MarkDestroying();
         for (auto& c : go->components()) {
@@ -282,32 +291,44 @@ void Engine::DestroyNow(GameObject* root) {
         }
     }
     std::unordered_set<const Behaviour*> dead;
+    std::unordered_set<std::type_index> types;
     for (GameObject* go : subtree) {
         for (auto& c : go->components()) {
             c->MarkDestroying();
             if (c->awoken) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
             dead.insert(c.get());
-            Unindex(c.get());
+            types.insert(std::type_index(typeid(*c)));
+            Unlist(c.get());
         }
     }
-    auto isDead = [&](Behaviour* b) { return b && dead.count(b) > 0; };
-    std::replace_if(behaviours_.begin(), behaviours_.end(), isDead, nullptr);
+    auto isDead = [&](Behaviour* b) { return dead.count(b) > 0; };
+    for (const std::type_index& t : types) std::erase_if(byType_[t], isDead);
     std::erase_if(pendingStart_, isDead);
     std::erase_if(pendingWake_, isDead);
-    behavioursDirty_ = true;
 
-    if (root->transform().parent()) {
+    for (GameObject* r : roots) {
+        Transform* p = r->transform().parent();
+        if (!p || gone.count(&p->gameObject())) continue;
         // Detach without touching the active state of the dying subtree.
-        Transform* p = root->transform().parent();
         auto& sib = const_cast<std::vector<Transform*>&>(p->children());
-        sib.erase(std::remove(sib.begin(), sib.end(), &root->transform()), sib.end());
+        sib.erase(std::remove(sib.begin(), sib.end(), &r->transform()), sib.end());
     }
-    std::unordered_set<const GameObject*> gone(subtree.begin(), subtree.end());
-    // Children first, so no transform outlives its parent's list.
+    ReleaseObjects(subtree);
+}
+
+// Takes the objects out of the engine's list in one pass and frees them, children first, so
+// no transform outlives its parent's list.
+void Engine::ReleaseObjects(const std::vector<GameObject*>& dead) {
+    std::vector<size_t> slots;
+    slots.reserve(dead.size());
+    for (GameObject* go : dead) slots.push_back(go->engineSlot);
+    std::sort(slots.begin(), slots.end());
     std::vector<std::unique_ptr<GameObject>> doomed;
-    for (auto& o : objects_)
-        if (gone.count(o.get())) doomed.push_back(std::move(o));
+    doomed.reserve(slots.size());
+    for (size_t slot : slots) doomed.push_back(std::move(objects_[slot]));
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o; });
+    for (size_t i = slots.empty() ? objects_.size() : slots.front(); i < objects_.size(); ++i)
+        objects_[i]->engineSlot = i;
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) it->reset();
 }
 
@@ -323,11 +344,8 @@ bool Engine::LoadSceneNow(int index) {
         log_.Error("scene " + std::to_string(index) + " not loaded: " + error);
         return false;
     }
-    std::vector<GameObject*> roots;
-    for (auto& go : objects_)
-        if (!go->transform().parent() && !go->persistent) roots.push_back(go.get());
-    for (GameObject* r : roots) DestroyNow(r);
-    CompactBehaviours();
+    DestroyNow(Roots(false));
+    CompactHookLists();
     for (auto& s : systems_) s->OnSceneUnload();
     scenes_.SetActive(index);
     scenes_.CountLoad();
