@@ -1,7 +1,14 @@
 #include "app/CommandLine.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <limits>
 #include <set>
+
+#include "platform/device/Device.h"
+#include "platform/ui/Rect.h"
 
 namespace rh {
 
@@ -48,11 +55,14 @@ const Option kOptions[] = {
     {"assets", "DIR", "the scenes and templates folder (default: the build's assets/)"},
     {"check-assets", nullptr, "check every stored scene and template, list what is wrong, quit"},
 };
+// A whole number that fits the 32-bit settings it lands in; nothing wraps.
 bool IsInteger(const std::string& v) {
     if (v.empty()) return false;
     char* end = nullptr;
-    std::strtol(v.c_str(), &end, 10);
-    return *end == '\0';
+    errno = 0;
+    long long n = std::strtoll(v.c_str(), &end, 10);
+    return *end == '\0' && errno == 0 && n >= std::numeric_limits<int32_t>::min() &&
+           n <= std::numeric_limits<int32_t>::max();
 }
 
 bool IsPositiveNumber(const std::string& v) {
@@ -67,8 +77,26 @@ bool IsPositiveNumber(const std::string& v) {
 bool CommandLine::CheckNumbers(std::string& error) const {
     for (const char* key : {"scene", "frames", "seed", "width", "height", "embedded-port"}) {
         if (settings.Has(key) && !IsInteger(settings.Get(key))) {
-            error = std::string("--") + key + " needs a whole number, not \"" + settings.Get(key) +
-                    "\"";
+            error = std::string("--") + key + " needs a whole number from -2147483648 to " +
+                    "2147483647, not \"" + settings.Get(key) + "\"";
+            return false;
+        }
+    }
+    Rect area;
+    if (settings.Has("safe-area") && !Device::ParseSafeArea(settings.Get("safe-area"), area)) {
+        error = "--safe-area needs X,Y,W,H as finite pixels (W and H above 0), not \"" +
+                settings.Get("safe-area") + "\"";
+        return false;
+    }
+    if (settings.Has("script")) {
+        std::error_code ec;
+        const std::string script = settings.Get("script");
+        if (std::filesystem::is_directory(script, ec)) {
+            error = "--script " + script + " is a folder, not a script file";
+            return false;
+        }
+        if (!std::filesystem::exists(script, ec)) {
+            error = "--script " + script + ": no such file";
             return false;
         }
     }
@@ -90,7 +118,8 @@ bool CommandLine::Parse(int argc, char** argv, std::string& error) {
             return false;
         }
         std::string key = a.substr(2), value;
-        if (auto eq = key.find('='); eq != std::string::npos) {
+        const auto eq = key.find('=');
+        if (eq != std::string::npos) {
             value = key.substr(eq + 1);
             key = key.substr(0, eq);
         }
@@ -99,6 +128,15 @@ bool CommandLine::Parse(int argc, char** argv, std::string& error) {
             if (key == o.name) opt = &o;
         if (!opt) {
             error = "unknown option --" + key;
+            return false;
+        }
+        if (opt->arg && eq != std::string::npos && value.empty()) {
+            // "--data-dir=" gives an empty value; the next argument is not it.
+            error = "--" + key + "= needs " + opt->arg + " after the =";
+            return false;
+        }
+        if (!opt->arg && eq != std::string::npos) {
+            error = "--" + key + " takes no value";
             return false;
         }
         if (opt->arg && value.empty()) {

@@ -1,6 +1,9 @@
 // Preference writes per second. Every write is durable (SQLite WAL, synchronous=FULL), so this
 // measures the disk's sync cost more than our code; reads are served from memory for contrast.
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,6 +27,7 @@ public:
         std::filesystem::remove_all(dir_);
     }
     rh::PlayerPrefs& prefs() { return *prefs_; }
+    std::filesystem::path file() const { return dir_ / rh::PlayerPrefs::kFileName; }
 
 private:
     std::filesystem::path dir_;
@@ -57,6 +61,36 @@ void BM_PrefsCachedGetInt(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PrefsCachedGetInt)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A write while another process holds the store's write lock: it must give up at once (the
+// values stay in memory), not wait out a long busy timeout inside a frame.
+void BM_PrefsSetIntUnderAnotherProcessLock(benchmark::State& state) {
+    ScratchStore store;
+    store.prefs().SetInt("Coin", 1);
+    int ready[2];
+    if (pipe(ready) != 0) return state.SkipWithError("no pipe");
+    pid_t child = fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(store.file().c_str(), &db);
+        char ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (write(ready[1], &ok, 1) != 1) _exit(3);
+        for (;;) pause();
+    }
+    char ok = 0;
+    if (read(ready[0], &ok, 1) != 1 || !ok) state.SkipWithError("the other process has no lock");
+    int32_t coins = 0;
+    for (auto _ : state) store.prefs().SetInt("Coin", ++coins);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PrefsSetIntUnderAnotherProcessLock)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -100,7 +100,7 @@ void GameManager::SpawnPlayer() {
 }
 
 void GameManager::Update() {
-    adsTimer += time().unscaledDeltaTime;
+    adsTimer += time().realDeltaTime;
     auto actions = control->Player();
     // Each test sees the state the previous one left.
     if (isPause && !isFinal) {
@@ -117,6 +117,7 @@ void GameManager::Update() {
 }
 
 void GameManager::PauseMenu() {
+    if (isFinal && !isPause) return;  // an ended level has nothing to pause
     if (pausePanel && pausePanel->activeSelf()) {
         Show(pausePanel, false);
         Show(mobileUI, true);

@@ -47,7 +47,7 @@ void MainMenu::Start() {
 }
 
 void MainMenu::Update() {
-    adsTimer += time().unscaledDeltaTime;
+    adsTimer += time().realDeltaTime;
     ShowBalance();
 }
 

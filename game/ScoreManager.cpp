@@ -75,8 +75,11 @@ Task ScoreManager::HideLevelLabel() {
 }
 
 void ScoreManager::Update() {
-    if (!isWin && !islose) timer -= time().deltaTime;
-    if (timer <= 0.0f && finishNum == 0) {
+    // The frame's time was measured before a pause taken in it: a paused level keeps its
+    // countdown and cannot be lost until it goes on.
+    const bool running = !GameManager::isPause;
+    if (!isWin && !islose && running) timer -= time().deltaTime;
+    if (timer <= 0.0f && finishNum == 0 && running) {
         if (gameManager) gameManager->LoseEvent.Invoke();
         timer = 0.0f;
         finishNum = 1;

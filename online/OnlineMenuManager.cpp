@@ -78,7 +78,7 @@ void OnlineMenuManager::Start() {
 }
 
 void OnlineMenuManager::Update() {
-    adsTimer += time().unscaledDeltaTime;
+    adsTimer += time().realDeltaTime;
     NetClient* client = net();
     if (client && client->IsMasterClient() && waitUntilRoomFilled &&
         client->RoomPlayerCount() == 2) {

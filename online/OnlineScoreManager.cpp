@@ -64,7 +64,7 @@ void OnlineScoreManager::StartTimer() {
 }
 
 void OnlineScoreManager::Update() {
-    adsTimer += time().unscaledDeltaTime;
+    adsTimer += time().realDeltaTime;
     if (!isTimer) return;
     timer -= time().deltaTime;
     SetText(timerTxt, FormatTimer(timer));

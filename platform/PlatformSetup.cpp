@@ -21,11 +21,13 @@ namespace rh {
 void AddPlatformSystems(Engine& engine) {
     // Stepping order matters: the window pumps SDL events before input samples its devices.
     // Scripted steps and UI pointers land before input samples, so they count this frame.
+    // The store claims its data folder first: the window's title names a second profile.
+    auto prefs = PlayerPrefs::ForEngine(engine);
     engine.AddSystem(std::make_unique<RenderSystem>());
     engine.AddSystem(std::make_unique<ScriptPlayer>());
     engine.AddSystem(std::make_unique<UiSystem>());
     engine.AddSystem(std::make_unique<InputSystem>());
-    engine.AddSystem(PlayerPrefs::ForEngine(engine));
+    engine.AddSystem(std::move(prefs));
     engine.AddSystem(std::make_unique<PhysicsWorld>());
     // physics, audio, UI, network, adverts, device: added below by their owners
     AddNetSystem(engine);

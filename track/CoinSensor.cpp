@@ -51,11 +51,23 @@ void CoinSensor::Update() {
 void CoinSensor::TestGround() {
     auto* physics = engine().System<PhysicsWorld>();
     if (!physics) return;
+    const Vector3 origin = transform().position();
+    if (reuseGroundHit && GroundUnchanged(*physics, origin)) return;
+    rayOrigin_ = origin;
+    rayRevision_ = physics->geometryRevision();
     RaycastHit hit;
-    if (physics->Raycast(transform().position(), Vector3(0, -1, 0), kRayLength, groundMask, hit)) {
+    if (physics->Raycast(origin, Vector3(0, -1, 0), kRayLength, groundMask, hit)) {
         parent = hit.gameObject;
         isGround = true;
+        groundVersion_ = parent->transform().version();
     }
+}
+
+// Same origin, no collider added or removed since, and the ground hit has not moved.
+bool CoinSensor::GroundUnchanged(const PhysicsWorld& physics, const Vector3& origin) const {
+    return isGround && parent && origin == rayOrigin_ &&
+           physics.geometryRevision() == rayRevision_ &&
+           parent->transform().version() == groundVersion_;
 }
 
 void CoinSensor::PlaceCoin() {

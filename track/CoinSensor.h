@@ -7,6 +7,7 @@
 namespace rh {
 
 class CarHelper;
+class PhysicsWorld;
 class RangeSensor;
 class Template;
 
@@ -30,6 +31,9 @@ public:
     Vector3 distanceCar{0.0f};
 
     static constexpr float kRayLength = 10.0f;
+    // Standing still over ground that has not changed, the ray would find the same spot, so
+    // it is not cast again. Off, the ray is cast every frame.
+    bool reuseGroundHit = true;
 
     static void Fields(FieldBinder<CoinSensor>& f) {
         f("isTwoSides", &CoinSensor::isTwoSides);
@@ -41,7 +45,12 @@ public:
 
 private:
     void TestGround();
+    bool GroundUnchanged(const PhysicsWorld& physics, const Vector3& origin) const;
     void PlaceCoin();
+
+    Vector3 rayOrigin_{0.0f};
+    uint64_t rayRevision_ = 0;
+    uint64_t groundVersion_ = 0;
 };
 
 }  // namespace rh

@@ -5,6 +5,7 @@
 
 #include "platform/ads/AdvertShowSession.h"
 #include "platform/core/Engine.h"
+#include "platform/input/InputSystem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -144,6 +145,20 @@ GameObject* AdvertOverlay::Open(Engine& engine, std::shared_ptr<AdvertShowSessio
     engine.DontDestroyOnLoad(root);
     engine.EndConstruction();
     return root;
+}
+
+void AdvertOverlay::OnEnable() {
+    if (auto* input = engine().System<InputSystem>(); input && !holdingInput_) {
+        input->HoldGameInput();
+        holdingInput_ = true;
+    }
+}
+
+void AdvertOverlay::OnDisable() {
+    if (auto* input = engine().System<InputSystem>(); input && holdingInput_) {
+        input->ReleaseGameInput();
+        holdingInput_ = false;
+    }
 }
 
 void AdvertOverlay::Update() {

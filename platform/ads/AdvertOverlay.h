@@ -29,6 +29,9 @@ public:
     static GameObject* Open(Engine& engine, std::shared_ptr<AdvertShowSession> session,
                             const Look& look);
 
+    // While it shows, no game input reaches the scene under it.
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
     // The close control and the advert's body.
     void Close();
@@ -49,6 +52,7 @@ private:
     Ref<Text> countdown_;
     float remaining_ = 0.0f;
     int shownSeconds_ = -1;
+    bool holdingInput_ = false;
 };
 
 }  // namespace rh

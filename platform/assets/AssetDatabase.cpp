@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/assets/BindContext.h"
 #include "platform/assets/DocumentSchema.h"
 #include "platform/assets/Template.h"
 #include "platform/assets/TemplateResolver.h"
+#include "platform/core/DataLimits.h"
 #include "platform/core/Engine.h"
 
 namespace fs = std::filesystem;
@@ -27,20 +26,19 @@ AssetDatabase::AssetDatabase(Engine& engine) : engine_(engine) {
 
 AssetDatabase::~AssetDatabase() = default;
 
-bool AssetDatabase::ReadDocument(const std::string& file, nlohmann::json& out, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = file + ": cannot be read";
+bool AssetDatabase::ReadDocument(const std::string& file, nlohmann::json& out,
+                                 std::string& error) {
+    std::string text;
+    if (!DataLimits::ReadFile(file, text, error) || !DataLimits::CheckTextDepth(text, error)) {
+        error = file + ": " + error;
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json raw = nlohmann::json::parse(text.str(), nullptr, false);
+    nlohmann::json raw = nlohmann::json::parse(text, nullptr, false);
     if (raw.is_discarded()) {
         error = file + ": bad JSON";
         // Say where: parse again with exceptions for the position.
         try {
-            nlohmann::json reparsed = nlohmann::json::parse(text.str());
+            nlohmann::json reparsed = nlohmann::json::parse(text);
             (void)reparsed;
         } catch (const std::exception& e) {
             error += std::string(" (") + e.what() + ")";

@@ -231,7 +231,8 @@ GameObject* SceneBuilder::Spawn(const Template& t, const Vector3* position,
     return root;
 }
 
-bool SceneBuilder::BuildScene(const nlohmann::json& doc, const std::string& file) {
+bool SceneBuilder::BuildScene(const nlohmann::json& doc, const std::string& file,
+                              const std::function<void()>& beforeWake) {
     engine_.BeginConstruction();
     std::string error;
     if (!Build(doc, file, true, nullptr, error)) {
@@ -240,6 +241,7 @@ bool SceneBuilder::BuildScene(const nlohmann::json& doc, const std::string& file
         engine_.log().Error(error);
         return false;
     }
+    if (beforeWake) beforeWake();
     engine_.EndConstruction();
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <nlohmann/json.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,10 @@ public:
     // Null (and a log line naming the file and the field) when the template is bad.
     GameObject* Spawn(const Template& t, const Vector3* position, const Quaternion* rotation,
                       Transform* parent);
-    bool BuildScene(const nlohmann::json& doc, const std::string& file);
+    // Builds the whole scene before `beforeWake` runs (the caller tears the old scene down
+    // there), then wakes the new objects. A bad scene is discarded and `beforeWake` never runs.
+    bool BuildScene(const nlohmann::json& doc, const std::string& file,
+                    const std::function<void()>& beforeWake = {});
     // Builds and throws away; the error names the file, the object and the field.
     static bool Validate(Engine& engine, const nlohmann::json& doc, const std::string& file,
                          bool scene, std::string& error);

@@ -3,6 +3,7 @@
 #include "platform/assets/AssetDatabase.h"
 #include "platform/assets/BindContext.h"
 #include "platform/assets/Template.h"
+#include "platform/core/DataLimits.h"
 
 namespace rh {
 
@@ -23,6 +24,7 @@ nlohmann::json TemplateResolver::ResolveTemplate(const nlohmann::json& doc) {
     if (!doc.is_object()) throw BindError("a template must be a JSON object");
     nlohmann::json root = ApplyBase(doc);
     InlineInstances(root);
+    CheckTree({&root});
     return root;
 }
 
@@ -30,7 +32,12 @@ nlohmann::json TemplateResolver::ResolveScene(const nlohmann::json& doc) {
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
         throw BindError("field \"objects\": a scene needs an array of objects");
     nlohmann::json out = doc;
-    for (auto& o : out["objects"]) InlineInstances(o);
+    std::vector<const nlohmann::json*> roots;
+    for (auto& o : out["objects"]) {
+        InlineInstances(o);
+        roots.push_back(&o);
+    }
+    CheckTree(roots);
     return out;
 }
 
@@ -78,6 +85,26 @@ void TemplateResolver::InlineInstances(nlohmann::json& node) {
     if (!node.contains("children")) return;
     if (!node["children"].is_array()) throw BindError("field \"children\": expected an array");
     for (auto& c : node["children"]) InlineInstances(c);
+}
+
+// Without recursion: the builders recurse through children, so the depth is checked first.
+void TemplateResolver::CheckTree(const std::vector<const nlohmann::json*>& roots) {
+    std::vector<std::pair<const nlohmann::json*, int>> stack;
+    for (const nlohmann::json* r : roots) stack.emplace_back(r, 1);
+    size_t count = 0;
+    while (!stack.empty()) {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (++count > DataLimits::kMaxObjects)
+            throw BindError("more than " + std::to_string(DataLimits::kMaxObjects) + " objects");
+        if (depth > DataLimits::kMaxObjectDepth)
+            throw BindError("objects nest deeper than " +
+                            std::to_string(DataLimits::kMaxObjectDepth) + " levels");
+        if (!node->is_object() || !node->contains("children")) continue;
+        const nlohmann::json& children = (*node)["children"];
+        if (!children.is_array()) continue;
+        for (const nlohmann::json& c : children) stack.emplace_back(&c, depth + 1);
+    }
 }
 
 nlohmann::json& TemplateResolver::At(nlohmann::json& root, const std::string& path) {

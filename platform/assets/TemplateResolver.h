@@ -28,6 +28,7 @@ private:
     static void Merge(nlohmann::json& target, const nlohmann::json& value);
     static nlohmann::json& At(nlohmann::json& root, const std::string& path);
     nlohmann::json LoadBase(const std::string& path);
+    static void CheckTree(const std::vector<const nlohmann::json*>& roots);
 
     AssetDatabase& db_;
     int depth_ = 0;

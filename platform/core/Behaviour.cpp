@@ -7,6 +7,10 @@ namespace rh {
 
 Behaviour::~Behaviour() = default;
 
+// Reached only by components whose class has no hook of its own.
+void Behaviour::Update() { baseUpdate = true; }
+void Behaviour::FixedUpdate() { baseFixedUpdate = true; }
+
 Transform& Behaviour::transform() const { return gameObject_->transform(); }
 Engine& Behaviour::engine() const { return *engine_; }
 Time& Behaviour::time() const { return engine_->time(); }

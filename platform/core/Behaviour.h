@@ -27,8 +27,8 @@ public:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void FixedUpdate() {}
+    virtual void Update();
+    virtual void FixedUpdate();
     virtual void OnTriggerEnter(Collider&) {}
     virtual void OnDestroy() {}
     // Lower runs first among Awake (in one load), Start, FixedUpdate and Update.
@@ -84,6 +84,12 @@ private:
     bool awoken = false;
     bool started = false;
     bool enabledCalled = false;  // OnEnable ran and OnDisable has not
+    // Places in the frame loop's hook lists, and whether the base (empty) hook was reached:
+    // a component that has no Update of its own leaves the list after its first frame.
+    size_t updateSlot = static_cast<size_t>(-1);
+    size_t fixedUpdateSlot = static_cast<size_t>(-1);
+    bool baseUpdate = false;
+    bool baseFixedUpdate = false;
 
     template <class C>
     static std::string MethodKey(void (C::*method)()) {

@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "platform/assets/AssetDatabase.h"
@@ -20,10 +21,7 @@ Engine::Engine(Settings settings)
 
 Engine::~Engine() {
     // Objects go first: their OnDestroy may still reach the facilities.
-    std::vector<GameObject*> roots;
-    for (auto& go : objects_)
-        if (!go->transform().parent()) roots.push_back(go.get());
-    for (GameObject* r : roots) DestroyNow(r);
+    DestroyNow(Roots(true));
     objects_.clear();
     systems_.clear();
 }
@@ -38,7 +36,8 @@ void Engine::Post(std::function<void()> fn) {
 }
 
 void Engine::RunFrame(float unscaledDt) {
-    time_.unscaledDeltaTime = std::clamp(unscaledDt, 0.0f, time_.maximumDeltaTime);
+    time_.realDeltaTime = std::isfinite(unscaledDt) ? std::max(unscaledDt, 0.0f) : 0.0f;
+    time_.unscaledDeltaTime = std::clamp(time_.realDeltaTime, 0.0f, time_.maximumDeltaTime);
     time_.deltaTime = time_.unscaledDeltaTime * time_.timeScale;
     time_.unscaledTime += time_.unscaledDeltaTime;
     time_.time += time_.deltaTime;
@@ -58,23 +57,24 @@ void Engine::RunFrame(float unscaledDt) {
     if (time_.timeScale > 0.0f) scheduler_.RunTimers(time_.time, log_);
     scheduler_.RunSequences(time_.time, time_.frameCount, log_);
     ProcessDestroys();
-    ProcessSceneLoad();
     for (auto& s : systems_) s->EndFrame();
+    // After drawing: a loading panel shown this frame is on screen while the load runs, and
+    // the new scene is first drawn once its components have started.
+    ProcessSceneLoad();
     ++time_.frameCount;
 }
 
-void Engine::CompactBehaviours() {
-    if (!behavioursDirty_) return;
-    behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr),
-                      behaviours_.end());
-    behavioursDirty_ = false;
+void Engine::CompactHookLists() {
+    updates_.Compact();
+    fixedUpdates_.Compact();
 }
 
-void Engine::InsertBehaviour(Behaviour* c) {
-    int order = c->ExecutionOrder();
-    auto pos = std::upper_bound(behaviours_.begin(), behaviours_.end(), order,
-                                [](int o, Behaviour* b) { return b && o < b->ExecutionOrder(); });
-    behaviours_.insert(pos, c);
+std::vector<GameObject*> Engine::Roots(bool withPersistent) const {
+    std::vector<GameObject*> roots;
+    for (auto& go : objects_)
+        if (!go->transform().parent() && (withPersistent || !go->persistent))
+            roots.push_back(go.get());
+    return roots;
 }
 
 void Engine::RunStarts() {
@@ -96,15 +96,17 @@ void Engine::RunFixedSteps() {
     fixedAccumulator_ += time_.deltaTime;
     const float h = time_.fixedDeltaTime;
     float frameDelta = time_.deltaTime;
-    while (fixedAccumulator_ >= h * (1.0 - 1e-5)) {
+    // A pause taken earlier in this frame (a clicked button) already holds the physics.
+    while (time_.timeScale > 0.0f && fixedAccumulator_ >= h * (1.0 - 1e-5)) {
         fixedAccumulator_ -= h;
         time_.inFixedStep = true;
         time_.deltaTime = h;
-        size_t count = behaviours_.size();
+        const size_t count = fixedUpdates_.size();
         for (size_t i = 0; i < count; ++i) {
-            Behaviour* c = behaviours_[i];
+            Behaviour* c = fixedUpdates_[i];
             if (!c || !c->started || !c->isActiveAndEnabled()) continue;
             Guard(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
+            if (c->baseFixedUpdate) fixedUpdates_.Remove(c);
         }
         for (auto& s : systems_) s->BeforeFixedStep();
         for (auto& s : systems_) s->FixedStep(h);
@@ -118,17 +120,19 @@ void Engine::RunFixedSteps() {
 }
 
 void Engine::RunUpdates() {
-    size_t count = behaviours_.size();
+    const size_t count = updates_.size();
     for (size_t i = 0; i < count; ++i) {
-        Behaviour* c = behaviours_[i];
-        if (!c || !c->started || !c->WantsUpdate() || !c->isActiveAndEnabled()) continue;
+        Behaviour* c = updates_[i];
+        if (!c || !c->started || !c->isActiveAndEnabled()) continue;
         Guard(*c, "Update", [&] { c->Update(); });
+        if (c->baseUpdate) updates_.Remove(c);
     }
 }
 
 GameObject* Engine::CreateGameObject(const std::string& name, GameObject* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, name));
     GameObject* go = objects_.back().get();
+    go->engineSlot = objects_.size() - 1;
     if (parent) go->transform().SetParent(&parent->transform(), false);
     return go;
 }
@@ -158,6 +162,11 @@ void Engine::Unindex(Behaviour* c) {
     if (it != byType_.end()) std::erase(it->second, c);
 }
 
+void Engine::Unlist(Behaviour* c) {
+    updates_.Remove(c);
+    fixedUpdates_.Remove(c);
+}
+
 void Engine::OnComponentAdded(Behaviour& c) {
     byType_[std::type_index(typeid(c))].push_back(&c);
     if (constructing_ > 0) {
@@ -170,7 +179,8 @@ void Engine::OnComponentAdded(Behaviour& c) {
 void Engine::Wake(Behaviour& c) {
     if (!c.awoken) {
         c.awoken = true;
-        InsertBehaviour(&c);
+        if (c.WantsUpdate()) updates_.Insert(&c);
+        fixedUpdates_.Insert(&c);
         Guard(c, "Awake", [&] { c.Awake(); });
     }
     if (c.enabled() && c.gameObject().activeInHierarchy() && !c.enabledCalled &&
@@ -251,28 +261,32 @@ void Engine::ProcessDestroys() {
             Guard(*c, "OnDisable", [&] { c->OnDisable(); });
         }
         if (c->awoken) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
-        std::replace(behaviours_.begin(), behaviours_.end(), c, static_cast<Behaviour*>(nullptr));
+        Unlist(c);
         std::erase(pendingStart_, c);
-        behavioursDirty_ = true;
         Unindex(c);
         c->gameObject().DetachComponent(c);  // the unique_ptr dies here
     }
 
     std::vector<Ref<GameObject>> list;
     list.swap(toDestroy_);
+    std::vector<GameObject*> roots;
     for (auto& r : list)
-        if (GameObject* go = r.get()) DestroyNow(go);
-    CompactBehaviours();
+        if (GameObject* go = r.get()) roots.push_back(go);
+    if (!roots.empty()) DestroyNow(roots);
+    CompactHookLists();
 }
 
-static void CollectSubtree(GameObject& go, std::vector<GameObject*>& out) {
+static void CollectSubtree(GameObject& go, std::vector<GameObject*>& out,
+                           std::unordered_set<const GameObject*>& seen) {
+    if (!seen.insert(&go).second) return;  // a root inside another root's subtree
     out.push_back(&go);
-    for (Transform* c : go.transform().children()) CollectSubtree(c->gameObject(), out);
+    for (Transform* c : go.transform().children()) CollectSubtree(c->gameObject(), out, seen);
 }
 
-void Engine::DestroyNow(GameObject* root) {
+void Engine::DestroyNow(const std::vector<GameObject*>& roots) {
     std::vector<GameObject*> subtree;
-    CollectSubtree(*root, subtree);
+    std::unordered_set<const GameObject*> gone;
+    for (GameObject* r : roots) CollectSubtree(*r, subtree, gone);
     for (GameObject* go : subtree) {
         go->MarkDestroying();
         for (auto& c : go->components()) {
@@ -282,27 +296,43 @@ void Engine::DestroyNow(GameObject* root) {
         }
     }
     std::unordered_set<const Behaviour*> dead;
+    std::unordered_set<std::type_index> types;
     for (GameObject* go : subtree) {
         for (auto& c : go->components()) {
             c->MarkDestroying();
             if (c->awoken) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
             dead.insert(c.get());
-            Unindex(c.get());
+            types.insert(std::type_index(typeid(*c)));
+            Unlist(c.get());
         }
     }
-    auto isDead = [&](Behaviour* b) { return b && dead.count(b) > 0; };
-    std::replace_if(behaviours_.begin(), behaviours_.end(), isDead, nullptr);
+    auto isDead = [&](Behaviour* b) { return dead.count(b) > 0; };
+    for (const std::type_index& t : types) std::erase_if(byType_[t], isDead);
     std::erase_if(pendingStart_, isDead);
     std::erase_if(pendingWake_, isDead);
-    behavioursDirty_ = true;
 
-    root->transform().DetachForDestroy();
-    std::unordered_set<const GameObject*> gone(subtree.begin(), subtree.end());
-    // Children first, so no transform outlives its parent's list.
+    for (GameObject* r : roots) {
+        Transform* p = r->transform().parent();
+        if (!p || gone.count(&p->gameObject())) continue;
+        // Detach without touching the active state of the dying subtree.
+        r->transform().DetachForDestroy();
+    }
+    ReleaseObjects(subtree);
+}
+
+// Takes the objects out of the engine's list in one pass and frees them, children first, so
+// no transform outlives its parent's list.
+void Engine::ReleaseObjects(const std::vector<GameObject*>& dead) {
+    std::vector<size_t> slots;
+    slots.reserve(dead.size());
+    for (GameObject* go : dead) slots.push_back(go->engineSlot);
+    std::sort(slots.begin(), slots.end());
     std::vector<std::unique_ptr<GameObject>> doomed;
-    for (auto& o : objects_)
-        if (gone.count(o.get())) doomed.push_back(std::move(o));
+    doomed.reserve(slots.size());
+    for (size_t slot : slots) doomed.push_back(std::move(objects_[slot]));
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o; });
+    for (size_t i = slots.empty() ? objects_.size() : slots.front(); i < objects_.size(); ++i)
+        objects_[i]->engineSlot = i;
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) it->reset();
 }
 
@@ -318,16 +348,17 @@ bool Engine::LoadSceneNow(int index) {
         log_.Error("scene " + std::to_string(index) + " not loaded: " + error);
         return false;
     }
-    std::vector<GameObject*> roots;
-    for (auto& go : objects_)
-        if (!go->transform().parent() && !go->persistent) roots.push_back(go.get());
-    for (GameObject* r : roots) DestroyNow(r);
-    CompactBehaviours();
-    for (auto& s : systems_) s->OnSceneUnload();
-    scenes_.SetActive(index);
-    scenes_.CountLoad();
-    if (!SceneBuilder(*this).BuildScene(*doc, assets_->ScenePath(index))) {
-        log_.Error("scene " + std::to_string(index) + " was only partly built");
+    // The old scene goes only once the new one is fully built, so a bad file leaves it up.
+    const std::vector<GameObject*> current = Roots(false);
+    auto replaceCurrent = [&] {
+        DestroyNow(current);
+        CompactHookLists();
+        for (auto& s : systems_) s->OnSceneUnload();
+        scenes_.SetActive(index);
+        scenes_.CountLoad();
+    };
+    if (!SceneBuilder(*this).BuildScene(*doc, assets_->ScenePath(index), replaceCurrent)) {
+        log_.Error("scene " + std::to_string(index) + " not loaded; the current scene stays");
         return false;
     }
     log_.Info("scene " + std::to_string(index) + " loaded");

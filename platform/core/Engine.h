@@ -12,6 +12,7 @@
 #include "platform/core/EngineSystem.h"
 #include "platform/core/Event.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/HookList.h"
 #include "platform/core/Log.h"
 #include "platform/core/Math.h"
 #include "platform/core/Random.h"
@@ -81,7 +82,9 @@ public:
     void Destroy(Behaviour* component);
     void DontDestroyOnLoad(GameObject* go);
     // At once, hooks included; for loaders and tests, never during a frame's iteration.
-    void DestroyImmediate(GameObject* go) { if (go) DestroyNow(go); }
+    void DestroyImmediate(GameObject* go) {
+        if (go) DestroyNow({go});
+    }
     // Loads a scene file now (tests and start-up); during play use scenes().LoadScene.
     bool LoadSceneNow(int index);
 
@@ -146,11 +149,12 @@ private:
     void RunUpdates();
     void ProcessDestroys();
     void ProcessSceneLoad();
-    void DestroyNow(GameObject* go);
+    // Every object of the subtrees in one pass: hooks, then indexes and lists, then memory.
+    void DestroyNow(const std::vector<GameObject*>& roots);
+    void ReleaseObjects(const std::vector<GameObject*>& dead);
+    std::vector<GameObject*> Roots(bool withPersistent) const;
     void Wake(Behaviour& c);
-    void DisableForDestroy(GameObject& go);
-    void CompactBehaviours();
-    void InsertBehaviour(Behaviour* c);
+    void CompactHookLists();
 
     Settings settings_;
     Time time_;
@@ -168,13 +172,15 @@ private:
                (includeInactive || b.gameObject().activeInHierarchy());
     }
     void Unindex(Behaviour* c);
+    void Unlist(Behaviour* c);
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::unordered_map<std::type_index, std::vector<Behaviour*>> byType_;
-    std::vector<Behaviour*> behaviours_;  // sorted by execution order, stable
+    // Only components with an Update (FixedUpdate) of their own stay listed past one frame.
+    HookList updates_{&Behaviour::updateSlot};
+    HookList fixedUpdates_{&Behaviour::fixedUpdateSlot};
     std::vector<Behaviour*> pendingStart_;
     std::vector<Behaviour*> pendingWake_;
-    bool behavioursDirty_ = false;
     int constructing_ = 0;
     double fixedAccumulator_ = 0.0;
     bool quit_ = false;

@@ -85,6 +85,7 @@ public:
     void RefreshActiveInHierarchy();
     std::unique_ptr<Behaviour> DetachComponent(Behaviour* c);
     bool persistent = false;  // survives scene loads (set on a root by DontDestroyOnLoad)
+    size_t engineSlot = 0;    // its place in the engine's object list
 
 private:
     Behaviour* Attach(std::unique_ptr<Behaviour> c);

@@ -7,6 +7,8 @@ namespace rh {
 struct Time {
     float deltaTime = 0.0f;
     float unscaledDeltaTime = 0.0f;
+    // The frame's real length, not capped: for play time counted against the wall clock.
+    float realDeltaTime = 0.0f;
     float fixedDeltaTime = 0.02f;
     float timeScale = 1.0f;
     double time = 0.0;          // scaled seconds since start

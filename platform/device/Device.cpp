@@ -4,6 +4,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "platform/core/Engine.h"
@@ -40,6 +41,8 @@ bool Device::ParseSafeArea(const std::string& text, Rect& out) {
     }
     std::string rest;
     if (std::getline(in, rest)) return false;
+    for (float x : v)
+        if (!std::isfinite(x)) return false;
     if (v[0] < 0 || v[1] < 0 || v[2] <= 0 || v[3] <= 0) return false;
     out = {v[0], v[1], v[2], v[3]};
     return true;

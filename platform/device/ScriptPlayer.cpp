@@ -1,9 +1,11 @@
 #include "platform/device/ScriptPlayer.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/core/DataLimits.h"
 #include "platform/core/Engine.h"
 #include "platform/input/InputSystem.h"
 #include "platform/render/ScreenCapture.h"
@@ -116,15 +118,15 @@ void ScriptPlayer::Attach(Engine& engine) {
     EngineSystem::Attach(engine);
     if (!engine.settings().Has("script")) return;
     std::string file = engine.settings().Get("script");
-    std::ifstream in(file);
-    if (!in) {
-        engine.log().Error("Script " + file + " cannot be read");
+    std::string text, error;
+    if (std::filesystem::is_directory(file)) error = "is a folder";
+    if (error.empty() && !DataLimits::ReadFile(file, text, error)) text.clear();
+    if (!error.empty()) {
+        engine.log().Error("Script " + file + " " + error);
         return;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<std::string> errors;
-    Load(Parse(text.str(), file, errors));
+    Load(Parse(text, file, errors));
     for (const std::string& e : errors) engine.log().Error("Script " + e + " (step skipped)");
 }
 

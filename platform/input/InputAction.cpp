@@ -135,7 +135,22 @@ bool InputAction::WasReleasedThisFrame() const {
 }
 
 void InputAction::Update(uint64_t frame) {
-    if (enabled_) Advance(Evaluate(), frame);
+    if (!enabled_) return;
+    const InputSystem* system = map_->asset().system();
+    if (system && system->gameInputHeld()) {
+        heldOff_ = true;
+        Advance(glm::vec2(0.0f), frame);
+        return;
+    }
+    glm::vec2 value = Evaluate();
+    if (heldOff_) {
+        // A press made under the hold must not land the moment it ends.
+        if (value != glm::vec2(0.0f))
+            value = glm::vec2(0.0f);
+        else
+            heldOff_ = false;
+    }
+    Advance(value, frame);
 }
 
 void InputAction::Notify(InputActionEvent& event, InputActionPhase phase) {

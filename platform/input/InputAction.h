@@ -98,6 +98,7 @@ private:
     std::vector<Source> sources_;
 
     bool enabled_ = false;
+    bool heldOff_ = false;  // input was held off; reads nothing until its controls are let go
     InputActionPhase phase_ = InputActionPhase::Disabled;
     glm::vec2 value_{0.0f};
     bool pressed_ = false;

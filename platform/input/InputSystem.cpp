@@ -60,6 +60,7 @@ void InputSystem::Unregister(InputActionAsset* asset) {
 }
 
 bool InputSystem::IsControlPressed(std::string_view path) const {
+    if (gameInputHeld()) return false;
     InputLayout::Resolved r = InputLayout::Resolve(path);
     if (!r) return false;
     for (const InputDevice* device : devices())
@@ -70,6 +71,7 @@ bool InputSystem::IsControlPressed(std::string_view path) const {
 }
 
 bool InputSystem::WasControlPressedThisFrame(std::string_view path) const {
+    if (gameInputHeld()) return false;
     InputLayout::Resolved r = InputLayout::Resolve(path);
     if (!r) return false;
     bool now = false;

@@ -50,6 +50,14 @@ public:
     bool IsControlPressed(std::string_view path) const;
     bool WasControlPressedThisFrame(std::string_view path) const;
 
+    // While held (an advert on screen), no game input reaches any action set or direct test;
+    // a control still held when the last hold ends counts once it has been let go.
+    void HoldGameInput() { ++holds_; }
+    void ReleaseGameInput() {
+        if (holds_ > 0) --holds_;
+    }
+    bool gameInputHeld() const { return holds_ > 0; }
+
     void Register(InputActionAsset* asset);
     void Unregister(InputActionAsset* asset);
 
@@ -60,6 +68,7 @@ private:
     std::vector<InputActionAsset*> assets_;
     bool updating_ = false;
     uint64_t frame_ = 0;
+    int holds_ = 0;
 };
 
 }  // namespace rh

@@ -58,6 +58,11 @@ public:
     int child = -1;
 
 private:
+    bool AddedLater(const btCollisionObject& obj) const {
+        const PhysicsActor* a = PhysicsWorld::Impl::ActorOf(&obj);
+        const PhysicsActor* b = PhysicsWorld::Impl::ActorOf(m_collisionObject);
+        return a && b && a->id > b->id;
+    }
     // Slab test in the box's frame; a ray starting inside the box does not hit it.
     void HitBox(const btCollisionObject& obj) {
         const auto* box = static_cast<const btBoxShape*>(obj.getCollisionShape());
@@ -87,6 +92,9 @@ private:
             exit = std::min(exit, t1);
         }
         if (axis < 0 || enter > exit || enter < 0 || enter > m_closestHitFraction) return;
+        // A tie (a piece laid flush on a floor) goes to the collider added last, whatever
+        // order the broadphase tree hands them out in.
+        if (enter == m_closestHitFraction && m_collisionObject && !AddedLater(obj)) return;
         btVector3 n(0, 0, 0);
         n[axis] = sign;
         m_closestHitFraction = enter;

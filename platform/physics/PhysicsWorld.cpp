@@ -29,6 +29,10 @@ PhysicsWorld::~PhysicsWorld() {
     impl_.reset();
 }
 
+uint64_t PhysicsWorld::geometryRevision() const {
+    return impl_->revision;
+}
+
 btDiscreteDynamicsWorld* PhysicsWorld::bulletWorld() {
     return impl_->world.get();
 }

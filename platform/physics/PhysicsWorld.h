@@ -61,6 +61,8 @@ public:
     void SyncTransforms();
 
     int64_t stepCount() const { return stepCount_; }
+    // Changes whenever a collider is added, rebuilt or removed (not when one merely moves).
+    uint64_t geometryRevision() const;
 
     // Engine-internal: components register while enabled.
     void Add(Collider& c);

@@ -74,6 +74,7 @@ void PhysicsWorld::Impl::CreateBulletWorld() {
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     dispatcher->setNearCallback(&NearCallback);
     broadphase = std::make_unique<btDbvtBroadphase>();
+    addedSinceBalanced = 0;
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
                                                       solver.get(), config.get());
@@ -249,6 +250,7 @@ void PhysicsWorld::Impl::Sync() {
         for (size_t i = 0; i < actors.size(); ++i)
             if (actors[i]->dirty) Build(*actors[i]);
     }
+    KeepTreesBalanced();
     SyncJoints();
 }
 
@@ -276,6 +278,8 @@ void PhysicsWorld::Impl::Build(PhysicsActor& a) {
             break;
     }
     a.version = a.owner->transform().version();
+    if (a.generation == 1) ++addedSinceBalanced;
+    KeepTreesBalanced(true);
 }
 
 void PhysicsWorld::Impl::BuildSingle(PhysicsActor& a) {
@@ -299,6 +303,8 @@ void PhysicsWorld::Impl::BuildSingle(PhysicsActor& a) {
     // Solid statics rest; triggers stay awake so that they see sleeping bodies too.
     if (a.kind == Kind::Static) a.object->setActivationState(ISLAND_SLEEPING);
     a.inWorld = true;
+    // Triggers stay awake, so Bullet refits their bounds on the next step anyway.
+    if (a.kind == Kind::Static && !a.followBody) SettleStatic(*a.object);
 }
 
 void PhysicsWorld::Impl::BuildSensor(PhysicsActor& a) {

@@ -51,6 +51,9 @@ struct PhysicsWorld::Impl {
     btTransform SinglePose(const PhysicsActor& a) const;
     void ApplyBodyProperties(PhysicsActor& a);
     void SyncJoints();
+    // Broadphase shape (PhysicsBroadphase.cpp).
+    void SettleStatic(btCollisionObject& obj);
+    void KeepTreesBalanced(bool bulkArriving = false);
     void BuildJoint(HingeJoint& j);
     void RemoveJoint(HingeJoint& j);
     void RemoveJointsOf(const PhysicsActor& a);
@@ -69,6 +72,9 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
+    // Colliders new to the broadphase since its trees were last rebuilt balanced.
+    static constexpr int kRebalanceMinimum = 64;
+    int addedSinceBalanced = 0;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::unique_ptr<btGhostPairCallback> ghostCallback;

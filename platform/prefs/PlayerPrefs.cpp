@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "platform/core/Engine.h"
+#include "platform/prefs/DataFolderLock.h"
+#include "platform/prefs/SaveNotice.h"
 
 namespace rh {
 
@@ -42,28 +44,72 @@ int Exec(sqlite3* db, const char* sql, std::string* firstColumn = nullptr) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// A store we cannot open because someone else holds it is not damaged; never move it aside.
-bool IsTransient(int rc) {
+// Only what SQLite itself finds damaged is set aside; a full disk, a permission or a lock
+// says nothing about the file's contents.
+bool IsDamaged(int rc) {
     int primary = rc & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+std::string UriPath(const std::filesystem::path& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
 }
 
 }  // namespace
 
-PlayerPrefs::PlayerPrefs(std::filesystem::path file, WarningSink warn)
-    : path_(std::move(file)), warn_(std::move(warn)) {
+PlayerPrefs::PlayerPrefs(std::filesystem::path file, WarningSink warn, std::string vfs)
+    : path_(std::move(file)), warn_(std::move(warn)), vfs_(std::move(vfs)) {
+    if (path_.empty()) {
+        loaded_ = true;
+        troubled_ = true;
+        return;
+    }
     Open();
 }
 
 PlayerPrefs::~PlayerPrefs() {
+    if (!path_.empty() && pending() > 0 && !Retry())
+        Warn("Preferences file " + path_.string() + ": " + std::to_string(pending()) +
+             " changes could not be saved before the game ended");
     Close();
 }
 
 std::unique_ptr<PlayerPrefs> PlayerPrefs::ForEngine(Engine& engine) {
     Log& log = engine.log();
-    std::filesystem::path dir = DataDirectory(engine.settings().Get("data-dir"));
-    return std::make_unique<PlayerPrefs>(dir / kFileName,
-                                         [&log](const std::string& line) { log.Warning(line); });
+    auto sink = [&log](const std::string& line) { log.Warning(line); };
+    const std::filesystem::path dir = DataDirectory(engine.settings().Get("data-dir"));
+    std::filesystem::path folder = dir;
+    auto lock = std::make_unique<DataFolderLock>(folder);
+    for (int profile = 2; lock->busy() && profile <= kMaxProfiles; ++profile) {
+        folder = dir.string() + "-" + std::to_string(profile);
+        lock = std::make_unique<DataFolderLock>(folder);
+        if (lock->held()) {
+            log.Warning("Data folder " + dir.string() + " is in use by another game; this game " +
+                        "uses profile " + std::to_string(profile) + " in " + folder.string());
+            engine.settings().Set("profile", std::to_string(profile));
+        }
+    }
+    if (lock->busy()) {
+        log.Warning("Data folder " + dir.string() + " and its profiles are all in use by " +
+                    "other games; this run keeps preferences in memory only");
+        return std::make_unique<PlayerPrefs>(std::filesystem::path(), sink);
+    }
+    if (!lock->held())
+        log.Warning("Data folder " + dir.string() + " cannot be locked (" + lock->problem() + ")");
+    auto prefs = std::make_unique<PlayerPrefs>(folder / kFileName, sink);
+    prefs->lock_ = std::move(lock);
+    return prefs;
 }
 
 std::filesystem::path PlayerPrefs::DataDirectory(const std::string& dataDirSetting) {
@@ -76,36 +122,49 @@ std::filesystem::path PlayerPrefs::DataDirectory(const std::string& dataDirSetti
 }
 
 void PlayerPrefs::Open() {
+    Values found;
     std::string problem;
-    int rc = TryOpen(problem);
-    if (rc == SQLITE_OK) return;
-    Close();
-    values_.clear();
-    if (IsTransient(rc)) {
-        Warn("Preferences file " + path_.string() + " cannot be used (" + problem +
-             "); this run keeps preferences in memory only");
+    int rc = TryOpen(found, problem);
+    if (rc == SQLITE_OK) {
+        Adopt(std::move(found));
         return;
     }
-    SetAside(problem);
-    rc = TryOpen(problem);
-    if (rc == SQLITE_OK) return;
     Close();
-    values_.clear();
-    Warn("Preferences file " + path_.string() + " cannot be created (" + problem +
-         "); this run keeps preferences in memory only");
+    if (IsDamaged(rc)) {
+        SetAside(problem);
+        found.clear();
+        rc = TryOpen(found, problem);
+        if (rc == SQLITE_OK) {
+            Adopt(std::move(found));
+            return;
+        }
+        Close();
+        loaded_ = true;  // nothing worth keeping is left in the way
+        Trouble(problem);
+        return;
+    }
+    // The file stays as it is; what it holds is read so the run starts from it.
+    found.clear();
+    loaded_ = ReadOnly(found);
+    values_ = std::move(found);
+    Trouble(loaded_ ? problem : problem + "; its saved values cannot be read either");
 }
 
-int PlayerPrefs::TryOpen(std::string& problem) {
+int PlayerPrefs::TryOpen(Values& found, std::string& problem) {
     std::error_code ec;
     if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
-    int rc =
-        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             vfs_.empty() ? nullptr : vfs_.c_str());
     auto fail = [&](int code) {
         problem = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
         return code == SQLITE_OK ? SQLITE_ERROR : code;
     };
     if (rc != SQLITE_OK) return fail(rc);
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, kBusyMilliseconds);
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        problem = "the file is read-only";
+        return SQLITE_READONLY;
+    }
     std::string mode;
     if ((rc = Exec(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc);
     if (mode != "wal") {
@@ -129,14 +188,16 @@ int PlayerPrefs::TryOpen(std::string& problem) {
                             "value = excluded.value",
                             -1, &upsert_, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
-    return LoadAll(problem);
+    rc = LoadAll(db_, found, problem);
+    if (rc == SQLITE_OK) writable_ = true;
+    return rc;
 }
 
-int PlayerPrefs::LoadAll(std::string& problem) {
+int PlayerPrefs::LoadAll(sqlite3* db, Values& into, std::string& problem) {
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &stmt, nullptr);
     if (rc != SQLITE_OK) {
-        problem = sqlite3_errmsg(db_);
+        problem = sqlite3_errmsg(db);
         return rc;
     }
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -148,27 +209,73 @@ int PlayerPrefs::LoadAll(std::string& problem) {
             sqlite3_int64 v = sqlite3_column_int64(stmt, 2);
             if (v >= std::numeric_limits<int32_t>::min() &&
                 v <= std::numeric_limits<int32_t>::max()) {
-                values_[key] = static_cast<int32_t>(v);
+                into[key] = static_cast<int32_t>(v);
                 continue;
             }
         } else if (kind == kFloat && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
-            values_[key] = static_cast<float>(sqlite3_column_double(stmt, 2));
+            into[key] = static_cast<float>(sqlite3_column_double(stmt, 2));
             continue;
         } else if (kind == kFloat && type == SQLITE_NULL) {
             // SQLite keeps NaN as NULL.
-            values_[key] = std::numeric_limits<float>::quiet_NaN();
+            into[key] = std::numeric_limits<float>::quiet_NaN();
             continue;
         } else if (kind == kString && type == SQLITE_TEXT) {
-            values_[key] = std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
-                                       sqlite3_column_bytes(stmt, 2));
+            into[key] = std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
+                                    sqlite3_column_bytes(stmt, 2));
             continue;
         }
         Warn("Preferences file " + path_.string() + ": entry \"" + key +
              "\" has a bad kind or value; ignored");
     }
-    if (rc != SQLITE_DONE) problem = sqlite3_errmsg(db_);
+    if (rc != SQLITE_DONE) problem = sqlite3_errmsg(db);
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+bool PlayerPrefs::ReadOnly(Values& into) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path_, ec)) return !ec;  // nothing saved yet, nothing to lose
+    // Read-only first; a file whose log cannot be opened is read as it stands.
+    for (const char* mode : {"mode=ro", "immutable=1"}) {
+        std::string uri = "file:" + UriPath(path_) + "?" + mode;
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                 vfs_.empty() ? nullptr : vfs_.c_str());
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db, kBusyMilliseconds);
+            Values found;
+            std::string problem;
+            rc = LoadAll(db, found, problem);
+            // A file made but never written (a full disk at the first run) holds nothing.
+            if (rc != SQLITE_OK && problem.rfind("no such table", 0) == 0) rc = SQLITE_OK;
+            if (rc == SQLITE_OK) into = std::move(found);
+        }
+        sqlite3_close_v2(db);
+        if (rc == SQLITE_OK) return true;
+    }
+    return false;
+}
+
+void PlayerPrefs::Adopt(Values found) {
+    if (eraseDirty_) {
+        loaded_ = true;
+        return;  // the player erased everything meanwhile; that still holds
+    }
+    size_t replaced = 0;
+    for (auto& [key, value] : found) {
+        // Values the run set on top of what it had read stand; values it set without ever
+        // having read the file give way to the saved ones.
+        if (dirty_.count(key)) {
+            if (loaded_) continue;
+            dirty_.erase(key);
+            ++replaced;
+        }
+        values_[key] = std::move(value);
+    }
+    if (replaced > 0)
+        Warn("Preferences file " + path_.string() + " can be read again; its saved values " +
+             "replace " + std::to_string(replaced) + " changed while it could not be read");
+    loaded_ = true;
 }
 
 void PlayerPrefs::SetAside(const std::string& problem) {
@@ -199,6 +306,34 @@ void PlayerPrefs::Close() {
     upsert_ = nullptr;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
+    writable_ = false;
+}
+
+bool PlayerPrefs::Retry() {
+    if (path_.empty()) return false;
+    if (!db_) {
+        Values found;
+        std::string problem;
+        if (TryOpen(found, problem) != SQLITE_OK) {
+            Close();
+            Trouble(problem);
+            return false;
+        }
+        Adopt(std::move(found));
+    }
+    return Flush();
+}
+
+void PlayerPrefs::EndFrame() {
+    if (troubled_ && !noticeShown_) {
+        noticeShown_ = true;
+        SaveNotice::Open(engine());
+    }
+    if (persistent() || path_.empty()) return;
+    double now = engine().time().unscaledTime;
+    if (now < nextRetry_) return;
+    nextRetry_ = now + kRetrySeconds;
+    Retry();
 }
 
 bool PlayerPrefs::HasKey(const std::string& key) const {
@@ -240,7 +375,20 @@ void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
 
 void PlayerPrefs::Write(const std::string& key, const Value& value) {
     values_[key] = value;
-    if (!upsert_) return;
+    if (path_.empty()) return;
+    dirty_.insert(key);
+    Flush();
+}
+
+void PlayerPrefs::DeleteAll() {
+    values_.clear();
+    if (path_.empty()) return;
+    dirty_.clear();
+    eraseDirty_ = true;
+    Flush();
+}
+
+bool PlayerPrefs::WriteOne(const std::string& key, const Value& value, std::string& problem) {
     sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     if (const int32_t* i = std::get_if<int32_t>(&value)) {
         sqlite3_bind_int(upsert_, 2, kInt);
@@ -256,18 +404,41 @@ void PlayerPrefs::Write(const std::string& key, const Value& value) {
     int rc = sqlite3_step(upsert_);
     sqlite3_reset(upsert_);
     sqlite3_clear_bindings(upsert_);
-    if (rc != SQLITE_DONE)
-        Warn("Preferences file " + path_.string() + ": could not save \"" + key + "\" (" +
-             sqlite3_errstr(rc) + ")");
+    if (rc == SQLITE_DONE) return true;
+    problem = "could not save \"" + key + "\": " + sqlite3_errstr(rc);
+    return false;
 }
 
-void PlayerPrefs::DeleteAll() {
-    values_.clear();
-    if (!db_) return;
-    int rc = Exec(db_, "DELETE FROM prefs");
-    if (rc != SQLITE_OK)
-        Warn("Preferences file " + path_.string() + ": could not erase (" + sqlite3_errstr(rc) +
-             ")");
+// Everything pending in one transaction: the file holds all of it or none of it.
+bool PlayerPrefs::Flush() {
+    if (pending() == 0) return writable_;
+    if (!writable_) return false;
+    std::string problem;
+    int rc = Exec(db_, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK && eraseDirty_) rc = Exec(db_, "DELETE FROM prefs");
+    if (rc != SQLITE_OK) problem = sqlite3_errstr(rc);
+    for (auto it = dirty_.begin(); rc == SQLITE_OK && it != dirty_.end(); ++it)
+        if (!WriteOne(*it, values_.at(*it), problem)) rc = SQLITE_ERROR;
+    if (rc == SQLITE_OK && (rc = Exec(db_, "COMMIT")) != SQLITE_OK) problem = sqlite3_errstr(rc);
+    if (rc != SQLITE_OK) {
+        if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
+        Trouble(problem);
+        return false;
+    }
+    dirty_.clear();
+    eraseDirty_ = false;
+    if (troubled_) {
+        troubled_ = false;
+        Warn("Preferences file " + path_.string() + ": progress is saved again");
+    }
+    return true;
+}
+
+void PlayerPrefs::Trouble(const std::string& problem) {
+    if (troubled_) return;
+    troubled_ = true;
+    Warn("Preferences file " + path_.string() + " cannot be saved (" + problem +
+         "); progress is kept in memory and saved once the file can be written");
 }
 
 void PlayerPrefs::Warn(const std::string& line) const {

@@ -19,6 +19,8 @@ public:
     static void Fields(FieldBinder<Light>& f);
     bool WantsUpdate() const override { return false; }
     Vector3 direction() const;  // the way the light travels, world space
+    // The box the shadow map covers for a camera at camPos looking along camFwd.
+    glm::mat4 ShadowViewProjection(const Vector3& camPos, const Vector3& camFwd) const;
 };
 
 }  // namespace rh

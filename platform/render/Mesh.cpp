@@ -1,6 +1,7 @@
 #include "platform/render/Mesh.h"
 
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
 #include <map>
 
 namespace rh {
@@ -37,17 +38,24 @@ Mesh Mesh::Of(const MeshPart& part) {
     return m;
 }
 
-std::string Mesh::Key() const {
-    std::string key;
-    char buf[256];
+size_t Mesh::Hash() const {
+    size_t h = 1469598103934665603ull;  // FNV-1a over the fields' values
+    auto mix = [&h](float v) {
+        if (v == 0.0f) v = 0.0f;  // -0 equals 0, so it must hash alike
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
+    };
     for (const MeshPart& p : parts) {
-        std::snprintf(buf, sizeof buf, "%d|%g,%g,%g|%g|%g|%g|%d|%g,%g,%g|%g,%g,%g;",
-                      static_cast<int>(p.shape), p.size.x, p.size.y, p.size.z, p.radius, p.height,
-                      p.tube, p.segments, p.offset.x, p.offset.y, p.offset.z, p.rotation.x,
-                      p.rotation.y, p.rotation.z);
-        key += buf;
+        mix(float(static_cast<int>(p.shape)));
+        for (const Vector3* v : {&p.size, &p.offset, &p.rotation})
+            for (int i = 0; i < 3; ++i) mix((*v)[i]);
+        mix(p.radius);
+        mix(p.height);
+        mix(p.tube);
+        mix(float(p.segments));
     }
-    return key;
+    return h;
 }
 
 void FieldCodec<MeshPart>::Read(const nlohmann::json& j, BindContext& ctx, MeshPart& out) {

@@ -24,6 +24,8 @@ struct MeshPart {
     int segments = 12;
     Vector3 offset{0.0f};
     Vector3 rotation{0.0f};  // Euler degrees
+
+    bool operator==(const MeshPart&) const = default;
 };
 
 // A mesh described by data: one primitive or a composition of several, all in one colour.
@@ -33,9 +35,14 @@ struct Mesh {
 
     static Mesh Box(const Vector3& size);
     static Mesh Of(const MeshPart& part);
-    // A stable text key of the description (meshes with equal keys share geometry).
-    std::string Key() const;
     bool empty() const { return parts.empty(); }
+    // Equal descriptions share geometry.
+    bool operator==(const Mesh&) const = default;
+    size_t Hash() const;
+};
+
+struct MeshHash {
+    size_t operator()(const Mesh& m) const { return m.Hash(); }
 };
 
 template <>

@@ -1,6 +1,21 @@
 #include "platform/render/MeshRenderer.h"
 
+#include "platform/core/Engine.h"
+#include "platform/render/RenderSystem.h"
+
 namespace rh {
+
+MeshRenderer::~MeshRenderer() {
+    if (indexSlot >= 0) OnDisable();
+}
+
+void MeshRenderer::OnEnable() {
+    if (auto* render = engine().System<RenderSystem>()) render->Add(*this);
+}
+
+void MeshRenderer::OnDisable() {
+    if (auto* render = engine().System<RenderSystem>()) render->Remove(*this);
+}
 
 void MeshRenderer::Fields(FieldBinder<MeshRenderer>& f) {
     f("material", &MeshRenderer::material);

@@ -14,14 +14,20 @@ public:
     bool castShadows = true;
     bool receiveShadows = true;
 
+    ~MeshRenderer() override;
     static void Fields(FieldBinder<MeshRenderer>& f);
     bool WantsUpdate() const override { return false; }
+    // Enabled renderers are listed with the render system; disabled ones cost a frame nothing.
+    void OnEnable() override;
+    void OnDisable() override;
 
     void SetMaterial(const Material* m) { material = m; }
     const Material* sharedMaterial() const { return material; }
     // The colour drawn: material colour times tint.
     Color finalColor() const;
     Vector3 emission() const;
+
+    int indexSlot = -1;  // engine-internal: the render index's slot while listed
 };
 
 }  // namespace rh

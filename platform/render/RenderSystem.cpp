@@ -90,7 +90,7 @@ private:
     std::thread thread_;
 };
 
-RenderSystem::RenderSystem() = default;
+RenderSystem::RenderSystem() : index_([this](const Mesh& m) { return &MeshFor(m); }) {}
 
 RenderSystem::~RenderSystem() {
     writer_.reset();
@@ -108,7 +108,9 @@ void RenderSystem::Attach(Engine& engine) {
     std::string error;
     int w = std::clamp(s.GetInt("width", 1280), 64, 16384);
     int h = std::clamp(s.GetInt("height", 720), 64, 16384);
-    if (!window->Open("Roadhop", w, h, s.GetBool("fullscreen"), s.GetBool("vsync", true), error)) {
+    // A second game on the same data folder plays another profile; the title says which.
+    std::string title = s.Has("profile") ? "Roadhop (profile " + s.Get("profile") + ")" : "Roadhop";
+    if (!window->Open(title, w, h, s.GetBool("fullscreen"), s.GetBool("vsync", true), error)) {
         engine.log().Error("No window: " + error + "; running without one");
         return;
     }
@@ -167,44 +169,76 @@ void RenderSystem::BeginFrame() {
     if (!open) engine().RequestQuit();
 }
 
-const MeshData& RenderSystem::MeshFor(const Mesh& mesh, std::string& key) {
-    key = mesh.Key();
-    auto it = meshes_.find(key);
-    if (it == meshes_.end()) it = meshes_.emplace(key, MeshBuilder::Build(mesh)).first;
+const MeshData& RenderSystem::MeshFor(const Mesh& mesh) {
+    auto it = meshes_.find(mesh);
+    if (it == meshes_.end()) it = meshes_.emplace(mesh, MeshBuilder::Build(mesh)).first;
     return it->second;
 }
 
-void RenderSystem::Gather(RenderScene& out) {
+void RenderSystem::Add(MeshRenderer& r) {
+    index_.Add(r);
+}
+
+void RenderSystem::Remove(MeshRenderer& r) {
+    index_.Remove(r);
+}
+
+namespace {
+
+// Grows [min, max] on the ground plane over the box that `viewProj` maps onto its clip cube.
+void Reach(const glm::mat4& viewProj, Vector2& min, Vector2& max) {
+    const glm::mat4 inv = glm::inverse(viewProj);
+    for (int i = 0; i < 8; ++i) {
+        glm::vec4 p = inv * glm::vec4(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1, 1);
+        if (std::abs(p.w) < 1e-9f) continue;
+        const Vector2 xz(p.x / p.w, p.z / p.w);
+        min = glm::min(min, xz);
+        max = glm::max(max, xz);
+    }
+}
+
+// The enabled components of a class, in creation order.
+template <class T>
+std::vector<const T*> Enabled(Engine& engine) {
+    std::vector<const T*> out;
+    for (T* c : engine.FindObjectsOfType<T>())
+        if (c->enabled()) out.push_back(c);
+    return out;
+}
+
+}  // namespace
+
+void RenderSystem::Gather(RenderScene& out, int width, int height) {
     out = {};
     out.camera = Camera::Main(engine());
     out.time = engine().time().time;
-    for (const auto& goPtr : engine().objects()) {
-        GameObject& go = *goPtr;
-        if (!go.activeInHierarchy() || go.IsDestroying()) continue;
-        for (const auto& c : go.components()) {
-            Behaviour* b = c.get();
-            if (!b->enabled() || b->IsDestroying()) continue;
-            if (auto* mr = dynamic_cast<MeshRenderer*>(b)) {
-                auto* mf = go.GetComponent<MeshFilter>();
-                if (!mf || mf->mesh.empty()) continue;
-                RenderScene::Item item;
-                item.mesh = &MeshFor(mf->mesh, item.meshKey);
-                if (item.mesh->positions.empty()) continue;
-                item.model = go.transform().localToWorldMatrix();
-                item.color = mr->finalColor();
-                item.emission = mr->emission();
-                item.unlit = mr->material && mr->material->unlit;
-                item.castShadows = mr->castShadows;
-                item.receiveShadows = mr->receiveShadows;
-                out.items.push_back(std::move(item));
-            } else if (auto* ps = dynamic_cast<ParticleSystem*>(b)) {
-                if (ps->particleCount() > 0) out.particles.push_back(ps);
-            } else if (auto* tr = dynamic_cast<TrailRenderer*>(b)) {
-                if (tr->positionCount() > 0) out.trails.push_back(tr);
-            } else if (auto* light = dynamic_cast<Light*>(b)) {
-                if (!out.light) out.light = light;
-            }
-        }
+    for (const Light* light : Enabled<Light>(engine())) {
+        out.light = light;
+        break;
+    }
+    for (const ParticleSystem* ps : Enabled<ParticleSystem>(engine()))
+        if (ps->particleCount() > 0) out.particles.push_back(ps);
+    for (const TrailRenderer* tr : Enabled<TrailRenderer>(engine()))
+        if (tr->positionCount() > 0) out.trails.push_back(tr);
+    if (!out.camera) return;  // nothing is seen, nothing casts
+
+    const Transform& eye = out.camera->transform();
+    const float aspect = float(width) / float(std::max(height, 1));
+    Vector2 min(1e30f), max(-1e30f);
+    Reach(out.camera->ProjectionMatrix(aspect) * out.camera->ViewMatrix(), min, max);
+    if (out.light && out.light->shadows)
+        Reach(out.light->ShadowViewProjection(eye.position(), eye.forward()), min, max);
+    nearby_.clear();
+    index_.Collect(min, max, nearby_);
+    // Creation order, as the scene lists them: the same order every frame.
+    std::sort(nearby_.begin(), nearby_.end(), [](const auto& a, const auto& b) {
+        return a.renderer->InstanceId() < b.renderer->InstanceId();
+    });
+    out.items.reserve(nearby_.size());
+    for (const RenderIndex::Item& n : nearby_) {
+        const MeshRenderer& mr = *n.renderer;
+        out.items.push_back({&mr, n.mesh, *n.model, mr.finalColor(), mr.emission(),
+                             mr.material && mr.material->unlit, mr.castShadows, mr.receiveShadows});
     }
 }
 
@@ -230,9 +264,9 @@ void RenderSystem::EndFrame() {
         captures_.clear();
         return;
     }
-    RenderScene scene;
-    Gather(scene);
     int w = window_->width(), h = window_->height();
+    RenderScene scene;
+    Gather(scene, w, h);
     UiDrawList ui;
     for (RenderOverlay* o : overlays_) o->BuildOverlay(ui, w, h);
     renderer_->Draw(scene, &ui, w, h);

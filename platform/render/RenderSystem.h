@@ -7,20 +7,23 @@
 
 #include "platform/core/EngineSystem.h"
 #include "platform/render/MeshBuilder.h"
+#include "platform/render/RenderIndex.h"
 #include "platform/render/Renderer.h"
 
 union SDL_Event;
 
 namespace rh {
 
-class Window;
+class MeshRenderer;
 class RenderOverlay;
+class Window;
 
 // Owns the window (unless --headless), pumps SDL events to input and to listeners (the UI),
 // and at the end of every frame draws the main camera's view of the active renderers, then
-// the overlays, then swaps. Headless it draws nothing but still answers the screen size
-// (settings "width" and "height", default 1280 x 720) and logs skipped captures.
-// Settings: headless, width, height, fullscreen, vsync (default 1).
+// the overlays, then swaps. Mesh renderers register while enabled; a frame gathers only those
+// whose place may show in the camera's view or in its shadow box. Headless it draws nothing but
+// still answers the screen size (settings "width" and "height", default 1280 x 720) and logs
+// skipped captures. Settings: headless, width, height, fullscreen, vsync (default 1).
 class RenderSystem : public EngineSystem {
 public:
     RenderSystem();
@@ -48,10 +51,15 @@ public:
     // Waits for pending capture writes (tests, quit).
     void FinishCaptures();
 
+    // Enabled mesh renderers (MeshRenderer calls these).
+    void Add(MeshRenderer& r);
+    void Remove(MeshRenderer& r);
+    const RenderIndex& index() const { return index_; }
+
     // Geometry by description, shared by every renderer of the same mesh.
-    const MeshData& MeshFor(const Mesh& mesh, std::string& key);
-    // Builds this frame's scene from the engine's objects (also used headless by tests).
-    void Gather(RenderScene& out);
+    const MeshData& MeshFor(const Mesh& mesh);
+    // Builds this frame's scene for a view of width x height (also used headless by tests).
+    void Gather(RenderScene& out, int width, int height);
     const RenderStats& stats() const;
 
 private:
@@ -61,7 +69,9 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::vector<std::function<void(const SDL_Event&)>> listeners_;
     std::vector<RenderOverlay*> overlays_;
-    std::unordered_map<std::string, MeshData> meshes_;
+    std::unordered_map<Mesh, MeshData, MeshHash> meshes_;
+    RenderIndex index_;
+    std::vector<RenderIndex::Item> nearby_;
     struct Capture {
         std::string file;
         int superSize;

@@ -18,38 +18,49 @@ namespace rh {
 
 namespace {
 
+// Meshes are drawn in batches of instances: the per-object values come as vertex attributes.
 const char* kMeshVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
-uniform mat3 uNormalMat;
+layout(location = 2) in mat4 aModel;
+layout(location = 6) in vec4 aColor;
+layout(location = 7) in vec3 aEmission;
+layout(location = 8) in vec2 aFlags;  // receives shadows, unlit
+layout(location = 9) in mat3 aNormalMat;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec4 vLight;
+flat out vec4 vColor;
+flat out vec3 vEmission;
+flat out vec2 vFlags;
 void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
+    vec4 w = aModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
+    vNormal = aNormalMat * aNormal;
     vLight = uLightViewProj * w;
+    vColor = aColor;
+    vEmission = aEmission;
+    vFlags = aFlags;
     gl_Position = uViewProj * w;
 }
 )";
 
+// Four bilinear comparisons half a texel apart cover the same 3 x 3 texels as nine point
+// taps, at under half the cost on a software rasteriser.
 const char* kMeshFs = R"(#version 330 core
 in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vLight;
-uniform vec4 uColor;
-uniform vec3 uEmission;
+flat in vec4 vColor;
+flat in vec3 vEmission;
+flat in vec2 vFlags;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform sampler2DShadow uShadow;
-uniform int uShadows;
 uniform float uShadowStrength;
-uniform int uUnlit;
 uniform vec3 uCamPos;
 uniform vec3 uFog;  // start, end, on
 uniform vec3 uFogColor;
@@ -60,32 +71,33 @@ float Shadow(float ndl) {
     float bias = max(0.002 * (1.0 - ndl), 0.0006);
     vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
     float s = 0.0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            s += texture(uShadow, vec3(p.xy + vec2(x, y) * texel, p.z - bias));
-    return s / 9.0;
+    for (int x = 0; x < 2; ++x)
+        for (int y = 0; y < 2; ++y)
+            s += texture(uShadow, vec3(p.xy + (vec2(x, y) - 0.5) * texel, p.z - bias));
+    return s / 4.0;
 }
 void main() {
     vec3 n = normalize(vNormal);
     vec3 col;
-    if (uUnlit != 0) {
-        col = uColor.rgb + uEmission;
+    if (vFlags.y > 0.5) {
+        col = vColor.rgb + vEmission;
     } else {
         float ndl = max(dot(n, -uLightDir), 0.0);
-        float lit = uShadows != 0 && ndl > 0.0 ? mix(1.0, Shadow(ndl), uShadowStrength) : 1.0;
+        float lit = vFlags.x > 0.5 && ndl > 0.0 ? mix(1.0, Shadow(ndl), uShadowStrength) : 1.0;
         // Faces turned away from the sun are shaded as deep as those in shadow.
         float sun = ndl * lit;
-        col = uColor.rgb * (uAmbient + uLightColor * sun) + uEmission;
+        col = vColor.rgb * (uAmbient + uLightColor * sun) + vEmission;
     }
     float f = uFog.z * clamp((distance(vWorld, uCamPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    fragColor = vec4(mix(col, uFogColor, f), uColor.a);
+    fragColor = vec4(mix(col, uFogColor, f), vColor.a);
 }
 )";
 
 const char* kDepthVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
-uniform mat4 uMvp;
-void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
+layout(location = 2) in mat4 aModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * aModel * vec4(aPos, 1.0); }
 )";
 
 const char* kDepthFs = R"(#version 330 core
@@ -208,11 +220,15 @@ GLuint Compile(GLenum type, const char* src, std::string& error) {
     return s;
 }
 
+// Nothing is left behind when compiling or linking fails.
 GLuint Link(const char* vs, const char* fs, std::string& error) {
     GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
     if (!v) return 0;
     GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
-    if (!f) return 0;
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
@@ -225,10 +241,59 @@ GLuint Link(const char* vs, const char* fs, std::string& error) {
         char log[2048];
         glGetProgramInfoLog(p, sizeof log, nullptr, log);
         error = std::string("program: ") + log;
+        glDeleteProgram(p);
         return 0;
     }
     return p;
 }
+
+// A linked program and its uniform locations, looked up once.
+template <size_t N>
+struct Program {
+    GLuint id = 0;
+    GLint at[N] = {};
+    bool Load(const char* vs, const char* fs, const char* const (&names)[N], std::string& error) {
+        if (!(id = Link(vs, fs, error))) return false;
+        for (size_t i = 0; i < N; ++i) at[i] = glGetUniformLocation(id, names[i]);
+        return true;
+    }
+};
+
+enum MeshUniform {
+    kViewProj,
+    kLightViewProj,
+    kLightDir,
+    kLightColor,
+    kAmbient,
+    kShadowStrength,
+    kMeshCamPos,
+    kMeshFog,
+    kMeshFogColor,
+    kShadowMap,
+    kMeshUniforms
+};
+constexpr const char* kMeshUniformNames[kMeshUniforms] = {
+    "uViewProj",       "uLightViewProj", "uLightDir", "uLightColor", "uAmbient",
+    "uShadowStrength", "uCamPos",        "uFog",      "uFogColor",   "uShadow"};
+enum DepthUniform { kDepthLightViewProj, kDepthUniforms };
+constexpr const char* kDepthUniformNames[kDepthUniforms] = {"uLightViewProj"};
+enum SkyUniform { kInvViewProj, kSkyCamPos, kTop, kHorizon, kSkyUniforms };
+constexpr const char* kSkyUniformNames[kSkyUniforms] = {"uInvViewProj", "uCamPos", "uTop",
+                                                        "uHorizon"};
+enum QuadUniform { kQuadViewProj, kQuadCamPos, kQuadFog, kQuadFogColor, kQuadUniforms };
+constexpr const char* kQuadUniformNames[kQuadUniforms] = {"uViewProj", "uCamPos", "uFog",
+                                                          "uFogColor"};
+enum UiUniform { kScreen, kAtlas, kUiUniforms };
+constexpr const char* kUiUniformNames[kUiUniforms] = {"uScreen", "uAtlas"};
+
+// Per-object values of one mesh instance, laid out as the mesh shader's attributes 2 to 11.
+struct Instance {
+    glm::mat4 model;
+    Color color;
+    Vector3 emission;
+    glm::vec2 flags;  // receives shadows, unlit
+    glm::mat3 normalMat;
+};
 
 // Frustum planes (inward normals) of a view-projection matrix.
 struct Frustum {
@@ -274,36 +339,76 @@ struct Renderer::Impl {
         GLsizei count = 0;
         Vector3 center{0.0f}, extents{0.0f};
     };
-    GLuint mesh = 0, depth = 0, sky = 0, quad = 0, ui = 0;
+    // What one frame looks through: the camera, the sun and its shadow box.
+    struct View {
+        const Camera* cam = nullptr;
+        const Light* light = nullptr;
+        glm::mat4 viewProj{1.0f}, lightViewProj{1.0f};
+        Vector3 camPos{0.0f}, camFwd{0, 0, 1};
+        Vector3 fog{0.0f}, fogColor{0.0f};
+        bool shadows = false;
+    };
+    struct Drawn {
+        const RenderScene::Item* item;
+        const GpuMesh* gpu;
+        float distance;
+    };
+    // Consecutive instances of one mesh, drawn with one call.
+    struct Batch {
+        const GpuMesh* gpu;
+        bool mirrored;
+        size_t first, count;
+    };
+
+    Program<kMeshUniforms> mesh;
+    Program<kDepthUniforms> depth;
+    Program<kSkyUniforms> sky;
+    Program<kQuadUniforms> quad;
+    Program<kUiUniforms> ui;
     GLuint emptyVao = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
-    int shadowSize = 2048;
+    // Under llvmpipe the frame is bound by fill: 1024 texels over the 80-unit shadow square
+    // (12 a unit) clear and fill a quarter of what 2048 did, with edges still under a texel
+    // of the screen at the car.
+    int shadowSize = 1024;
+    GLuint instanceVbo = 0;
     GLuint quadVao = 0, quadVbo = 0, uiVao = 0, uiVbo = 0;
-    std::unordered_map<std::string, GpuMesh> meshes;
+    std::unordered_map<const MeshData*, GpuMesh> meshes;
     std::vector<GLuint> atlasTex;
     std::vector<const std::vector<uint8_t>*> atlasSrc;
-    std::vector<size_t> atlasHash;
 
-    const GpuMesh& Upload(const RenderScene::Item& item);
-    void SetFloat(GLuint p, const char* n, float v) { glUniform1f(glGetUniformLocation(p, n), v); }
-    void SetInt(GLuint p, const char* n, int v) { glUniform1i(glGetUniformLocation(p, n), v); }
-    void SetVec3(GLuint p, const char* n, const Vector3& v) {
-        glUniform3fv(glGetUniformLocation(p, n), 1, glm::value_ptr(v));
-    }
-    void SetVec4(GLuint p, const char* n, const Vector4& v) {
-        glUniform4fv(glGetUniformLocation(p, n), 1, glm::value_ptr(v));
-    }
-    void SetMat4(GLuint p, const char* n, const glm::mat4& m) {
-        glUniformMatrix4fv(glGetUniformLocation(p, n), 1, GL_FALSE, glm::value_ptr(m));
-    }
+    // This frame's work, kept to reuse the storage.
+    std::vector<Drawn> opaque, transparent, casters;
+    std::vector<Instance> instances;
+    std::vector<Batch> opaqueBatches, transparentBatches, casterBatches;
+
+    bool Init(std::string& error);
+    bool InitShadowMap(std::string& error);
+    void InitEffectBuffers();
+    void Release();
+    const GpuMesh& Upload(const MeshData& d);
     GLuint AtlasTexture(const UiDrawList::Atlas& a, size_t index);
+
+    View MakeView(const RenderScene& scene, int width, int height) const;
+    void Cull(const RenderScene& scene, const View& v, RenderStats& stats);
+    void Batches(const std::vector<Drawn>& list, bool group, bool withNormals, const View& v,
+                 std::vector<Batch>& out);
+    void UploadInstances();
+    void BindInstances(const GpuMesh& g, size_t first);
+    void DrawBatches(const std::vector<Batch>& batches, RenderStats* stats);
+
+    void ShadowPass(const View& v);
+    void SkyPass(const View& v);
+    void OpaquePass(const View& v, RenderStats& stats);
+    void TransparentPass(const View& v, RenderStats& stats);
+    void EffectsPass(const RenderScene& scene, const View& v);
+    void UiPass(const UiDrawList& list, int width, int height);
 };
 
-const Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const RenderScene::Item& item) {
-    auto it = meshes.find(item.meshKey);
+const Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const MeshData& d) {
+    auto it = meshes.find(&d);
     if (it != meshes.end()) return it->second;
     GpuMesh g;
-    const MeshData& d = *item.mesh;
     std::vector<float> data;
     data.reserve(d.positions.size() * 6);
     for (size_t i = 0; i < d.positions.size(); ++i) {
@@ -321,11 +426,16 @@ const Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const RenderScene::Item& i
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
                           reinterpret_cast<void*>(3 * sizeof(float)));
+    // Attributes 2 to 11 come per instance; BindInstances points them into the batch.
+    for (GLuint a = 2; a <= 11; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
     glBindVertexArray(0);
     g.count = GLsizei(d.positions.size());
     g.center = (d.boundsMin + d.boundsMax) * 0.5f;
     g.extents = (d.boundsMax - d.boundsMin) * 0.5f;
-    return meshes.emplace(item.meshKey, g).first->second;
+    return meshes.emplace(&d, g).first->second;
 }
 
 GLuint Renderer::Impl::AtlasTexture(const UiDrawList::Atlas& a, size_t index) {
@@ -351,21 +461,24 @@ GLuint Renderer::Impl::AtlasTexture(const UiDrawList::Atlas& a, size_t index) {
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
 Renderer::~Renderer() {
-    if (!impl_->mesh) return;  // never initialised: no context to release into
-    for (auto& [key, g] : impl_->meshes) {
+    if (impl_->mesh.id) impl_->Release();  // never initialised: no context to release into
+}
+
+void Renderer::Impl::Release() {
+    for (auto& [data, g] : meshes) {
         glDeleteBuffers(1, &g.vbo);
         glDeleteVertexArrays(1, &g.vao);
     }
-    for (GLuint p : {impl_->mesh, impl_->depth, impl_->sky, impl_->quad, impl_->ui})
-        glDeleteProgram(p);
-    glDeleteFramebuffers(1, &impl_->shadowFbo);
-    glDeleteTextures(1, &impl_->shadowTex);
-    for (GLuint t : impl_->atlasTex)
+    for (GLuint p : {mesh.id, depth.id, sky.id, quad.id, ui.id})
+        if (p) glDeleteProgram(p);
+    glDeleteFramebuffers(1, &shadowFbo);
+    glDeleteTextures(1, &shadowTex);
+    for (GLuint t : atlasTex)
         if (t) glDeleteTextures(1, &t);
-    GLuint vaos[] = {impl_->emptyVao, impl_->quadVao, impl_->uiVao};
+    GLuint vaos[] = {emptyVao, quadVao, uiVao};
     glDeleteVertexArrays(3, vaos);
-    GLuint vbos[] = {impl_->quadVbo, impl_->uiVbo};
-    glDeleteBuffers(2, vbos);
+    GLuint vbos[] = {quadVbo, uiVbo, instanceVbo};
+    glDeleteBuffers(3, vbos);
 }
 
 bool Renderer::Init(std::string& error) {
@@ -373,17 +486,27 @@ bool Renderer::Init(std::string& error) {
         error = "OpenGL 3.3 is needed, the driver has " + std::to_string(epoxy_gl_version());
         return false;
     }
-    Impl& d = *impl_;
-    if (!(d.mesh = Link(kMeshVs, kMeshFs, error))) return false;
-    if (!(d.depth = Link(kDepthVs, kDepthFs, error))) return false;
-    if (!(d.sky = Link(kSkyVs, kSkyFs, error))) return false;
-    if (!(d.quad = Link(kQuadVs, kQuadFs, error))) return false;
-    if (!(d.ui = Link(kUiVs, kUiFs, error))) return false;
-    glGenVertexArrays(1, &d.emptyVao);
+    return impl_->Init(error);
+}
 
-    glGenTextures(1, &d.shadowTex);
-    glBindTexture(GL_TEXTURE_2D, d.shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, d.shadowSize, d.shadowSize, 0,
+bool Renderer::Impl::Init(std::string& error) {
+    if (!mesh.Load(kMeshVs, kMeshFs, kMeshUniformNames, error) ||
+        !depth.Load(kDepthVs, kDepthFs, kDepthUniformNames, error) ||
+        !sky.Load(kSkyVs, kSkyFs, kSkyUniformNames, error) ||
+        !quad.Load(kQuadVs, kQuadFs, kQuadUniformNames, error) ||
+        !ui.Load(kUiVs, kUiFs, kUiUniformNames, error))
+        return false;
+    glGenVertexArrays(1, &emptyVao);
+    glGenBuffers(1, &instanceVbo);
+    if (!InitShadowMap(error)) return false;
+    InitEffectBuffers();
+    return true;
+}
+
+bool Renderer::Impl::InitShadowMap(std::string& error) {
+    glGenTextures(1, &shadowTex);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0,
                  GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -391,21 +514,22 @@ bool Renderer::Init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &d.shadowFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.shadowFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, d.shadowTex, 0);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        error = "shadow framebuffer incomplete";
-        return false;
-    }
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) error = "shadow framebuffer incomplete";
+    return complete;
+}
 
-    glGenVertexArrays(1, &d.quadVao);
-    glGenBuffers(1, &d.quadVbo);
-    glBindVertexArray(d.quadVao);
-    glBindBuffer(GL_ARRAY_BUFFER, d.quadVbo);
+void Renderer::Impl::InitEffectBuffers() {
+    glGenVertexArrays(1, &quadVao);
+    glGenBuffers(1, &quadVbo);
+    glBindVertexArray(quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex), nullptr);
     glEnableVertexAttribArray(1);
@@ -415,10 +539,10 @@ bool Renderer::Init(std::string& error) {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
                           reinterpret_cast<void*>(offsetof(QuadVertex, color)));
 
-    glGenVertexArrays(1, &d.uiVao);
-    glGenBuffers(1, &d.uiVbo);
-    glBindVertexArray(d.uiVao);
-    glBindBuffer(GL_ARRAY_BUFFER, d.uiVbo);
+    glGenVertexArrays(1, &uiVao);
+    glGenBuffers(1, &uiVbo);
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
     const std::pair<int, size_t> attrs[] = {{2, offsetof(UiVertex, pos)},
                                             {2, offsetof(UiVertex, uv)},
                                             {4, offsetof(UiVertex, color)},
@@ -430,7 +554,6 @@ bool Renderer::Init(std::string& error) {
                               reinterpret_cast<void*>(attrs[i].second));
     }
     glBindVertexArray(0);
-    return true;
 }
 
 void Renderer::Draw(const RenderScene& scene, const UiDrawList* ui, int width, int height) {
@@ -438,277 +561,324 @@ void Renderer::Draw(const RenderScene& scene, const UiDrawList* ui, int width, i
     stats_ = {};
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    const Camera* cam = scene.camera;
-    float aspect = float(width) / float(std::max(height, 1));
-
-    glm::mat4 view(1.0f), proj(1.0f), viewProj(1.0f);
-    Vector3 camPos(0.0f), camFwd(0, 0, 1);
-    Vector3 fog(0.0f), fogColor(0.0f);
-    if (cam) {
-        view = cam->ViewMatrix();
-        proj = cam->ProjectionMatrix(aspect);
-        viewProj = proj * view;
-        camPos = cam->transform().position();
-        camFwd = cam->transform().forward();
-        if (cam->fog) fog = {cam->fogStart, cam->fogEnd, 1.0f};
-        fogColor = Vector3(cam->fogColor);
-    }
-
-    // Visible items, opaque ones first.
-    struct Drawn {
-        const RenderScene::Item* item;
-        const Impl::GpuMesh* gpu;
-        Vector3 center, extents;
-        float distance;
-    };
-    std::vector<Drawn> drawn;
-    std::vector<Drawn> casters;
-    Frustum frustum(viewProj);
-    const Light* light = scene.light;
-    bool shadows = cam && light && light->shadows && light->enabled();
-    glm::mat4 lightViewProj(1.0f);
-    if (shadows) {
-        float s = std::max(light->shadowDistance, 1.0f) * 0.5f;
-        Vector3 focus = camPos + camFwd * s;
-        Vector3 dir = light->direction();
-        Vector3 up = std::abs(dir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
-        glm::mat4 lv = glm::lookAtLH(focus - dir * (s * 4.0f), focus, up);
-        lightViewProj = glm::orthoLH_NO(-s, s, -s, s, 0.1f, s * 8.0f) * lv;
-    }
-    Frustum lightFrustum(lightViewProj);
-    stats_.submitted = int(scene.items.size());
-    for (const RenderScene::Item& item : scene.items) {
-        const Impl::GpuMesh& g = d.Upload(item);
-        Vector3 center = Vector3(item.model * glm::vec4(g.center, 1.0f));
-        glm::mat3 m3(item.model);
-        Vector3 extents = glm::abs(m3[0]) * g.extents.x + glm::abs(m3[1]) * g.extents.y +
-                          glm::abs(m3[2]) * g.extents.z;
-        Drawn dr{&item, &g, center, extents, glm::dot(center - camPos, camFwd)};
-        if (cam && frustum.Visible(center, extents)) drawn.push_back(dr);
-        if (shadows && item.castShadows && lightFrustum.Visible(center, extents))
-            casters.push_back(dr);
-    }
-    stats_.drawn = int(drawn.size());
-    stats_.culled = stats_.submitted - stats_.drawn;
-    stats_.shadowCasters = int(casters.size());
-
+    const Impl::View v = d.MakeView(scene, width, height);
+    d.Cull(scene, v, stats_);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    auto faceFor = [](const glm::mat4& m) {
-        // Meshes wind clockwise on screen in this left-handed view; a mirror flips that.
-        glFrontFace(glm::determinant(glm::mat3(m)) < 0.0f ? GL_CCW : GL_CW);
-    };
-
-    // Shadow map.
-    if (shadows) {
-        glBindFramebuffer(GL_FRAMEBUFFER, d.shadowFbo);
-        glViewport(0, 0, d.shadowSize, d.shadowSize);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 3.0f);
-        glUseProgram(d.depth);
-        for (const Drawn& c : casters) {
-            faceFor(c.item->model);
-            d.SetMat4(d.depth, "uMvp", lightViewProj * c.item->model);
-            glBindVertexArray(c.gpu->vao);
-            glDrawArrays(GL_TRIANGLES, 0, c.gpu->count);
-        }
-        glDisable(GL_POLYGON_OFFSET_FILL);
-    }
+    if (v.shadows) d.ShadowPass(v);
 
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
     glViewport(0, 0, width, height);
-    Color bg = cam ? cam->backgroundColor : Color(0, 0, 0, 1);
+    Color bg = v.cam ? v.cam->backgroundColor : Color(0, 0, 0, 1);
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    if (cam && cam->drawSky) {
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glUseProgram(d.sky);
-        d.SetMat4(d.sky, "uInvViewProj", glm::inverse(viewProj));
-        d.SetVec3(d.sky, "uCamPos", camPos);
-        d.SetVec3(d.sky, "uTop", Vector3(cam->skyTopColor));
-        d.SetVec3(d.sky, "uHorizon", Vector3(cam->skyHorizonColor));
-        glBindVertexArray(d.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glEnable(GL_CULL_FACE);
+    if (v.cam && v.cam->drawSky) d.SkyPass(v);
+    if (v.cam) {
+        d.OpaquePass(v, stats_);
+        d.TransparentPass(v, stats_);
+        d.EffectsPass(scene, v);
     }
-
-    if (cam) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glUseProgram(d.mesh);
-        d.SetMat4(d.mesh, "uViewProj", viewProj);
-        d.SetMat4(d.mesh, "uLightViewProj", lightViewProj);
-        Vector3 ldir = light && light->enabled() ? light->direction() : Vector3(0, -1, 0);
-        Vector3 lcol =
-            light && light->enabled() ? Vector3(light->color) * light->intensity : Vector3(0.0f);
-        Vector3 amb = light && light->enabled() ? Vector3(light->ambient) : Vector3(1.0f);
-        d.SetVec3(d.mesh, "uLightDir", ldir);
-        d.SetVec3(d.mesh, "uLightColor", lcol);
-        d.SetVec3(d.mesh, "uAmbient", amb);
-        d.SetFloat(d.mesh, "uShadowStrength", shadows ? light->shadowStrength : 0.0f);
-        d.SetVec3(d.mesh, "uCamPos", camPos);
-        d.SetVec3(d.mesh, "uFog", fog);
-        d.SetVec3(d.mesh, "uFogColor", fogColor);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, d.shadowTex);
-        d.SetInt(d.mesh, "uShadow", 0);
-        GLint locModel = glGetUniformLocation(d.mesh, "uModel");
-        GLint locNormal = glGetUniformLocation(d.mesh, "uNormalMat");
-        GLint locColor = glGetUniformLocation(d.mesh, "uColor");
-        GLint locEmission = glGetUniformLocation(d.mesh, "uEmission");
-        GLint locShadows = glGetUniformLocation(d.mesh, "uShadows");
-        GLint locUnlit = glGetUniformLocation(d.mesh, "uUnlit");
-
-        std::vector<const Drawn*> opaque, transparent;
-        for (const Drawn& dr : drawn)
-            (dr.item->color.a < 0.999f ? transparent : opaque).push_back(&dr);
-        std::sort(transparent.begin(), transparent.end(),
-                  [](const Drawn* a, const Drawn* b) { return a->distance > b->distance; });
-        auto drawItem = [&](const Drawn& dr) {
-            const RenderScene::Item& it = *dr.item;
-            faceFor(it.model);
-            glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(it.model)));
-            glUniformMatrix4fv(locModel, 1, GL_FALSE, glm::value_ptr(it.model));
-            glUniformMatrix3fv(locNormal, 1, GL_FALSE, glm::value_ptr(normalMat));
-            glUniform4fv(locColor, 1, glm::value_ptr(it.color));
-            glUniform3fv(locEmission, 1, glm::value_ptr(it.emission));
-            glUniform1i(locShadows, shadows && it.receiveShadows ? 1 : 0);
-            glUniform1i(locUnlit, it.unlit ? 1 : 0);
-            glBindVertexArray(dr.gpu->vao);
-            glDrawArrays(GL_TRIANGLES, 0, dr.gpu->count);
-            stats_.triangles += dr.gpu->count / 3;
-        };
-        for (const Drawn* dr : opaque) drawItem(*dr);
-        if (!transparent.empty()) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-            for (const Drawn* dr : transparent) drawItem(*dr);
-            glDepthMask(GL_TRUE);
-            glDisable(GL_BLEND);
-        }
-
-        // Effects: CPU-built quads.
-        std::vector<QuadVertex> verts;
-        Vector3 camRight = cam->transform().right(), camUp = cam->transform().up();
-        auto quad = [&](Vector3 a, Vector3 b, Vector3 c, Vector3 e, Color ca, Color cb, bool disc) {
-            glm::vec2 u0 = disc ? glm::vec2(0, 0) : glm::vec2(-1),
-                      u1 = disc ? glm::vec2(1, 0) : glm::vec2(-1);
-            glm::vec2 u2 = disc ? glm::vec2(1, 1) : glm::vec2(-1),
-                      u3 = disc ? glm::vec2(0, 1) : glm::vec2(-1);
-            verts.insert(
-                verts.end(),
-                {{a, u0, ca}, {b, u1, ca}, {c, u2, cb}, {a, u0, ca}, {c, u2, cb}, {e, u3, cb}});
-        };
-        for (const TrailRenderer* t : scene.trails) {
-            const auto& pts = t->points();
-            Vector3 head = t->transform().position();
-            size_t n = pts.size();
-            for (size_t i = 0; i < n; ++i) {
-                bool last = i + 1 == n || pts[i + 1].stroke != pts[i].stroke;
-                if (last && !(t->emitting && i + 1 == n)) continue;
-                Vector3 p0 = pts[i].position;
-                Vector3 p1 = last ? head : pts[i + 1].position;
-                float a0 = t->AlphaOf(pts[i]), a1 = last ? 1.0f : t->AlphaOf(pts[i + 1]);
-                Vector3 along = p1 - p0;
-                if (glm::length(along) < 1e-4f) continue;
-                Vector3 side = t->groundHugging ? glm::cross(Vector3(0, 1, 0), along)
-                                                : glm::cross(along, camPos - p0);
-                if (glm::length(side) < 1e-6f) continue;
-                side = glm::normalize(side) * (t->width * 0.5f);
-                Vector3 lift = t->groundHugging ? Vector3(0, t->groundOffset, 0) : Vector3(0.0f);
-                Color c0 = t->color, c1 = t->color;
-                c0.a *= a0;
-                c1.a *= a1;
-                quad(p0 - side + lift, p0 + side + lift, p1 + side + lift, p1 - side + lift, c0, c1,
-                     false);
-            }
-        }
-        for (const ParticleSystem* ps : scene.particles) {
-            for (const auto& p : ps->particles()) {
-                float h = ps->SizeOf(p) * 0.5f;
-                Vector3 r = camRight * h, u = camUp * h;
-                Color c = ps->ColorOf(p);
-                quad(p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u,
-                     c, c, true);
-            }
-        }
-        if (!verts.empty()) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-            glDisable(GL_CULL_FACE);
-            glUseProgram(d.quad);
-            d.SetMat4(d.quad, "uViewProj", viewProj);
-            d.SetVec3(d.quad, "uCamPos", camPos);
-            d.SetVec3(d.quad, "uFog", fog);
-            d.SetVec3(d.quad, "uFogColor", fogColor);
-            glBindVertexArray(d.quadVao);
-            glBindBuffer(GL_ARRAY_BUFFER, d.quadVbo);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(QuadVertex)),
-                         verts.data(), GL_STREAM_DRAW);
-            glDrawArrays(GL_TRIANGLES, 0, GLsizei(verts.size()));
-            glDepthMask(GL_TRUE);
-            glDisable(GL_BLEND);
-            glEnable(GL_CULL_FACE);
-        }
-    }
-
-    // The UI overlay, in list order (later quads cover earlier ones).
-    if (ui && !ui->quads().empty()) {
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glUseProgram(d.ui);
-        glUniform2f(glGetUniformLocation(d.ui, "uScreen"), float(width), float(height));
-        d.SetInt(d.ui, "uAtlas", 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindVertexArray(d.uiVao);
-        glBindBuffer(GL_ARRAY_BUFFER, d.uiVbo);
-        std::vector<UiVertex> verts;
-        int boundAtlas = -2;
-        auto flush = [&] {
-            if (verts.empty()) return;
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(UiVertex)), verts.data(),
-                         GL_STREAM_DRAW);
-            glDrawArrays(GL_TRIANGLES, 0, GLsizei(verts.size()));
-            verts.clear();
-        };
-        const auto& quads = ui->quads();
-        for (size_t i = 0; i < quads.size(); ++i) {
-            const UiDrawList::Quad& q = quads[i];
-            if (q.textured) {
-                int a = ui->AtlasOf(i);
-                if (a != boundAtlas) {
-                    flush();
-                    GLuint tex = a >= 0 && a < int(ui->atlases().size())
-                                     ? d.AtlasTexture(ui->atlases()[a], size_t(a))
-                                     : 0;
-                    glBindTexture(GL_TEXTURE_2D, tex);
-                    boundAtlas = a;
-                }
-            }
-            glm::vec2 half = (q.max - q.min) * 0.5f;
-            glm::vec2 style(q.cornerRadius, q.textured ? 1.0f : 0.0f);
-            auto v = [&](float fx, float fy) {
-                glm::vec2 pos(fx ? q.max.x : q.min.x, fy ? q.max.y : q.min.y);
-                glm::vec2 uv(fx ? q.uvMax.x : q.uvMin.x, fy ? q.uvMax.y : q.uvMin.y);
-                glm::vec2 local = pos - (q.min + half);
-                return UiVertex{pos, uv, q.color, glm::vec4(local, half), style};
-            };
-            verts.insert(verts.end(), {v(0, 0), v(1, 0), v(1, 1), v(0, 0), v(1, 1), v(0, 1)});
-        }
-        flush();
-        glDisable(GL_BLEND);
-    }
+    if (ui && !ui->quads().empty()) d.UiPass(*ui, width, height);
     glBindVertexArray(0);
+}
+
+Renderer::Impl::View Renderer::Impl::MakeView(const RenderScene& scene, int width,
+                                              int height) const {
+    View v;
+    v.cam = scene.camera;
+    v.light = scene.light;
+    if (v.cam) {
+        const float aspect = float(width) / float(std::max(height, 1));
+        v.viewProj = v.cam->ProjectionMatrix(aspect) * v.cam->ViewMatrix();
+        v.camPos = v.cam->transform().position();
+        v.camFwd = v.cam->transform().forward();
+        if (v.cam->fog) v.fog = {v.cam->fogStart, v.cam->fogEnd, 1.0f};
+        v.fogColor = Vector3(v.cam->fogColor);
+    }
+    v.shadows = v.cam && v.light && v.light->shadows && v.light->enabled();
+    if (v.shadows) v.lightViewProj = v.light->ShadowViewProjection(v.camPos, v.camFwd);
+    return v;
+}
+
+// Splits the frame's items into what the camera sees (opaque and transparent, the latter
+// far to near) and what casts into the shadow map.
+void Renderer::Impl::Cull(const RenderScene& scene, const View& v, RenderStats& stats) {
+    opaque.clear();
+    transparent.clear();
+    casters.clear();
+    const Frustum frustum(v.viewProj);
+    const Frustum lightFrustum(v.lightViewProj);
+    stats.submitted = int(scene.items.size());
+    for (const RenderScene::Item& item : scene.items) {
+        const GpuMesh& g = Upload(*item.mesh);
+        const Vector3 center = Vector3(item.model * glm::vec4(g.center, 1.0f));
+        const glm::mat3 m3(item.model);
+        const Vector3 extents = glm::abs(m3[0]) * g.extents.x + glm::abs(m3[1]) * g.extents.y +
+                                glm::abs(m3[2]) * g.extents.z;
+        const Drawn dr{&item, &g, glm::dot(center - v.camPos, v.camFwd)};
+        if (v.cam && frustum.Visible(center, extents))
+            (item.color.a < 0.999f ? transparent : opaque).push_back(dr);
+        if (v.shadows && item.castShadows && lightFrustum.Visible(center, extents))
+            casters.push_back(dr);
+    }
+    std::stable_sort(transparent.begin(), transparent.end(),
+                     [](const Drawn& a, const Drawn& b) { return a.distance > b.distance; });
+    stats.drawn = int(opaque.size() + transparent.size());
+    stats.culled = stats.submitted - stats.drawn;
+    stats.shadowCasters = int(casters.size());
+
+    instances.clear();
+    Batches(opaque, true, true, v, opaqueBatches);
+    Batches(transparent, false, true, v, transparentBatches);
+    Batches(casters, true, false, v, casterBatches);
+    UploadInstances();
+}
+
+// Grouped, the items of one mesh form one batch, meshes in the order they first appear;
+// otherwise the order is kept and only neighbours of the same mesh are joined.
+void Renderer::Impl::Batches(const std::vector<Drawn>& list, bool group, bool withNormals,
+                             const View& v, std::vector<Batch>& out) {
+    out.clear();
+    auto mirrored = [](const glm::mat4& m) { return glm::determinant(glm::mat3(m)) < 0.0f; };
+    std::vector<size_t> order(list.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (group) {
+        std::unordered_map<const GpuMesh*, size_t> rank[2];
+        std::vector<size_t> rankOf(list.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            auto& r = rank[mirrored(list[i].item->model) ? 1 : 0];
+            rankOf[i] = r.emplace(list[i].gpu, rank[0].size() + rank[1].size()).first->second;
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return rankOf[a] < rankOf[b]; });
+    }
+    for (size_t i : order) {
+        const RenderScene::Item& it = *list[i].item;
+        const bool mirror = mirrored(it.model);
+        Instance inst;
+        inst.model = it.model;
+        inst.color = it.color;
+        inst.emission = it.emission;
+        inst.flags = {v.shadows && it.receiveShadows ? 1.0f : 0.0f, it.unlit ? 1.0f : 0.0f};
+        inst.normalMat =
+            withNormals ? glm::transpose(glm::inverse(glm::mat3(it.model))) : glm::mat3(1.0f);
+        if (!out.empty() && out.back().gpu == list[i].gpu && out.back().mirrored == mirror)
+            ++out.back().count;
+        else
+            out.push_back({list[i].gpu, mirror, instances.size(), 1});
+        instances.push_back(inst);
+    }
+}
+
+void Renderer::Impl::UploadInstances() {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(),
+                 GL_STREAM_DRAW);
+}
+
+void Renderer::Impl::BindInstances(const GpuMesh& g, size_t first) {
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const size_t base = first * sizeof(Instance);
+    auto attr = [&](GLuint index, GLint size, size_t offset) {
+        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + offset));
+    };
+    for (GLuint c = 0; c < 4; ++c)
+        attr(2 + c, 4, offsetof(Instance, model) + c * sizeof(glm::vec4));
+    attr(6, 4, offsetof(Instance, color));
+    attr(7, 3, offsetof(Instance, emission));
+    attr(8, 2, offsetof(Instance, flags));
+    for (GLuint c = 0; c < 3; ++c)
+        attr(9 + c, 3, offsetof(Instance, normalMat) + c * sizeof(glm::vec3));
+}
+
+void Renderer::Impl::DrawBatches(const std::vector<Batch>& batches, RenderStats* stats) {
+    for (const Batch& b : batches) {
+        // Meshes wind clockwise on screen in this left-handed view; a mirror flips that.
+        glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+        BindInstances(*b.gpu, b.first);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, b.gpu->count, GLsizei(b.count));
+        if (stats) stats->triangles += int(b.count) * (b.gpu->count / 3);
+    }
+}
+
+void Renderer::Impl::ShadowPass(const View& v) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, shadowSize, shadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUseProgram(depth.id);
+    glUniformMatrix4fv(depth.at[kDepthLightViewProj], 1, GL_FALSE, glm::value_ptr(v.lightViewProj));
+    DrawBatches(casterBatches, nullptr);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::Impl::SkyPass(const View& v) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky.id);
+    glUniformMatrix4fv(sky.at[kInvViewProj], 1, GL_FALSE, glm::value_ptr(glm::inverse(v.viewProj)));
+    glUniform3fv(sky.at[kSkyCamPos], 1, glm::value_ptr(v.camPos));
+    glUniform3fv(sky.at[kTop], 1, glm::value_ptr(Vector3(v.cam->skyTopColor)));
+    glUniform3fv(sky.at[kHorizon], 1, glm::value_ptr(Vector3(v.cam->skyHorizonColor)));
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_CULL_FACE);
+}
+
+void Renderer::Impl::OpaquePass(const View& v, RenderStats& stats) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glUseProgram(mesh.id);
+    const bool lit = v.light && v.light->enabled();
+    const Vector3 ldir = lit ? v.light->direction() : Vector3(0, -1, 0);
+    const Vector3 lcol = lit ? Vector3(v.light->color) * v.light->intensity : Vector3(0.0f);
+    const Vector3 amb = lit ? Vector3(v.light->ambient) : Vector3(1.0f);
+    glUniformMatrix4fv(mesh.at[kViewProj], 1, GL_FALSE, glm::value_ptr(v.viewProj));
+    glUniformMatrix4fv(mesh.at[kLightViewProj], 1, GL_FALSE, glm::value_ptr(v.lightViewProj));
+    glUniform3fv(mesh.at[kLightDir], 1, glm::value_ptr(ldir));
+    glUniform3fv(mesh.at[kLightColor], 1, glm::value_ptr(lcol));
+    glUniform3fv(mesh.at[kAmbient], 1, glm::value_ptr(amb));
+    glUniform1f(mesh.at[kShadowStrength], v.shadows ? v.light->shadowStrength : 0.0f);
+    glUniform3fv(mesh.at[kMeshCamPos], 1, glm::value_ptr(v.camPos));
+    glUniform3fv(mesh.at[kMeshFog], 1, glm::value_ptr(v.fog));
+    glUniform3fv(mesh.at[kMeshFogColor], 1, glm::value_ptr(v.fogColor));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glUniform1i(mesh.at[kShadowMap], 0);
+    DrawBatches(opaqueBatches, &stats);
+}
+
+// Still the mesh program of the opaque pass.
+void Renderer::Impl::TransparentPass(const View&, RenderStats& stats) {
+    if (transparentBatches.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    DrawBatches(transparentBatches, &stats);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+// Trails and particles: quads built on the CPU each frame.
+void Renderer::Impl::EffectsPass(const RenderScene& scene, const View& v) {
+    std::vector<QuadVertex> verts;
+    const Vector3 camRight = v.cam->transform().right(), camUp = v.cam->transform().up();
+    auto quadOf = [&](Vector3 a, Vector3 b, Vector3 c, Vector3 e, Color ca, Color cb, bool disc) {
+        glm::vec2 u0 = disc ? glm::vec2(0, 0) : glm::vec2(-1),
+                  u1 = disc ? glm::vec2(1, 0) : glm::vec2(-1);
+        glm::vec2 u2 = disc ? glm::vec2(1, 1) : glm::vec2(-1),
+                  u3 = disc ? glm::vec2(0, 1) : glm::vec2(-1);
+        verts.insert(
+            verts.end(),
+            {{a, u0, ca}, {b, u1, ca}, {c, u2, cb}, {a, u0, ca}, {c, u2, cb}, {e, u3, cb}});
+    };
+    for (const TrailRenderer* t : scene.trails) {
+        const auto& pts = t->points();
+        Vector3 head = t->transform().position();
+        size_t n = pts.size();
+        for (size_t i = 0; i < n; ++i) {
+            bool last = i + 1 == n || pts[i + 1].stroke != pts[i].stroke;
+            if (last && !(t->emitting && i + 1 == n)) continue;
+            Vector3 p0 = pts[i].position;
+            Vector3 p1 = last ? head : pts[i + 1].position;
+            float a0 = t->AlphaOf(pts[i]), a1 = last ? 1.0f : t->AlphaOf(pts[i + 1]);
+            Vector3 along = p1 - p0;
+            if (glm::length(along) < 1e-4f) continue;
+            Vector3 side = t->groundHugging ? glm::cross(Vector3(0, 1, 0), along)
+                                            : glm::cross(along, v.camPos - p0);
+            if (glm::length(side) < 1e-6f) continue;
+            side = glm::normalize(side) * (t->width * 0.5f);
+            Vector3 lift = t->groundHugging ? Vector3(0, t->groundOffset, 0) : Vector3(0.0f);
+            Color c0 = t->color, c1 = t->color;
+            c0.a *= a0;
+            c1.a *= a1;
+            quadOf(p0 - side + lift, p0 + side + lift, p1 + side + lift, p1 - side + lift, c0, c1,
+                   false);
+        }
+    }
+    for (const ParticleSystem* ps : scene.particles) {
+        for (const auto& p : ps->particles()) {
+            float h = ps->SizeOf(p) * 0.5f;
+            Vector3 r = camRight * h, u = camUp * h;
+            Color c = ps->ColorOf(p);
+            quadOf(p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u,
+                   c, c, true);
+        }
+    }
+    if (verts.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(quad.id);
+    glUniformMatrix4fv(quad.at[kQuadViewProj], 1, GL_FALSE, glm::value_ptr(v.viewProj));
+    glUniform3fv(quad.at[kQuadCamPos], 1, glm::value_ptr(v.camPos));
+    glUniform3fv(quad.at[kQuadFog], 1, glm::value_ptr(v.fog));
+    glUniform3fv(quad.at[kQuadFogColor], 1, glm::value_ptr(v.fogColor));
+    glBindVertexArray(quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(QuadVertex)), verts.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(verts.size()));
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+}
+
+// The UI overlay, in list order (later quads cover earlier ones).
+void Renderer::Impl::UiPass(const UiDrawList& list, int width, int height) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(ui.id);
+    glUniform2f(ui.at[kScreen], float(width), float(height));
+    glUniform1i(ui.at[kAtlas], 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    std::vector<UiVertex> verts;
+    int boundAtlas = -2;
+    auto flush = [&] {
+        if (verts.empty()) return;
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(UiVertex)), verts.data(),
+                     GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(verts.size()));
+        verts.clear();
+    };
+    const auto& quads = list.quads();
+    for (size_t i = 0; i < quads.size(); ++i) {
+        const UiDrawList::Quad& q = quads[i];
+        if (q.textured) {
+            int a = list.AtlasOf(i);
+            if (a != boundAtlas) {
+                flush();
+                GLuint tex = a >= 0 && a < int(list.atlases().size())
+                                 ? AtlasTexture(list.atlases()[a], size_t(a))
+                                 : 0;
+                glBindTexture(GL_TEXTURE_2D, tex);
+                boundAtlas = a;
+            }
+        }
+        glm::vec2 half = (q.max - q.min) * 0.5f;
+        glm::vec2 style(q.cornerRadius, q.textured ? 1.0f : 0.0f);
+        auto vert = [&](float fx, float fy) {
+            glm::vec2 pos(fx ? q.max.x : q.min.x, fy ? q.max.y : q.min.y);
+            glm::vec2 uv(fx ? q.uvMax.x : q.uvMin.x, fy ? q.uvMax.y : q.uvMin.y);
+            glm::vec2 local = pos - (q.min + half);
+            return UiVertex{pos, uv, q.color, glm::vec4(local, half), style};
+        };
+        verts.insert(verts.end(),
+                     {vert(0, 0), vert(1, 0), vert(1, 1), vert(0, 0), vert(1, 1), vert(0, 1)});
+    }
+    flush();
+    glDisable(GL_BLEND);
 }
 
 bool Renderer::DrawOffscreen(const RenderScene& scene, const UiDrawList* ui, int width, int height,

@@ -20,8 +20,8 @@ class TrailRenderer;
 // What one frame draws, gathered by the render system from the scene.
 struct RenderScene {
     struct Item {
-        const MeshData* mesh;
-        std::string meshKey;
+        const MeshRenderer* renderer;
+        const MeshData* mesh;  // shared by every item of the same mesh
         glm::mat4 model;
         Color color;
         Vector3 emission;
@@ -36,7 +36,7 @@ struct RenderScene {
 };
 
 struct RenderStats {
-    int submitted = 0;  // mesh renderers considered
+    int submitted = 0;  // mesh renderers near enough to be considered
     int drawn = 0;      // left after frustum culling
     int culled = 0;
     int shadowCasters = 0;
@@ -45,7 +45,8 @@ struct RenderStats {
 
 // The OpenGL 3.3 core renderer: flat-shaded meshes with one directional light and its shadow
 // map, a sky gradient, distance fog, CPU-built particle and trail quads, then the UI overlay.
-// Needs a current GL context.
+// A frame runs in passes: cull, shadow, sky, opaque, transparent, effects, UI. Meshes are
+// drawn as instanced batches, one per mesh. Needs a current GL context.
 class Renderer {
 public:
     Renderer();

@@ -43,6 +43,19 @@ public:
     void Awake() override { engine().DontDestroyOnLoad(&gameObject()); }
 };
 
+// Counts the probes it can see when it wakes: a new scene must never see the old one.
+class Census : public Behaviour {
+public:
+    size_t probesSeen = 99;
+    void Awake() override { probesSeen = engine().FindObjectsOfType<Probe>(true).size(); }
+};
+
+class Mortal : public Behaviour {
+public:
+    static inline int destroyed = 0;
+    void OnDestroy() override { ++destroyed; }
+};
+
 class AssetFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,6 +65,14 @@ protected:
         engine->registry().Register<Probe>("Probe");
         engine->registry().Register<FastProbe>("FastProbe");
         engine->registry().Register<Survivor>("Survivor");
+        engine->registry().Register<Census>("Census");
+        engine->registry().Register<Mortal>("Mortal");
+    }
+    bool Logged(const std::string& a, const std::string& b) const {
+        for (auto& line : engine->log().Lines())
+            if (line.text.find(a) != std::string::npos && line.text.find(b) != std::string::npos)
+                return true;
+        return false;
     }
     test::TempDir dir;
     std::unique_ptr<Engine> engine;
@@ -178,6 +199,89 @@ TEST_F(AssetFiles, DeferredSceneLoadKeepsSurvivors) {
     dir.Write("scenes/2.json", R"({"objects": 5})");
     EXPECT_FALSE(engine->LoadSceneNow(2));  // a bad scene leaves the current one standing
     EXPECT_NE(engine->Find("Level"), nullptr);
+}
+
+TEST_F(AssetFiles, SceneIsBuiltWholeBeforeTheCurrentOneGoes) {
+    dir.Write("scenes/0.json", R"({"objects": [ {"name": "Menu", "components": [
+        {"type": "Probe"}, {"type": "Mortal"}]} ]})");
+    dir.Write("scenes/1.json",
+              R"({"objects": [ {"name": "Level", "components": [{"type": "Census"}]},
+        {"name": "Broken", "children": [{"name": "Deep", "components": [{"type": "Nope"}]}]} ]})");
+    dir.Write("scenes/2.json",
+              R"({"objects": [ {"name": "Level", "components": [{"type": "Census"}]} ]})");
+    ASSERT_TRUE(engine->LoadSceneNow(0));
+    Ref<GameObject> menu(engine->Find("Menu"));
+    Mortal::destroyed = 0;
+
+    engine->scenes().LoadScene(1);
+    engine->RunFrame(0.01f);
+    EXPECT_TRUE(menu);
+    EXPECT_EQ(Mortal::destroyed, 0);
+    EXPECT_EQ(engine->scenes().ActiveSceneIndex(), 0);
+    EXPECT_EQ(engine->Find("Level"), nullptr);  // nothing of the bad scene stays
+    EXPECT_TRUE(Logged("scenes/1.json", "unknown component \"Nope\""));
+    EXPECT_TRUE(Logged("scene 1 not loaded", "current scene stays"));
+
+    engine->scenes().LoadScene(2);
+    engine->RunFrame(0.01f);
+    EXPECT_FALSE(menu);
+    EXPECT_EQ(Mortal::destroyed, 1);
+    ASSERT_NE(engine->Find("Level"), nullptr);
+    EXPECT_EQ(engine->Find("Level")->GetComponent<Census>()->probesSeen, 0u);
+}
+
+TEST_F(AssetFiles, OversizedAndDeepFilesAreRefusedNamingTheFile) {
+    auto nested = [](const std::string& open, const std::string& close, int n,
+                     const std::string& inner) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += open;
+        s += inner;
+        for (int i = 0; i < n; ++i) s += close;
+        return s;
+    };
+    // 40 object levels per file: each fits, two inlined into each other do not.
+    std::string levels = nested(R"({"name": "N", "children": [)", "]}", 39, R"({"name": "Leaf"})");
+    std::string chained =
+        nested(R"({"name": "N", "children": [)", "]}", 39, R"({"template": "Limits/Levels"})");
+    std::string wide = "{\"name\": \"W\", \"children\": [";
+    for (int i = 0; i < 1000; ++i) wide += std::string(i ? "," : "") + "{}";
+    wide += "]}";
+    std::string wider = "{\"name\": \"X\", \"children\": [";
+    for (int i = 0; i < 201; ++i)
+        wider += std::string(i ? "," : "") + R"({"template": "Limits/Wide"})";
+    wider += "]}";
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* mustSay;
+    } cases[] = {
+        {"Limits/Arrays",
+         R"({"components": [{"type": "Probe", "fields": {"offset": )" +
+             nested("[", "]", 160000, "") + "}}]}",
+         "nests deeper than 128"},
+        {"Limits/Children", nested(R"({"children": [)", "]}", 20000, "{}"),
+         "nests deeper than 128"},
+        {"Limits/Big", "{\"name\": \"" + std::string(9u << 20, 'x') + "\"}", "larger than 8 MiB"},
+        {"Limits/Chained", chained, "objects nest deeper than 64 levels"},
+        {"Limits/Wider", wider, "more than 200000 objects"},
+    };
+    dir.Write("resources/Limits/Levels.json", levels);
+    dir.Write("resources/Limits/Wide.json", wide);
+    ASSERT_NE(engine->assets().Load<Template>("Limits/Levels"), nullptr);
+    ASSERT_NE(engine->assets().Load<Template>("Limits/Wide"), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir.Write(std::string("resources/") + c.file + ".json", c.text);
+        engine->log().Clear();
+        EXPECT_EQ(engine->assets().Load<Template>(c.file), nullptr);
+        EXPECT_TRUE(Logged(std::string(c.file) + ".json", c.mustSay))
+            << (engine->log().Lines().empty() ? "" : engine->log().Lines().back().text);
+    }
+    // The same bounds hold for a scene.
+    dir.Write("scenes/1.json", "{\"objects\": [" + nested("[", "]", 200, "") + "]}");
+    engine->log().Clear();
+    EXPECT_FALSE(engine->LoadSceneNow(1));
+    EXPECT_TRUE(Logged("scenes/1.json", "nests deeper than 128"));
 }
 
 }  // namespace

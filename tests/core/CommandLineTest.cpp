@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "tests/support/TestEngine.h"
 
 namespace rh {
 namespace {
@@ -36,6 +37,15 @@ TEST(CommandLine, OptionsLandInSettingsAndBadValuesAreRefused) {
         {{"--seed"}, "--seed needs N"},
         {{"--bogus"}, "unknown option --bogus"},
         {{"stray"}, "unexpected argument \"stray\""},
+        {{"--data-dir=", "--headless"}, "--data-dir= needs DIR after the ="},
+        {{"--headless=0"}, "--headless takes no value"},
+        {{"--scene", "4294967297"}, "--scene needs a whole number from -2147483648 to 2147483647"},
+        {{"--frames", "99999999999"}, "--frames needs a whole number from"},
+        {{"--seed", "-9223372036854775809"}, "--seed needs a whole number from"},
+        {{"--script", "/tmp"}, "--script /tmp is a folder"},
+        {{"--script", "/no/such/script"}, "--script /no/such/script: no such file"},
+        {{"--safe-area", "nan,0,100,100"}, "--safe-area needs X,Y,W,H as finite pixels"},
+        {{"--safe-area", "0,0,inf,100"}, "--safe-area needs X,Y,W,H as finite pixels"},
     };
     for (const Case& c : cases) {
         CommandLine cli;
@@ -47,6 +57,16 @@ TEST(CommandLine, OptionsLandInSettingsAndBadValuesAreRefused) {
                                "--config-timeout SECONDS", "--embedded-port PORT",
                                "--embedded-config FILE"})
         EXPECT_NE(CommandLine::Help().find(listed), std::string::npos) << listed;
+}
+
+TEST(CommandLine, EndlessScriptIsRefusedAndTheGameGoesOn) {
+    Settings s;
+    s.Set("script", "/dev/urandom");
+    auto engine = test::MakeEngine(s);
+    EXPECT_TRUE(
+        engine->log().Contains("Script /dev/urandom is larger than 8 MiB"));
+    test::RunFrames(*engine, 3);
+    EXPECT_FALSE(engine->QuitRequested());
 }
 
 }  // namespace

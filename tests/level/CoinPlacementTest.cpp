@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -177,6 +178,53 @@ TEST_F(CoinPlacement, SensorJumpsAreTheWholeStepsFromMinusNineToTen) {
         std::set<int> all;
         for (int k = -9; k <= 10; ++k) all.insert(k);
         EXPECT_EQ(steps, all);
+    }
+}
+
+// A sensor that stands still does not cast its ground ray again, unless the ground might have
+// changed: it moved, a collider came or went, or what it stood over moved.
+TEST_F(CoinPlacement, AStillSensorFindsItsGroundAnewWhenThatMayHaveChanged) {
+    struct Decks {
+        GameObject *under, *beside, *below;
+    };
+    auto deck = [&](const char* name, const Vector3& at) {
+        GameObject* d = engine->CreateGameObject(name);
+        d->transform().SetPosition(at);
+        d->AddComponent<BoxCollider>()->SetSize({12, 1, 50});
+        return d;
+    };
+    struct Case {
+        const char* what;
+        std::function<GameObject*(CoinSensor&, const Decks&)> change;
+    } cases[] = {
+        {"it moved over another deck",
+         [](CoinSensor& s, const Decks& d) {
+             s.transform().SetPosition({30, 5.95f, 200});
+             return d.beside;
+         }},
+        {"a deck came between",
+         [&](CoinSensor&, const Decks&) {
+             return deck("Raised", {0, 2, 200});
+         }},
+        {"its ground moved away",
+         [](CoinSensor&, const Decks& d) {
+             d.under->transform().SetPosition({100, 0, 200});
+             return d.below;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const Decks decks{Piece({0, 0, 200}, false, true), deck("Beside", {30, -0.5f, 200}),
+                          deck("Below", {0, -3, 200})};
+        engine->RunFrame(0.1f);
+        ASSERT_EQ(Sensors().size(), 1u);
+        CoinSensor& sensor = *Sensors()[0];
+        test::RunFor(*engine, 0.3f);  // it stands still and keeps its hit
+        ASSERT_EQ(sensor.parent.get(), decks.under);
+        GameObject* expected = c.change(sensor, decks);
+        test::RunFor(*engine, 0.2f);
+        EXPECT_EQ(sensor.parent.get(), expected);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "online/OnlineGameManager.h"
 #include "online/OnlineScoreManager.h"
 #include "online/OnlineSpawnManager.h"
+#include "online/OnlineWaypointSystem.h"
 #include "platform/assets/AssetDatabase.h"
 #include "platform/assets/Template.h"
 #include "platform/net/NetworkView.h"
@@ -16,6 +17,7 @@
 #include "tests/support/TestEngine.h"
 #include "track/CoinSensor.h"
 #include "track/MapObject.h"
+#include "track/WaypointSystem.h"
 
 namespace rh {
 namespace {
@@ -31,6 +33,11 @@ TEST(MatchScene, LoadsWithTheTrackCoinsStartPlacesAndInterfaceTheMatchNeeds) {
     ASSERT_GT(pieces.size(), 5u);
     for (MapObject* p : pieces) EXPECT_TRUE(p->isOnlineReady) << p->gameObject().name;
     EXPECT_TRUE(engine->FindObjectsOfType<CoinSensor>().empty());
+    auto paths = engine->FindObjectsOfType<WaypointSystem>();
+    ASSERT_FALSE(paths.empty());
+    for (WaypointSystem* w : paths)
+        EXPECT_NE(dynamic_cast<OnlineWaypointSystem*>(w), nullptr)
+            << "a path in the match flies the car that entered it";
     ASSERT_NE(engine->FindWithTag("Win"), nullptr);
     ASSERT_NE(engine->FindWithTag("Root"), nullptr);
 

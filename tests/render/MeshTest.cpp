@@ -104,7 +104,7 @@ TEST(MeshBuilderShapes, CompositionsAddTheirParts) {
     EXPECT_EQ(d.triangleCount(), MeshBuilder::Build(Mesh::Of(car.parts[0])).triangleCount() +
                                      MeshBuilder::Build(Mesh::Of(wheel)).triangleCount());
     EXPECT_NEAR(d.boundsMax.x, 1.5f, 1e-4f);  // the turned wheel reaches half its height out
-    EXPECT_NE(car.Key(), Mesh::Of(car.parts[0]).Key());
+    EXPECT_FALSE(car == Mesh::Of(car.parts[0]));
 }
 
 class RenderData : public ::testing::Test {

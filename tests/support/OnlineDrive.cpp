@@ -1,5 +1,6 @@
 #include "tests/support/OnlineDrive.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -44,6 +45,7 @@ OnlineDriveResult DriveOnline(const OnlineDriveOptions& options) {
     Settings settings;
     if (!options.dataDir.empty()) settings.Set("data-dir", options.dataDir);
     if (!options.server.empty()) settings.Set("server", options.server);
+    if (options.verbose) settings.Set("quiet", "0");
     // No adverts and no remote configuration from outside: a test run stays on this machine.
     settings.Set("ads-provider", "none");
     settings.Set("config-url", "http://127.0.0.1:1/config");
@@ -68,10 +70,11 @@ OnlineDriveResult DriveOnline(const OnlineDriveOptions& options) {
     driver.Park(options.park);
     auto& scenes = engine->scenes();
     const auto start = Clock::now();
+    auto last = start;
     double raceStart = -1.0, endedAt = -1.0;
     bool sawMatch = false, left = false;
     double nextTrace = 0.0;
-    for (long frame = 0; !engine->QuitRequested(); ++frame) {
+    while (!engine->QuitRequested()) {
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         if (elapsed > options.timeoutSeconds) {
             result.race.error = "the match did not end in time";
@@ -99,15 +102,18 @@ OnlineDriveResult DriveOnline(const OnlineDriveOptions& options) {
             result.backInMenu = true;
             break;
         }
-        engine->RunFrame(options.frameTime);
+        // The other player is on the real clock, so this one keeps to it too: a frame takes at
+        // least the frame time, and a slow one covers the time it really took.
+        std::this_thread::sleep_until(last + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(options.frameTime)));
+        const auto now = Clock::now();
+        const float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
+        last = now;
+        engine->RunFrame(dt);
         if (options.trace && engine->time().time >= nextTrace) {
             options.trace(driver.Describe());
             nextTrace += 1.0;
         }
-        // The other player is on the real clock, so this one keeps to it too.
-        std::this_thread::sleep_until(
-            start + std::chrono::duration_cast<Clock::duration>(
-                        std::chrono::duration<double>((frame + 1) * options.frameTime)));
     }
     result.race.won = driver.won();
     result.race.coins = driver.coins();

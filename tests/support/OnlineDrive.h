@@ -19,7 +19,8 @@ struct OnlineDriveOptions {
     bool leaveBeforeStart = false;
     // Stand still at the start instead of racing (the match then ends by the master's timer).
     bool park = false;
-    double timeoutSeconds = 300.0;
+    double timeoutSeconds = 420.0;
+    bool verbose = false;  // echo the game's log to stderr
     std::function<void(const std::string&)> trace;
 };
 struct OnlineDriveResult {

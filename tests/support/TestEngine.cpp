@@ -37,6 +37,9 @@ TempDir::TempDir() {
     static std::atomic<int> counter{0};
     path_ = std::filesystem::temp_directory_path() /
             ("roadhop-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    // A crashed run with the same process id may have left this folder behind.
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
     std::filesystem::create_directories(path_);
 }
 

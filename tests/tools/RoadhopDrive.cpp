@@ -1,7 +1,7 @@
 // roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] [--trace]
 //               [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...
 // roadhop-drive --online [--server HOST:PORT] --car C --name N [--data-dir DIR] [--park]
-//               [--leave-before-start] [--trace]
+//               [--leave-before-start] [--verbose] [--trace]
 // roadhop-drive --all-levels [--levels L,L,...] [--cars C,C,...] [--seeds S,S,...] [--jobs N]
 // The first form plays level L with car C on a fresh data folder through the test driver and
 // prints, as its last line, "won|lost seconds=<game seconds> coins=<taken>/<placed>
@@ -15,7 +15,7 @@
 // --online meets another player in a room, races the match on the real clock and comes back
 // to the menu; it prints "start=<coins> balance=<coins> menu=yes|no" (the saved balance before
 // and after) and then the same result line. --park stands still at the start;
-// --leave-before-start leaves once the match has loaded.
+// --leave-before-start leaves once the match has loaded; --verbose echoes the game's log.
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -53,7 +53,7 @@ int Usage(const std::string& problem) {
               << "usage: roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] "
                  "[--trace] [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...\n"
               << "       roadhop-drive --online [--server HOST:PORT] --car C --name N "
-                 "[--data-dir DIR] [--park] [--leave-before-start] [--trace]\n"
+                 "[--data-dir DIR] [--park] [--leave-before-start] [--verbose] [--trace]\n"
               << "       roadhop-drive --all-levels [--levels L,...] [--cars C,...] "
                  "[--seeds S,...] [--jobs N]\n";
     return 2;
@@ -140,6 +140,8 @@ int main(int argc, char** argv) {
             haveName = true;
         } else if (arg == "--data-dir" && i + 1 < argc) {
             online.dataDir = argv[++i];
+        } else if (arg == "--verbose") {
+            online.verbose = true;
         } else if (arg == "--park") {
             online.park = true;
         } else if (arg == "--leave-before-start") {

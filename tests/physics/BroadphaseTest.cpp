@@ -1,0 +1,75 @@
+#include <btBulletDynamicsCommon.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/physics/SphereCollider.h"
+#include "tests/physics/PhysicsTestKit.h"
+
+namespace rh {
+namespace {
+
+using test::PhysicsScene;
+
+constexpr int kPieces = 3000;
+
+// Depth of the deeper of the broadphase's two trees (the moving and the fixed one).
+int TreeDepth(PhysicsWorld& world) {
+    auto* bp = static_cast<btDbvtBroadphase*>(world.bulletWorld()->getBroadphase());
+    return std::max(btDbvt::maxdepth(bp->m_sets[0].m_root), btDbvt::maxdepth(bp->m_sets[1].m_root));
+}
+
+// A road of static boxes added in road order, as a level builds it, with a trigger (a coin)
+// over every tenth one.
+class Broadphase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < kPieces; ++i) {
+            boxes.push_back(
+                scene.StaticBox("Road " + std::to_string(i), {0, -0.5f, Z(i)}, {10, 1, 5.9f}));
+            if (i % 10) continue;
+            GameObject* coin = scene.engine().CreateGameObject("Coin");
+            coin->transform().SetPosition({0, 1.5f, Z(i)});
+            coin->AddComponent<SphereCollider>()->SetTrigger(true);
+        }
+    }
+    static float Z(int i) { return float(i) * 6.0f; }
+    GameObject* Below(float z, float x = 0.0f) {
+        RaycastHit hit;
+        if (!scene.world().Raycast({x, 6, z}, {0, -1, 0}, 10, PhysicsWorld::AllLayers, hit))
+            return nullptr;
+        return hit.gameObject;
+    }
+
+    PhysicsScene scene;
+    std::vector<GameObject*> boxes;
+};
+
+TEST_F(Broadphase, ARoadAddedInOrderGivesShallowTreesAndExactRays) {
+    // log2(3300) is 12; a tree grown along the road would be thousands deep.
+    const int bound = 64;
+    scene.world().SyncTransforms();
+    EXPECT_LE(TreeDepth(scene.world()), bound) << "after the road was added";
+    scene.Steps(3);  // Bullet has had its chance to move still leaves between its trees
+    EXPECT_LE(TreeDepth(scene.world()), bound) << "after stepping";
+    for (int i : {0, 1, 777, 1500, kPieces - 1}) EXPECT_EQ(Below(Z(i)), boxes[size_t(i)]) << i;
+    EXPECT_EQ(Below(Z(10), 30.0f), nullptr);  // beside the road
+}
+
+TEST_F(Broadphase, AStaticThatMovesIsFoundWhereItIsNow) {
+    scene.Steps(3);
+    GameObject* moved = boxes[1234];
+    moved->transform().SetPosition({50, -0.5f, Z(1234)});
+    scene.Steps(1);
+    EXPECT_EQ(Below(Z(1234), 50.0f), moved);
+    EXPECT_EQ(Below(Z(1234)), nullptr);
+    // More statics arriving later keep the trees shallow too.
+    for (int i = 0; i < 1000; ++i) scene.StaticBox("Late", {100, -0.5f, Z(i)}, {10, 1, 5.9f});
+    scene.Steps(3);
+    EXPECT_LE(TreeDepth(scene.world()), 64);
+    EXPECT_NE(Below(Z(999), 100.0f), nullptr);
+}
+
+}  // namespace
+}  // namespace rh
