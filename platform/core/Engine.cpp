@@ -302,7 +302,8 @@ void Engine::DestroyNow(const std::vector<GameObject*>& roots) {
             c->MarkDestroying();
             if (c->awoken) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
             dead.insert(c.get());
-            types.insert(std::type_index(typeid(*c)));
+            const Behaviour& dying = *c;
+            types.insert(std::type_index(typeid(dying)));
             Unlist(c.get());
         }
     }
