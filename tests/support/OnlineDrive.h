@@ -21,6 +21,8 @@ struct OnlineDriveOptions {
     bool park = false;
     double timeoutSeconds = 420.0;
     bool verbose = false;  // echo the game's log to stderr
+    bool window = false;   // race in a window instead of headless
+    std::string script;    // timed steps for the engine's script player (screenshots)
     std::function<void(const std::string&)> trace;
 };
 struct OnlineDriveResult {

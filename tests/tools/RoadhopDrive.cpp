@@ -1,7 +1,7 @@
 // roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] [--trace]
 //               [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...
 // roadhop-drive --online [--server HOST:PORT] --car C --name N [--data-dir DIR] [--park]
-//               [--leave-before-start] [--verbose] [--trace]
+//               [--leave-before-start] [--verbose] [--trace] [--window] [--script FILE]
 // roadhop-drive --all-levels [--levels L,L,...] [--cars C,C,...] [--seeds S,S,...] [--jobs N]
 // The first form plays level L with car C on a fresh data folder through the test driver and
 // prints, as its last line, "won|lost seconds=<game seconds> coins=<taken>/<placed>
@@ -161,6 +161,8 @@ int main(int argc, char** argv) {
         online.car = options.car;
         online.frameTime = options.frameTime;
         online.trace = options.trace;
+        online.window = options.window;
+        online.script = options.script;
         rh::OnlineDriveResult result = rh::DriveOnline(online);
         if (!result.race.error.empty()) std::cerr << "roadhop-drive: " << result.race.error << "\n";
         std::cout << result.Line() << "\n" << result.race.Line() << std::endl;
