@@ -88,7 +88,10 @@ OnlineDriveResult DriveOnline(const OnlineDriveOptions& options) {
             sawMatch = true;
             raceStart = engine->time().time;
         }
-        if (sawMatch && options.leaveBeforeStart && !left) {
+        // Leave a little into the match, while the race is still seconds away: leaving at
+        // once could beat the other device into the match, which then finds itself alone.
+        if (sawMatch && options.leaveBeforeStart && !left &&
+            engine->time().time - raceStart >= 2.0) {
             net->LeaveRoom();
             scenes.LoadScene(0);
             left = true;
