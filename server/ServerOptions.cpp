@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kLobbyMargin = 64;
 
 // One option: its name, what its value looks like, and how it is stored.
-struct OptionSpec {
+struct ServerOption {
     const char* name;
     const char* value;  // for the usage text
     const char* help;
@@ -26,7 +26,7 @@ bool ParseLong(const std::string& text, long& out) {
 
 // A whole number from `min` to `max`, scaled by `scale` into `field`.
 template <class T>
-OptionSpec Number(const char* name, const char* value, const char* help, long min, long max,
+ServerOption Number(const char* name, const char* value, const char* help, long min, long max,
                   T ServerOptions::*field, long scale = 1) {
     return {name, value, help,
             [=](ServerOptions& o, const std::string& text) -> std::optional<std::string> {
@@ -39,7 +39,7 @@ OptionSpec Number(const char* name, const char* value, const char* help, long mi
             }};
 }
 
-OptionSpec Port(const char* name, const char* help, std::uint16_t ServerOptions::*field) {
+ServerOption Port(const char* name, const char* help, std::uint16_t ServerOptions::*field) {
     return {name, "P", help,
             [=](ServerOptions& o, const std::string& text) -> std::optional<std::string> {
                 long n = 0;
@@ -49,7 +49,7 @@ OptionSpec Port(const char* name, const char* help, std::uint16_t ServerOptions:
             }};
 }
 
-OptionSpec Text(const char* name, const char* value, const char* help,
+ServerOption Text(const char* name, const char* value, const char* help,
                 std::string ServerOptions::*field) {
     return {name, value, help,
             [=](ServerOptions& o, const std::string& text) -> std::optional<std::string> {
@@ -58,8 +58,8 @@ OptionSpec Text(const char* name, const char* value, const char* help,
             }};
 }
 
-const std::vector<OptionSpec>& Specs() {
-    static const std::vector<OptionSpec> specs = {
+const std::vector<ServerOption>& AllOptions() {
+    static const std::vector<ServerOption> options = {
         Text("--address", "A", "IP address to listen on (127.0.0.1)", &ServerOptions::address),
         Port("--port", "room server port, 0 for any free one (27850)", &ServerOptions::port),
         Number("--max-rooms", "N", "rooms at most (1000)", 1, 1000000, &ServerOptions::maxRooms),
@@ -94,12 +94,12 @@ const std::vector<OptionSpec>& Specs() {
         Number("--http-timeout", "S", "seconds an HTTP client has for each request (5)", 1, 300,
                &ServerOptions::httpTimeoutMs, 1000),
     };
-    return specs;
+    return options;
 }
 
-const OptionSpec* Find(const std::string& name) {
-    for (const OptionSpec& spec : Specs()) {
-        if (name == spec.name) return &spec;
+const ServerOption* Find(const std::string& name) {
+    for (const ServerOption& option : AllOptions()) {
+        if (name == option.name) return &option;
     }
     return nullptr;
 }
@@ -125,10 +125,10 @@ std::size_t ServerOptions::Connections() const {
 
 std::string ServerOptions::Usage() {
     std::string text = "usage: roadhop-server [--key value | --key=value]...\n";
-    for (const OptionSpec& spec : Specs()) {
-        std::string left = std::string("  ") + spec.name + " " + spec.value;
+    for (const ServerOption& option : AllOptions()) {
+        std::string left = std::string("  ") + option.name + " " + option.value;
         left.resize(std::max<std::size_t>(left.size() + 1, 36), ' ');
-        text += left + spec.help + "\n";
+        text += left + option.help + "\n";
     }
     text += "  --help                            this text\n";
     return text;
@@ -152,8 +152,8 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             value = key.substr(eq + 1);
             key.resize(eq);
         }
-        const OptionSpec* spec = Find(key);
-        if (!spec) {
+        const ServerOption* option = Find(key);
+        if (!option) {
             error = "unknown option " + key;
             return std::nullopt;
         }
@@ -164,7 +164,7 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
             }
             value = args[++i];
         }
-        if (const auto why = spec->apply(o, *value)) {
+        if (const auto why = option->apply(o, *value)) {
             error = key + ": " + *why;
             return std::nullopt;
         }
