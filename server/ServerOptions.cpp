@@ -27,7 +27,7 @@ bool ParseLong(const std::string& text, long& out) {
 // A whole number from `min` to `max`, scaled by `scale` into `field`.
 template <class T>
 ServerOption Number(const char* name, const char* value, const char* help, long min, long max,
-                  T ServerOptions::*field, long scale = 1) {
+                    T ServerOptions::*field, long scale = 1) {
     return {name, value, help,
             [=](ServerOptions& o, const std::string& text) -> std::optional<std::string> {
                 long n = 0;
@@ -50,7 +50,7 @@ ServerOption Port(const char* name, const char* help, std::uint16_t ServerOption
 }
 
 ServerOption Text(const char* name, const char* value, const char* help,
-                std::string ServerOptions::*field) {
+                  std::string ServerOptions::*field) {
     return {name, value, help,
             [=](ServerOptions& o, const std::string& text) -> std::optional<std::string> {
                 o.*field = text;

@@ -124,6 +124,11 @@ void RawPeer::Send(const NetMessage& m, bool reliable) {
     Send(m.Encode(), reliable);
 }
 
+bool RawPeer::Got(MsgType type) const {
+    return std::any_of(received.begin(), received.end(),
+                       [&](const NetMessage& m) { return m.type == type; });
+}
+
 void RawPeer::Service() {
     ENetEvent e;
     while (enet_host_service(host_, &e, 0) > 0) {

@@ -119,6 +119,8 @@ public:
     void Send(const std::vector<std::uint8_t>& bytes, bool reliable = true);
     void Send(const NetMessage& m, bool reliable = true);
     void Service();
+    // Whether a message of this type has arrived.
+    bool Got(MsgType type) const;
     std::vector<NetMessage> received;
 
 private:

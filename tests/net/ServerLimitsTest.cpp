@@ -21,11 +21,6 @@ using nettest::Loopback;
 using nettest::Message;
 using nettest::RawPeer;
 
-bool Got(const RawPeer& p, MsgType type) {
-    return std::any_of(p.received.begin(), p.received.end(),
-                       [&](const NetMessage& m) { return m.type == type; });
-}
-
 // Raw peers from chosen loopback addresses, pumped with the loopback's server and clients.
 class Hosts {
 public:
@@ -41,8 +36,8 @@ public:
         RawPeer& p = *peers_.back();
         if (!net_.PumpUntil([&] { return p.connected(); })) return nullptr;
         p.Send(nettest::Hello());
-        net_.PumpUntil([&] { return Got(p, MsgType::Welcome) || p.disconnected(); });
-        return Got(p, MsgType::Welcome) ? &p : nullptr;
+        net_.PumpUntil([&] { return p.Got(MsgType::Welcome) || p.disconnected(); });
+        return p.Got(MsgType::Welcome) ? &p : nullptr;
     }
 
     // Sends `m` and waits for `yes` or `no`; true on `yes`.
@@ -157,7 +152,7 @@ TEST(ServerLimits, AnAddresssConnectionsAreCountedAcrossListeners) {
     });
     const auto welcomed = [&] {
         return std::count_if(peers.begin(), peers.end(),
-                             [](const auto& p) { return Got(*p, MsgType::Welcome); });
+                             [](const auto& p) { return p->Got(MsgType::Welcome); });
     };
     net.PumpUntil([&] { return welcomed() > 3; });  // waits its full time when all is well
     EXPECT_EQ(welcomed(), 3);

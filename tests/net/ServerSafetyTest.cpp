@@ -15,12 +15,6 @@ using nettest::Loopback;
 using nettest::Message;
 using nettest::RawPeer;
 
-bool Got(const RawPeer& p, MsgType type) {
-    for (const NetMessage& m : p.received)
-        if (m.type == type) return true;
-    return false;
-}
-
 // A raw peer that said hello and joined the room of `a` as actor 2.
 struct Intruder {
     Intruder(Loopback& net) : peer(net.server().port()) {
@@ -28,10 +22,10 @@ struct Intruder {
         if (!net.PumpUntil([&] { return peer.connected(); }))
             throw std::runtime_error("no connect");
         peer.Send(nettest::Hello());
-        if (!net.PumpUntil([&] { return Got(peer, MsgType::Welcome); }))
+        if (!net.PumpUntil([&] { return peer.Got(MsgType::Welcome); }))
             throw std::runtime_error("no welcome");
         peer.Send(Message(MsgType::JoinRandom));
-        if (!net.PumpUntil([&] { return Got(peer, MsgType::RoomJoined); }))
+        if (!net.PumpUntil([&] { return peer.Got(MsgType::RoomJoined); }))
             throw std::runtime_error("no room");
     }
     RawPeer peer;
@@ -175,7 +169,7 @@ TEST(ServerSafety, WrongAppOrVersionAndSilentPeersAreTurnedAway) {
     ASSERT_TRUE(net.PumpUntil([&] { return silent.disconnected(); }));
     EXPECT_TRUE(net.ServerLogged("dropped JoinRandom"));
     EXPECT_TRUE(net.ServerLogged("sent no hello"));
-    EXPECT_FALSE(Got(silent, MsgType::JoinRandomFailed));
+    EXPECT_FALSE(silent.Got(MsgType::JoinRandomFailed));
 }
 
 }  // namespace
