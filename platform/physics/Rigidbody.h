@@ -3,6 +3,7 @@
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
 #include "platform/physics/PhysicsFields.h"
+#include "platform/physics/WorldMembership.h"
 
 namespace rh {
 
@@ -39,8 +40,6 @@ struct RigidbodyConstraints {
 // it. Every write by the game wakes a sleeping body.
 class Rigidbody : public Behaviour {
 public:
-    ~Rigidbody() override;
-
     float mass() const { return mass_; }
     void SetMass(float m);
     // Velocity shrinks by 1 / (1 + drag x step) per step; angular drag alike.
@@ -129,7 +128,6 @@ private:
     void PropertiesChanged();
     void RebuildNeeded();
 
-    PhysicsWorld* world_ = nullptr;
     float mass_ = 1.0f;
     float drag_ = 0.0f;
     float angularDrag_ = 0.05f;
@@ -139,6 +137,7 @@ private:
     int constraints_ = RigidbodyConstraints::None;
     bool explicitCom_ = false;
     Vector3 com_{0.0f};
+    WorldMembership<Rigidbody> world_{*this, "Rigidbody"};  // last: it leaves the world first
 };
 
 }  // namespace rh

@@ -46,23 +46,12 @@ float TyreForce(const WheelFrictionCurve& curve, float slip, float load, float d
 
 }  // namespace
 
-WheelCollider::~WheelCollider() {
-    if (world_) world_->Remove(*this);
-}
-
 void WheelCollider::OnEnable() {
-    world_ = engine().System<PhysicsWorld>();
-    if (!world_) {
-        log().Warning("WheelCollider on \"" + gameObject().name +
-                      "\": the engine has no physics world");
-        return;
-    }
-    world_->Add(*this);
+    world_.Join();
 }
 
 void WheelCollider::OnDisable() {
-    if (world_) world_->Remove(*this);
-    world_ = nullptr;
+    world_.Leave();
     grounded_ = false;
 }
 
