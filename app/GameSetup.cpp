@@ -1,6 +1,7 @@
 #include "app/GameSetup.h"
 
 #include <chrono>
+#include <filesystem>
 
 #include "game/GameComponents.h"
 #include "garage/GarageComponents.h"
@@ -9,7 +10,9 @@
 #include "platform/assets/AssetDatabase.h"
 #include "platform/assets/ComponentRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/core/LogFile.h"
 #include "platform/net/NetClient.h"
+#include "platform/prefs/PlayerPrefs.h"
 #include "server/EmbeddedRoomServer.h"
 #include "services/ServicesComponents.h"
 #include "track/TrackComponents.h"
@@ -30,6 +33,19 @@ std::unique_ptr<Engine> CreateGameEngine(const Settings& settings) {
     }
     RegisterAllComponents(engine->registry());
     return engine;
+}
+
+void AttachLogFile(Engine& engine) {
+    const PlayerPrefs* prefs = engine.System<PlayerPrefs>();
+    // Preferences kept in memory only: no folder of this run's own to write into.
+    if (!prefs || prefs->path().empty()) return;
+    const std::filesystem::path path = prefs->path().parent_path() / LogFile::kFileName;
+    std::string problem;
+    if (auto file = LogFile::Open(path, LogFile::Limits{}, problem))
+        engine.log().AttachFile(std::move(file));
+    else
+        engine.log().Warning("Log file " + path.string() + " cannot be opened (" + problem +
+                             "); the log goes to the console only");
 }
 
 void RegisterAllComponents(ComponentRegistry& registry) {

@@ -19,7 +19,7 @@ void AdsInitializer::Awake() {
 }
 
 void AdsInitializer::OnInitialisationComplete() {
-    log().Info("Advert initialisation complete.");
+    log().Debug("Advert initialisation complete.");
     if (auto* menu = engine().FindObjectOfType<RewardedAdsMenu>())
         menu->LoadAd();
     else
