@@ -21,6 +21,22 @@
 
 namespace rh {
 
+namespace {
+Log::Level GameLogLevel(ServerLogLevel level) {
+    switch (level) {
+        case ServerLogLevel::Debug:
+            return Log::Level::Debug;
+        case ServerLogLevel::Info:
+            return Log::Level::Info;
+        case ServerLogLevel::Warning:
+            return Log::Level::Warning;
+        case ServerLogLevel::Error:
+            return Log::Level::Error;
+    }
+    return Log::Level::Error;
+}
+}  // namespace
+
 std::unique_ptr<Engine> CreateGameEngine(const Settings& settings) {
     auto engine = std::make_unique<Engine>(settings);
     AddPlatformSystems(*engine);
@@ -30,7 +46,11 @@ std::unique_ptr<Engine> CreateGameEngine(const Settings& settings) {
         ServerOptions options;
         options.configPath =
             settings.Get("embedded-config", engine->assets().root() + "/remote-config.json");
-        net->SetEmbeddedServerFactory(EmbeddedRoomServer::Factory(options));
+        Log& log = engine->log();
+        net->SetEmbeddedServerFactory(EmbeddedRoomServer::Factory(
+            options, [&log](ServerLogLevel level, const std::string& line) {
+                log.Write(GameLogLevel(level), "embedded server: " + line);
+            }));
     }
     RegisterAllComponents(engine->registry());
     // The player's sound mix, window and keys, as saved.
