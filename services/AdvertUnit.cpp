@@ -14,7 +14,7 @@ void AdvertUnit::ChooseUnit(const char* androidKey, std::string& android, const 
 }
 
 bool AdvertUnit::RequestLoad() {
-    log().Info("Loading Ad: " + _adUnitId);
+    log().Debug("Loading Ad: " + _adUnitId);
     AdvertService* service = AdvertSettings::Service(engine());
     if (!service) return false;
     service->Load(_adUnitId, this);

@@ -44,7 +44,7 @@ void InterstitialAd::LoadAd() {
 }
 
 void InterstitialAd::ShowAd() {
-    log().Info("Showing Ad: " + _adUnitId);
+    log().Debug("Showing Ad: " + _adUnitId);
     RequestShow();
 }
 

@@ -42,7 +42,7 @@ void RewardedAdsButton::ShowAd() {
 }
 
 void RewardedAdsButton::OnAdvertLoaded(const std::string& unitId) {
-    log().Info("Ad Loaded: " + unitId);
+    log().Debug("Ad Loaded: " + unitId);
     if (unitId != _adUnitId || !_showAdButton) return;
     _showAdButton->onClick.AddListener(this, &RewardedAdsButton::ShowAd);
     _showAdButton->SetInteractable(true);
@@ -51,7 +51,7 @@ void RewardedAdsButton::OnAdvertLoaded(const std::string& unitId) {
 void RewardedAdsButton::OnAdvertShowCompleted(const std::string& unitId,
                                               AdvertCompletion completion) {
     if (unitId != _adUnitId || completion != AdvertCompletion::Completed) return;
-    log().Info("Rewarded advert completed: " + unitId);
+    log().Debug("Rewarded advert completed: " + unitId);
     PlayerPrefs& prefs = *engine().System<PlayerPrefs>();
     prefs.SetInt("Coin", totalCoins + kReward);
     prefs.SetFloat("AdsTimer", 0.0f);

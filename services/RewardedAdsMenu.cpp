@@ -23,7 +23,7 @@ void RewardedAdsMenu::ShowAd() {
 }
 
 void RewardedAdsMenu::OnAdvertLoaded(const std::string& unitId) {
-    log().Info("Ad Loaded: " + unitId);
+    log().Debug("Ad Loaded: " + unitId);
 }
 
 void RewardedAdsMenu::OnAdvertLoadFailed(const std::string& unitId, AdvertError error,
@@ -35,7 +35,7 @@ void RewardedAdsMenu::OnAdvertLoadFailed(const std::string& unitId, AdvertError 
 void RewardedAdsMenu::OnAdvertShowCompleted(const std::string& unitId,
                                             AdvertCompletion completion) {
     if (unitId != _adUnitId || completion != AdvertCompletion::Completed) return;
-    log().Info("Rewarded advert completed: " + unitId);
+    log().Debug("Rewarded advert completed: " + unitId);
     ResetPlayTime();
 }
 
