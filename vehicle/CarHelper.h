@@ -7,6 +7,7 @@
 #include "platform/core/Event.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "track/ITrackCar.h"
 
 namespace rh {
 
@@ -27,7 +28,7 @@ enum class Status { normal = 0, waypoints = 1 };
 // Everything on the player's car that is not wheel physics: ground test, jump, flip, air turn and
 // push, paint, coins and other trigger volumes, resets to the last safe place, and the autopilot
 // along waypoint paths.
-class CarHelper : public PlayerInputBehaviour {
+class CarHelper : public PlayerInputBehaviour, public ITrackCar {
 public:
     WaypointDel waypointDel;
     float rayLength = 0.0f;
@@ -68,6 +69,9 @@ public:
         f("lookSpeed", &CarHelper::lookSpeed);
         f("groundLayer", &CarHelper::groundLayer);
     }
+
+    Transform& CarTransform() const override { return transform(); }
+    void SwitchWaypoints(bool on) override { waypointDel.Invoke(on); }
 
     void Start() override;
     void Update() override;
