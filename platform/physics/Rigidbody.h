@@ -110,7 +110,13 @@ public:
         BindProperty(f, "centerOfMass", &Rigidbody::centerOfMass, &Rigidbody::SetCenterOfMass);
     }
 
-    // Engine-internal state shared with the world.
+    bool hasExplicitCenterOfMass() const { return explicitCom_; }
+    Vector3 explicitCenterOfMass() const { return com_; }
+
+private:
+    // Engine-internal state shared with the world and the wheels on the body.
+    friend class PhysicsWorld;
+    friend class WheelCollider;
     struct Pending {
         Vector3 force{0.0f}, torque{0.0f};
         bool hasMovePosition = false, hasMoveRotation = false;
@@ -121,10 +127,7 @@ public:
     };
     Pending pending;
     PhysicsActor* actor = nullptr;
-    bool hasExplicitCenterOfMass() const { return explicitCom_; }
-    Vector3 explicitCenterOfMass() const { return com_; }
 
-private:
     void PropertiesChanged();
     void RebuildNeeded();
 
