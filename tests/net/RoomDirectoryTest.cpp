@@ -287,7 +287,11 @@ TEST(RoomDirectory, ServersMatchAloneWhileRedisIsDownAndRejoinWhenItIsBack) {
     EXPECT_EQ(waiting.session.PlayerCount(), 1);
 
     cluster.PumpFor(1.0);  // several reconnection attempts
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(cluster.Logged(i, "lost"), 1) << cluster.Log(i);
+    // Once joined, once lost: the attempts since say nothing.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(cluster.Logged(i, "room directory at"), 2) << cluster.Log(i);
+        EXPECT_EQ(cluster.Logged(i, "lost"), 1) << cluster.Log(i);
+    }
 
     cluster.redis().Start();
     ASSERT_TRUE(cluster.PumpUntil([&] { return cluster.AllUp(); }));
@@ -329,6 +333,38 @@ TEST(RoomDirectory, DamagedDirectoryDataIsLoggedAndTheSearchStillEnds) {
         EXPECT_TRUE(cluster.PumpUntil([&] { return SearchEnded(joiner); })) << c.what;
         EXPECT_TRUE(joiner.seen.Saw("join random failed")) << c.what;
         EXPECT_GE(cluster.Logged(0, c.logged), 1) << c.what << "\n" << cluster.Log(0);
+    }
+}
+
+TEST(RoomDirectory, OptionsNameTheDirectoryAndThePublicAddressTogether) {
+    std::string error;
+    const auto o = ServerOptions::Parse({"--directory", "redis://10.1.2.3:6380", "--public-address",
+                                         "play.example.org:27850", "--directory-ttl=900"},
+                                        error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->directoryHost, "10.1.2.3");
+    EXPECT_EQ(o->directoryPort, 6380);
+    EXPECT_EQ(o->publicAddress, "play.example.org:27850");
+    EXPECT_EQ(o->directoryTtlMs, 900);
+    EXPECT_TRUE(ServerOptions::Parse({}, error)->directoryHost.empty()) << "alone by default";
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+        {{"--directory", "redis://10.1.2.3:6380"},
+         "--directory and --public-address go together: redirected clients need the address"},
+        {{"--public-address", "10.0.0.1:27850"},
+         "--directory and --public-address go together: redirected clients need the address"},
+        {{"--directory", "http://10.1.2.3:6380"},
+         "--directory: expected redis://HOST:PORT, got http://10.1.2.3:6380"},
+        {{"--directory", "redis://10.1.2.3:0"},
+         "--directory: expected redis://HOST:PORT, got redis://10.1.2.3:0"},
+        {{"--public-address", "a b:1"}, "--public-address: expected HOST:PORT, got a b:1"},
+        {{"--public-address", "host"}, "--public-address: expected HOST:PORT, got host"},
+        {{"--directory-ttl", "99"}, "--directory-ttl: expected 100 to 600000, got 99"},
+        {{"--ticket-ttl", "600001"}, "--ticket-ttl: expected 500 to 600000, got 600001"},
+    };
+    for (const auto& [args, message] : bad) {
+        EXPECT_FALSE(ServerOptions::Parse(args, error));
+        EXPECT_EQ(error, message);
     }
 }
 
