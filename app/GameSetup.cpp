@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "game/GameComponents.h"
+#include "game/GameSettings.h"
 #include "garage/GarageComponents.h"
 #include "online/OnlineComponents.h"
 #include "platform/PlatformSetup.h"
@@ -29,6 +30,8 @@ std::unique_ptr<Engine> CreateGameEngine(const Settings& settings) {
         net->SetEmbeddedServerFactory(EmbeddedRoomServer::Factory(options));
     }
     RegisterAllComponents(engine->registry());
+    // The player's sound mix, window and keys, as saved.
+    GameSettings(*engine).ApplySaved();
     return engine;
 }
 
