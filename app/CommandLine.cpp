@@ -69,7 +69,7 @@ bool IsInteger(const std::string& v) {
            n <= std::numeric_limits<int32_t>::max();
 }
 
-// The whole numbers that have a meaningful range beyond fitting 32 bits.
+// Whole numbers whose option takes only part of the 32-bit range.
 struct WholeRange {
     const char* name;
     long min, max;
@@ -152,6 +152,10 @@ bool CommandLine::CheckNumbers(std::string& error) const {
             return false;
         }
     }
+    return CheckRanges(error);
+}
+
+bool CommandLine::CheckRanges(std::string& error) const {
     for (const WholeRange& r : kWholeRanges) {
         if (!settings.Has(r.name)) continue;
         const long n = std::stol(settings.Get(r.name));

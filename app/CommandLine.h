@@ -22,6 +22,8 @@ struct CommandLine {
 
 private:
     bool CheckNumbers(std::string& error) const;
+    // Each number within its option's range, and the values that have a form of their own.
+    bool CheckRanges(std::string& error) const;
 };
 
 }  // namespace rh
