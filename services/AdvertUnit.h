@@ -3,6 +3,7 @@
 
 #include "platform/ads/IAdvertLoadListener.h"
 #include "platform/ads/IAdvertShowListener.h"
+#include "platform/assets/MethodBinder.h"
 #include "platform/core/Behaviour.h"
 
 namespace rh {
@@ -12,6 +13,13 @@ namespace rh {
 class AdvertUnit : public Behaviour, public IAdvertLoadListener, public IAdvertShowListener {
 public:
     std::string _adUnitId;
+
+    // Each unit's buttons may load and show it.
+    template <class Unit>
+    static void Methods(MethodBinder<Unit>& m) {
+        m("LoadAd", &Unit::LoadAd);
+        m("ShowAd", &Unit::ShowAd);
+    }
 
     void OnAdvertLoaded(const std::string&) override {}
     void OnAdvertLoadFailed(const std::string& unitId, AdvertError error,

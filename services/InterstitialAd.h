@@ -2,7 +2,6 @@
 #include <string>
 
 #include "platform/assets/FieldBinder.h"
-#include "platform/assets/MethodBinder.h"
 #include "platform/core/Ref.h"
 #include "services/AdvertUnit.h"
 
@@ -19,10 +18,6 @@ public:
     Ref<MainMenu> _mainMenu;  // kept for the scene's wiring; not used
 
     static void Fields(FieldBinder<InterstitialAd>& f);
-    static void Methods(MethodBinder<InterstitialAd>& m) {
-        m("LoadAd", &InterstitialAd::LoadAd);
-        m("ShowAd", &InterstitialAd::ShowAd);
-    }
 
     void Awake() override;
     void Start() override;

@@ -2,7 +2,6 @@
 #include <string>
 
 #include "platform/assets/FieldBinder.h"
-#include "platform/assets/MethodBinder.h"
 #include "platform/core/Ref.h"
 #include "services/AdvertUnit.h"
 
@@ -24,10 +23,6 @@ public:
     Ref<ScoreManager> scoreManager;
 
     static void Fields(FieldBinder<RewardedAdsButton>& f);
-    static void Methods(MethodBinder<RewardedAdsButton>& m) {
-        m("LoadAd", &RewardedAdsButton::LoadAd);
-        m("ShowAd", &RewardedAdsButton::ShowAd);
-    }
 
     void Awake() override;
     void Start() override;

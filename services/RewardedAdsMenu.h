@@ -2,7 +2,6 @@
 #include <string>
 
 #include "platform/assets/FieldBinder.h"
-#include "platform/assets/MethodBinder.h"
 #include "platform/core/Event.h"
 #include "services/AdvertUnit.h"
 
@@ -20,10 +19,6 @@ public:
     static void Fields(FieldBinder<RewardedAdsMenu>& f) {
         f("_androidAdUnitId", &RewardedAdsMenu::_androidAdUnitId);
         f("_iOSAdUnitId", &RewardedAdsMenu::_iOSAdUnitId);
-    }
-    static void Methods(MethodBinder<RewardedAdsMenu>& m) {
-        m("LoadAd", &RewardedAdsMenu::LoadAd);
-        m("ShowAd", &RewardedAdsMenu::ShowAd);
     }
 
     void Awake() override;

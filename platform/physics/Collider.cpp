@@ -7,14 +7,6 @@
 
 namespace rh {
 
-void Collider::OnEnable() {
-    world_.Join();
-}
-
-void Collider::OnDisable() {
-    world_.Leave();
-}
-
 void Collider::ShapeChanged() {
     if (world_) world_->Changed(*this);
 }

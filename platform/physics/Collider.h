@@ -37,8 +37,8 @@ public:
     // The body this collider moves with: the nearest enabled Rigidbody on this object or above.
     Rigidbody* attachedRigidbody() const;
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnable() override { world_.Join(); }
+    void OnDisable() override { world_.Leave(); }
     bool WantsUpdate() const override { return false; }
 
     // Engine-internal: the Bullet shape for the object's scale, without the center offset.

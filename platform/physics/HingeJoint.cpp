@@ -18,10 +18,6 @@ void HingeJoint::OnEnable() {
         log().Warning("HingeJoint on \"" + gameObject().name + "\": the object has no Rigidbody");
 }
 
-void HingeJoint::OnDisable() {
-    world_.Leave();
-}
-
 void HingeJoint::Changed() {
     if (world_) world_->Changed(*this);
 }

@@ -41,7 +41,7 @@ public:
     float velocity() const;
 
     void OnEnable() override;
-    void OnDisable() override;
+    void OnDisable() override { world_.Leave(); }
     bool WantsUpdate() const override { return false; }
 
     static void Fields(FieldBinder<HingeJoint>& f) {

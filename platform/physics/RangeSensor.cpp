@@ -9,14 +9,6 @@
 
 namespace rh {
 
-void RangeSensor::OnEnable() {
-    world_.Join();
-}
-
-void RangeSensor::OnDisable() {
-    world_.Leave();
-}
-
 void RangeSensor::Changed() {
     if (world_) world_->Changed(*this);
 }

@@ -40,8 +40,8 @@ public:
     // Every detected collider, nearest first.
     std::vector<Collider*> Detected();
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnable() override { world_.Join(); }
+    void OnDisable() override { world_.Leave(); }
     bool WantsUpdate() const override { return false; }
 
     static void Fields(FieldBinder<RangeSensor>& f) {

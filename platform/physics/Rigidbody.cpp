@@ -20,14 +20,6 @@ btRigidBody* Built(PhysicsActor* a) {
 
 }  // namespace
 
-void Rigidbody::OnEnable() {
-    world_.Join();
-}
-
-void Rigidbody::OnDisable() {
-    world_.Leave();
-}
-
 void Rigidbody::PropertiesChanged() {
     if (world_) world_->ApplyBodyProperties(*this);
     WakeUp();

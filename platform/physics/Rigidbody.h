@@ -94,8 +94,8 @@ public:
     void Sleep();
     bool IsSleeping() const;
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnable() override { world_.Join(); }
+    void OnDisable() override { world_.Leave(); }
     bool WantsUpdate() const override { return false; }
 
     static void Fields(FieldBinder<Rigidbody>& f) {

@@ -46,10 +46,6 @@ float TyreForce(const WheelFrictionCurve& curve, float slip, float load, float d
 
 }  // namespace
 
-void WheelCollider::OnEnable() {
-    world_.Join();
-}
-
 void WheelCollider::OnDisable() {
     world_.Leave();
     grounded_ = false;

@@ -78,7 +78,7 @@ public:
     void GetWorldPose(Vector3& position, Quaternion& rotation) const;
     Rigidbody* attachedRigidbody() const;
 
-    void OnEnable() override;
+    void OnEnable() override { world_.Join(); }
     void OnDisable() override;
     bool WantsUpdate() const override { return false; }
 
