@@ -49,6 +49,13 @@ protected:
     std::unique_ptr<Engine> engine;
 };
 
+// The checker's line about `file`, or null.
+const std::string* LineAbout(const std::vector<std::string>& errors, const std::string& file) {
+    for (const std::string& e : errors)
+        if (e.find(file) != std::string::npos) return &e;
+    return nullptr;
+}
+
 // A menu with a button whose single listener is `listener`.
 std::string MenuWith(const std::string& listener) {
     return R"({"name": "Menu", "children": [
@@ -113,9 +120,7 @@ TEST_F(DataSchema, EachClassOfBadFileIsRefusedNamingThePlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string file = std::string("Bad/") + c.file + ".json";
-        const std::string* line = nullptr;
-        for (const std::string& e : errors)
-            if (e.find(file) != std::string::npos) line = &e;
+        const std::string* line = LineAbout(errors, file);
         ASSERT_NE(line, nullptr) << "no error for " << file;
         for (const std::string& words : c.mustSay)
             EXPECT_NE(line->find(words), std::string::npos) << *line;
@@ -193,9 +198,7 @@ TEST_F(DataSchema, ParticlePresetsTakeOnlyLookFieldsOfTheirType) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string file = std::string("Particles/") + c.file + ".particles";
-        const std::string* line = nullptr;
-        for (const std::string& e : errors)
-            if (e.find(file) != std::string::npos) line = &e;
+        const std::string* line = LineAbout(errors, file);
         ASSERT_NE(line, nullptr) << "no error for " << file;
         EXPECT_NE(line->find(c.mustSay), std::string::npos) << *line;
     }
