@@ -93,3 +93,39 @@ TEST(LayoutSizes, NoTwoReachableButtonsOverlapAtAnySize) {
 
 }  // namespace
 }  // namespace rh::test
+
+namespace rh::test {
+namespace {
+
+// The final panel's rows follow one another at one spacing whatever is hidden: a lost level
+// has no hole where NEXT LEVEL would be, and its card is that much shorter.
+TEST(FinalPanelLayout, ShownRowsFollowOneAnotherWithoutAGap) {
+    float cardHeight[2] = {};
+    for (bool win : {true, false}) {
+        SCOPED_TRACE(win ? "won" : "lost");
+        std::unique_ptr<Engine> engine = MakeEngine();
+        ASSERT_TRUE(engine->LoadSceneNow(1));
+        RunFrames(*engine, 3);
+        auto* gm = engine->FindObjectOfType<GameManager>();
+        if (win)
+            gm->WinEvnet.Invoke();
+        else
+            gm->LoseEvent.Invoke();
+        RunFrames(*engine, 2);
+        std::vector<Rect> rows;
+        for (const char* row : {"Balance", "Next Level", "Buttons", "Ads Place"})
+            if (GameObject* go = engine->Find(std::string("Canvas/Final Panel/Card/") + row))
+                rows.push_back(go->GetComponent<RectTransform>()->canvasRect());
+        ASSERT_EQ(rows.size(), win ? 4u : 3u);
+        for (size_t i = 1; i < rows.size(); ++i)
+            EXPECT_NEAR(rows[i - 1].yMin() - rows[i].yMax(), 30.0f, 0.5f) << "below row " << i - 1;
+        Rect card =
+            engine->Find("Canvas/Final Panel/Card")->GetComponent<RectTransform>()->canvasRect();
+        EXPECT_GT(rows.back().yMin(), card.yMin()) << "the last row stays on the card";
+        cardHeight[win ? 0 : 1] = card.height;
+    }
+    EXPECT_NEAR(cardHeight[0] - cardHeight[1], 120.0f + 30.0f, 0.5f);
+}
+
+}  // namespace
+}  // namespace rh::test
