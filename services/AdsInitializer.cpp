@@ -19,7 +19,7 @@ void AdsInitializer::Awake() {
 }
 
 void AdsInitializer::OnInitialisationComplete() {
-    log().Info("Advert initialisation complete.");
+    log().Debug("Advert initialisation complete.");
     // A run started straight in the level has no menu advert; its own button loads its unit.
     if (auto* menu = engine().FindObjectOfType<RewardedAdsMenu>()) menu->LoadAd();
 }
