@@ -96,5 +96,24 @@ TEST_F(PanelKeys, APadContinueUnderTheSettingsClosesThemToo) {
     EXPECT_FALSE(Shown("Canvas/Settings Panel"));
 }
 
+TEST_F(PanelKeys, RReplaysAndTheFocusReachesMainMenu) {
+    const auto first = gm->InstanceId();
+    Tap("<Keyboard>/escape");
+    Tap("<Keyboard>/r");
+    RunFrames(*engine, 2);
+    GameManager* again = engine->FindObjectOfType<GameManager>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->InstanceId(), first) << "the level was loaded anew";
+    EXPECT_EQ(engine->scenes().ActiveSceneIndex(), 1);
+    EXPECT_FALSE(GameManager::isPause);
+    RunFrames(*engine, 30);
+    Tap("<Keyboard>/escape");
+    for (int i = 0; i < 4; ++i) Tap("<Keyboard>/downArrow");
+    EXPECT_EQ(Focused(), "Main Menu");
+    Tap("<Keyboard>/enter");
+    RunFrames(*engine, 2);
+    EXPECT_EQ(engine->scenes().ActiveSceneIndex(), 0);
+}
+
 }  // namespace
 }  // namespace rh::test
