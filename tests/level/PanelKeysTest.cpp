@@ -14,7 +14,9 @@ namespace {
 class PanelKeys : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine = MakeEngine();
+        Settings s;
+        s.Set("embedded-port", FreeLoopbackPort());  // MAIN MENU loads the menu's lobby
+        engine = MakeEngine(s);
         ASSERT_TRUE(engine->LoadSceneNow(1));
         RunFrames(*engine, 30);
         gm = engine->FindObjectOfType<GameManager>();

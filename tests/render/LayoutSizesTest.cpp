@@ -70,6 +70,7 @@ TEST(LayoutSizes, NoTwoReachableButtonsOverlapAtAnySize) {
             Settings s;
             s.Set("width", std::to_string(size.width));
             s.Set("height", std::to_string(size.height));
+            s.Set("embedded-port", FreeLoopbackPort());
             std::unique_ptr<Engine> engine = MakeEngine(s);
             ASSERT_TRUE(engine->LoadSceneNow(step.scene));
             RunFrames(*engine, 3);
