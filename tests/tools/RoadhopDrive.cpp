@@ -17,12 +17,14 @@
 // and after) and then the same result line. --park stands still at the start;
 // --leave-before-start leaves once the match has loaded; --verbose echoes the game's log.
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "tests/support/DriveTable.h"
 #include "tests/support/OnlineDrive.h"
 #include "tests/support/TestDriver.h"
@@ -31,7 +33,14 @@ namespace {
 
 bool ReadInt(const char* text, long& out) {
     char* end = nullptr;
+    errno = 0;
     out = std::strtol(text, &end, 10);
+    return end && *end == '\0' && end != text && errno == 0;
+}
+
+bool ReadSeconds(const char* text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text, &end);
     return end && *end == '\0' && end != text;
 }
 
@@ -48,14 +57,19 @@ bool ReadList(const char* text, long lo, long hi, std::vector<long>& out) {
     return !out.empty();
 }
 
+const char* kUsage =
+    "usage: roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] [--trace]\n"
+    "                     [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...\n"
+    "       roadhop-drive --online [--server HOST:PORT] --car C --name N [--data-dir DIR]\n"
+    "                     [--park] [--leave-before-start] [--verbose] [--trace] [--window]\n"
+    "                     [--script FILE]\n"
+    "       roadhop-drive --all-levels [--levels L,...] [--cars C,...] [--seeds S,...] [--jobs N]\n"
+    "levels 0 to 1000000, cars 0 to 1000, seeds 0 to 4294967295, jobs 1 to 64, server ports 1 to\n"
+    "65535; --frame-time above 0 and at most 0.1, --linger 0 to 60, --drift-at 0 to 3600 "
+    "seconds.\n";
+
 int Usage(const std::string& problem) {
-    std::cerr << "roadhop-drive: " << problem << "\n"
-              << "usage: roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] "
-                 "[--trace] [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...\n"
-              << "       roadhop-drive --online [--server HOST:PORT] --car C --name N "
-                 "[--data-dir DIR] [--park] [--leave-before-start] [--verbose] [--trace]\n"
-              << "       roadhop-drive --all-levels [--levels L,...] [--cars C,...] "
-                 "[--seeds S,...] [--jobs N]\n";
+    std::cerr << "roadhop-drive: " << problem << "\n" << kUsage;
     return 2;
 }
 
@@ -90,56 +104,79 @@ int main(int argc, char** argv) {
     for (long l = 0; l <= 150; ++l) levels.push_back(l);
     rh::OnlineDriveOptions online;
     bool isOnline = false, haveName = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](long& out) {
-            if (i + 1 >= argc || !ReadInt(argv[i + 1], out)) return false;
+    std::string problem;
+    for (int i = 1; i < argc && problem.empty(); ++i) {
+        const std::string arg = argv[i];
+        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        // Each reader takes the next argument; a missing or bad one leaves `problem` set.
+        auto whole = [&](long lo, long hi) {
+            long n = 0;
+            if (!next || !ReadInt(next, n) || n < lo || n > hi)
+                problem = arg + " needs a whole number from " + std::to_string(lo) + " to " +
+                          std::to_string(hi) + ", not \"" + (next ? next : "") + "\"";
             ++i;
-            return true;
+            return n;
         };
-        auto list = [&](long lo, long hi, std::vector<long>& out) {
-            if (i + 1 >= argc || !ReadList(argv[i + 1], lo, hi, out)) return false;
+        auto seconds = [&](double lo, double hi, bool loIncluded, const char* range) {
+            double d = 0.0;
+            if (!next || !ReadSeconds(next, d) || !(loIncluded ? d >= lo : d > lo) || !(d <= hi))
+                problem = arg + " needs a number of seconds " + range + ", not \"" +
+                          (next ? next : "") + "\"";
             ++i;
-            return true;
+            return d;
         };
-        long n = 0;
-        if (arg == "--level" && value(n)) {
-            options.level = static_cast<int>(n);
+        auto list = [&](long lo, long hi, std::vector<long>& out, const char* like) {
+            if (!next || !ReadList(next, lo, hi, out))
+                problem = arg + " needs " + like + " from " + std::to_string(lo) + " to " +
+                          std::to_string(hi) + ", not \"" + (next ? next : "") + "\"";
+            ++i;
+        };
+        auto text = [&]() -> std::string {
+            if (!next) problem = arg + " needs a value";
+            ++i;
+            return next ? next : "";
+        };
+        if (arg == "--help") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--level") {
+            options.level = static_cast<int>(whole(0, 1000000));
             haveLevel = true;
-        } else if (arg == "--car" && value(n)) {
-            options.car = static_cast<int>(n);
+        } else if (arg == "--car") {
+            options.car = static_cast<int>(whole(0, 1000));
             haveCar = true;
-        } else if (arg == "--seed" && value(n) && n >= 0) {
-            options.seed = static_cast<uint32_t>(n);
+        } else if (arg == "--seed") {
+            options.seed = static_cast<uint32_t>(whole(0, 4294967295L));
         } else if (arg == "--all-levels") {
             all = true;
         } else if (arg == "--levels") {
-            if (!list(0, 1000000, levels)) return Usage("--levels needs levels like 0,5,150");
+            list(0, 1000000, levels, "levels like 0,5,150");
         } else if (arg == "--cars") {
-            if (!list(0, 1000, cars)) return Usage("--cars needs car numbers like 0,3");
+            list(0, 1000, cars, "car numbers like 0,3");
         } else if (arg == "--seeds") {
-            if (!list(0, 4294967295L, seeds)) return Usage("--seeds needs seeds like 1,2");
+            list(0, 4294967295L, seeds, "seeds like 1,2");
         } else if (arg == "--jobs") {
-            if (!value(jobs) || jobs < 1 || jobs > 64) return Usage("--jobs needs 1 to 64");
+            jobs = whole(1, 64);
         } else if (arg == "--trace") {
             options.trace = [](const std::string& line) { std::cerr << line << "\n"; };
-        } else if (arg == "--script" && i + 1 < argc) {
-            options.script = argv[++i];
-        } else if (arg == "--linger" && i + 1 < argc) {
-            options.lingerSeconds = std::strtod(argv[++i], nullptr);
-            if (!(options.lingerSeconds >= 0.0 && options.lingerSeconds <= 60.0))
-                return Usage("--linger needs a number of seconds from 0 to 60");
-        } else if (arg == "--drift-at" && i + 1 < argc) {
-            options.driftAt.push_back(std::strtod(argv[++i], nullptr));
+        } else if (arg == "--script") {
+            options.script = text();
+        } else if (arg == "--linger") {
+            options.lingerSeconds = seconds(0.0, 60.0, true, "from 0 to 60");
+        } else if (arg == "--drift-at") {
+            options.driftAt.push_back(seconds(0.0, 3600.0, true, "from 0 to 3600"));
         } else if (arg == "--online") {
             isOnline = true;
-        } else if (arg == "--server" && i + 1 < argc) {
-            online.server = argv[++i];
-        } else if (arg == "--name" && i + 1 < argc) {
-            online.name = argv[++i];
+        } else if (arg == "--server") {
+            online.server = text();
+            if (problem.empty() && !rh::CommandLine::IsServerAddress(online.server))
+                problem = "--server needs HOST or HOST:PORT with a port from 1 to 65535, not \"" +
+                          online.server + "\"";
+        } else if (arg == "--name") {
+            online.name = text();
             haveName = true;
-        } else if (arg == "--data-dir" && i + 1 < argc) {
-            online.dataDir = argv[++i];
+        } else if (arg == "--data-dir") {
+            online.dataDir = text();
         } else if (arg == "--verbose") {
             online.verbose = true;
         } else if (arg == "--park") {
@@ -148,14 +185,14 @@ int main(int argc, char** argv) {
             online.leaveBeforeStart = true;
         } else if (arg == "--window") {
             options.window = true;
-        } else if (arg == "--frame-time" && i + 1 < argc) {
-            options.frameTime = std::strtof(argv[++i], nullptr);
-            if (!(options.frameTime > 0.0f && options.frameTime <= 0.1f))
-                return Usage("--frame-time needs a number of seconds above 0 and at most 0.1");
+        } else if (arg == "--frame-time") {
+            options.frameTime =
+                static_cast<float>(seconds(0.0, 0.1, false, "above 0 and at most 0.1"));
         } else {
-            return Usage("unknown or incomplete argument \"" + arg + "\"");
+            problem = "unknown option \"" + arg + "\"";
         }
     }
+    if (!problem.empty()) return Usage(problem);
     if (isOnline) {
         if (!haveCar || !haveName) return Usage("--online needs --car and --name");
         online.car = options.car;
