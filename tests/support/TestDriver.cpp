@@ -35,9 +35,10 @@ constexpr float kCoinPassed = 2.5f;  // this close the car's nose is through it
 constexpr float kCoinReach = 5.2f;   // off the road's middle
 constexpr float kCoinHighest = 8.0f;
 constexpr float kSpeedOpenRoad = 125.0f;  // km/h
-constexpr float kSpeedSideStep = 70.0f;
+constexpr float kSpeedSideStep = 80.0f;
+constexpr float kSlowDown = 6.0f;  // m/s² the driver plans to brake at before a slower piece
 const std::pair<const char*, float> kPieceSpeeds[] = {
-    {"Rotating Shaft", 75.0f}, {"Balance", 80.0f}, {"Fans", 75.0f}, {"Jump", 80.0f}};
+    {"Rotating Shaft", 85.0f}, {"Balance", 100.0f}, {"Fans", 100.0f}, {"Jump", 75.0f}};
 constexpr float kTopSpeedShare = 0.95f;
 constexpr float kBrakeAbove = 8.0f;  // km/h over the target that take the brakes
 constexpr float kRoadLane = 3.8f;    // the farthest off the middle the car aims on the road
@@ -161,10 +162,11 @@ float TestDriver::PieceSpeed(const Piece& p) const {
 // Kilometres per hour that suit the pieces just ahead, within the car's own top speed.
 float TestDriver::TargetSpeed(float z) const {
     float target = kSpeedOpenRoad;
-    for (float ahead = 0.0f; ahead <= 35.0f; ahead += 5.0f) {
+    for (float ahead = 0.0f; ahead <= 80.0f; ahead += 5.0f) {
         const Piece* p = PieceAt(z + ahead);
         if (!p) break;
-        target = std::min(target, PieceSpeed(*p));
+        const float v = PieceSpeed(*p) / 3.6f;
+        target = std::min(target, std::sqrt(v * v + 2.0f * kSlowDown * ahead) * 3.6f);
     }
     return std::min(target, kTopSpeedShare * static_cast<float>(controller_->maxSpeed));
 }
@@ -279,7 +281,14 @@ void TestDriver::Drive(float dt) {
     LookForCoins();
     float lookAhead = 7.0f + std::fabs(v.z) * 0.45f;
     float tx = TargetX(pos.z + lookAhead);
-    if (const Vector3* coin = CoinToTake(pos)) {
+    // Before a kicker, line up straight down the middle: the car flies the way it leaves it.
+    const Piece* next = PieceAt(pos.z + 20.0f);
+    const bool kickerAhead =
+        next && StartsWith(next->kind, "Jump") && pos.z + 20.0f < next->z - 10.0f;
+    if (kickerAhead) {
+        lookAhead = 7.0f + std::fabs(v.z) * 0.3f;
+        tx = RoadX(pos.z + lookAhead);
+    } else if (const Vector3* coin = CoinToTake(pos)) {
         // Near enough for the coin's volume to reach the car, and no nearer the edge.
         const Piece* p = PieceAt(coin->z);
         const float keep = p && StartsWith(p->kind, "Balance") ? kBoardLane : kRoadLane;
@@ -316,9 +325,13 @@ void TestDriver::Drive(float dt) {
     const bool tryingToGo = std::find(held_.begin(), held_.end(), "<Keyboard>/w") != held_.end();
     // (Hung on an edge it may read as airborne now and then: count that too.)
     stuckFor_ = tryingToGo && std::fabs(speed) < 3.0f && v.y > -1.0f ? stuckFor_ + dt : 0.0f;
+    const double now = engine_.time().time;
     if (stuckFor_ > 1.5f) {
+        // Backing out did not free it last time: it sits hung on something, so hop off.
+        if (now - backedOutAt_ < 4.0 && grounded) Key("<Keyboard>/space", true);
         reverseFor_ = 1.5f;
         stuckFor_ = 0.0f;
+        backedOutAt_ = now;
     }
     if (reverseFor_ > 0.0f) {
         reverseFor_ -= dt;
@@ -330,7 +343,6 @@ void TestDriver::Drive(float dt) {
     }
 
     // A handbrake turn asked for: full lock the way the road bends, the throttle held.
-    const double now = engine_.time().time;
     const bool drifting = grounded && std::any_of(driftAt_.begin(), driftAt_.end(), [&](double t) {
                               return now >= t && now < t + kDriftSeconds;
                           });
@@ -346,7 +358,10 @@ void TestDriver::Drive(float dt) {
     if (drifting) return;
 
     const float target = TargetSpeed(pos.z);
-    const bool go = grounded ? speed < target : speed < target && v.y > -2.0f;
+    // No air push over a jump: it would carry the car past the landing.
+    const Piece* under = PieceAt(pos.z);
+    const bool overJump = under && StartsWith(under->kind, "Jump");
+    const bool go = grounded ? speed < target : speed < target && v.y > -2.0f && !overJump;
     Key("<Keyboard>/w", go);
     Key("<Keyboard>/s", grounded && speed > target + kBrakeAbove);
 
@@ -428,7 +443,7 @@ DriveResult DriveLevel(const DriveOptions& options) {
         engine->RunFrame(dt);
         if (options.trace && engine->time().time >= nextTrace) {
             options.trace(driver.Describe());
-            nextTrace += 1.0;
+            nextTrace += options.traceEvery;
         }
     }
     result.seconds = endedAt >= 0.0 ? endedAt : engine->time().time;

@@ -95,6 +95,7 @@ private:
     int resets_ = 0;
     float stuckFor_ = 0.0f;
     float reverseFor_ = 0.0f;
+    double backedOutAt_ = -100.0;
     float upsideDownFor_ = 0.0f;
     float steer_ = 0.0f;  // -1, 0, 1 as held
 };
@@ -110,8 +111,9 @@ struct DriveOptions {
     std::string script;           // timed steps for the engine's script player (screenshots...)
     double lingerSeconds = 0.0;   // frames to run on after the level has ended
     std::vector<double> driftAt;  // game times of handbrake turns (see TestDriver::DriftAt)
-    // Called about once a game second with TestDriver::Describe().
+    // Called about every `traceEvery` game seconds with TestDriver::Describe().
     std::function<void(const std::string&)> trace;
+    double traceEvery = 1.0;
 };
 struct DriveResult {
     bool won = false;

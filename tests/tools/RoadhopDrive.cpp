@@ -1,17 +1,17 @@
 // roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] [--trace]
-//               [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...
+//               [--trace-every SECONDS] [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...
 // roadhop-drive --online [--server HOST:PORT] --car C --name N [--data-dir DIR] [--park]
 //               [--leave-before-start] [--verbose] [--trace] [--window] [--script FILE]
 // roadhop-drive --all-levels [--levels L,L,...] [--cars C,C,...] [--seeds S,S,...] [--jobs N]
 // The first form plays level L with car C on a fresh data folder through the test driver and
 // prints, as its last line, "won|lost seconds=<game seconds> coins=<taken>/<placed>
 // resets=<n>". Exit status 0 on a win, 1 on a loss, 2 on bad arguments. --trace follows the
-// car on stderr, a line a game second; --script hands the engine's script player timed steps
-// (screenshots, extra keys) and --linger keeps the level running that long after its end (to
-// see the final panel); --drift-at has the driver throw a handbrake turn at that game time.
-// The second form drives levels 0 to 150 (or the listed ones) with cars 0 to 5 (or the listed
-// ones), seed 1 unless told, N runs at once (default 4), printing a table row per run as it
-// ends and a summary; exit status 0 when every run was won.
+// car on stderr, a line a game second (or every --trace-every seconds); --script hands the engine's
+// script player timed steps (screenshots, extra keys) and --linger keeps the level running that
+// long after its end (to see the final panel); --drift-at has the driver throw a handbrake turn at
+// that game time. The second form drives levels 0 to 150 (or the listed ones) with cars 0 to 5 (or
+// the listed ones), seed 1 unless told, N runs at once (default 4), printing a table row per run as
+// it ends and a summary; exit status 0 when every run was won.
 // --online meets another player in a room, races the match on the real clock and comes back
 // to the menu; it prints "start=<coins> balance=<coins> menu=yes|no" (the saved balance before
 // and after) and then the same result line. --park stands still at the start;
@@ -51,7 +51,8 @@ bool ReadList(const char* text, long lo, long hi, std::vector<long>& out) {
 int Usage(const std::string& problem) {
     std::cerr << "roadhop-drive: " << problem << "\n"
               << "usage: roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] "
-                 "[--trace] [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...\n"
+                 "[--trace] [--trace-every SECONDS] [--script FILE] [--linger SECONDS] [--drift-at "
+                 "SECONDS]...\n"
               << "       roadhop-drive --online [--server HOST:PORT] --car C --name N "
                  "[--data-dir DIR] [--park] [--leave-before-start] [--verbose] [--trace]\n"
               << "       roadhop-drive --all-levels [--levels L,...] [--cars C,...] "
@@ -123,6 +124,10 @@ int main(int argc, char** argv) {
             if (!value(jobs) || jobs < 1 || jobs > 64) return Usage("--jobs needs 1 to 64");
         } else if (arg == "--trace") {
             options.trace = [](const std::string& line) { std::cerr << line << "\n"; };
+        } else if (arg == "--trace-every" && i + 1 < argc) {
+            options.traceEvery = std::strtod(argv[++i], nullptr);
+            if (!(options.traceEvery >= 0.01 && options.traceEvery <= 60.0))
+                return Usage("--trace-every needs a number of seconds from 0.01 to 60");
         } else if (arg == "--script" && i + 1 < argc) {
             options.script = argv[++i];
         } else if (arg == "--linger" && i + 1 < argc) {
