@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/GameSetup.h"
 #include "platform/assets/AssetChecker.h"
+#include "platform/assets/AssetDatabase.h"
 #include "platform/core/Engine.h"
 
 namespace rh {
@@ -27,11 +28,11 @@ int RunApp(int argc, char** argv) {
     CommandLine cli;
     std::string error;
     if (!cli.Parse(argc, argv, error)) {
-        std::fprintf(stderr, "roadhop: %s\n%s", error.c_str(), CommandLine::Help().c_str());
+        std::fprintf(stderr, "roadhop: %s\n(roadhop --help lists the options)\n", error.c_str());
         return 2;
     }
     if (cli.help) {
-        std::printf("%s", CommandLine::Help().c_str());
+        std::printf("%s", cli.Help().c_str());
         return 0;
     }
     if (cli.checkAssets) {
@@ -40,6 +41,8 @@ int RunApp(int argc, char** argv) {
         return CheckAssets(*CreateGameEngine(cli.settings));
     }
     std::unique_ptr<Engine> engine = CreateGameEngine(cli.settings);
+    AttachLogFile(*engine);
+    engine->log().Info("assets from " + engine->assets().root());
     if (!engine->LoadSceneNow(cli.scene)) return 1;
     return RunLoop(*engine, cli.frames);
 }

@@ -7,7 +7,9 @@
 #include <limits>
 #include <set>
 
+#include "platform/core/LogFile.h"
 #include "platform/device/Device.h"
+#include "platform/prefs/PlayerPrefs.h"
 #include "platform/ui/Rect.h"
 
 namespace rh {
@@ -22,13 +24,13 @@ const Option kOptions[] = {
     {"help", nullptr, "show this list"},
     {"headless", nullptr, "no window: null renderer, null audio, manual clock"},
     {"scene", "N", "scene to start in (0 menu, 1 level, 2 online match)"},
-    {"frames", "K", "quit after K frames"},
-    {"frame-time", "SECONDS", "headless frame time (default 0.016667)"},
+    {"frames", "K", "quit after K frames (1 or more)"},
+    {"frame-time", "SECONDS", "headless frame time, at most 1 (default 0.016667)"},
     {"data-dir", "DIR", "where the saved progress lives"},
     {"script", "FILE", "timed input steps to play (keys, clicks, text, screenshots, quit)"},
     {"seed", "N", "seed of the random numbers"},
-    {"width", "PIXELS", "window width (default 1280)"},
-    {"height", "PIXELS", "window height (default 720)"},
+    {"width", "PIXELS", "window width, 320 to 8192 (default 1280)"},
+    {"height", "PIXELS", "window height, 240 to 8192 (default 720)"},
     {"fullscreen", nullptr, "start in fullscreen"},
     {"safe-area", "X,Y,W,H", "simulate a screen notch: the safe area in pixels"},
     {"no-internet", nullptr, "report no internet connection"},
@@ -36,14 +38,15 @@ const Option kOptions[] = {
     {"embedded-port", "PORT", "port of the embedded server (default 27850; taken: join it)"},
     {"net-version", "TEXT", "version the multiplayer server must serve (default 1)"},
     {"config-url", "URL", "remote configuration address (default: the server's, port + 1)"},
-    {"config-timeout", "SECONDS", "time limit of a remote configuration fetch (default 5)"},
+    {"config-timeout", "SECONDS",
+     "time limit of a remote configuration fetch, at most 600 (default 5)"},
     {"embedded-config", "FILE",
      "document the embedded server serves (default assets/remote-config.json)"},
     {"store-url", "URL", "the game's store page address"},
     {"ads-test-mode", "0|1", "adverts in test mode (default 1)"},
     {"ads-fail", "load|show", "make the local advert provider fail"},
     {"ads-provider", "local|none", "advert provider (default local; none: no adverts)"},
-    {"ads-duration", "SECONDS", "length of a local advert before it counts as watched"},
+    {"ads-duration", "SECONDS", "length of a local advert before it counts as watched, 0 to 600"},
     {"ads-android-game-id", "ID", "the game's Android identifier at the advert service"},
     {"ads-ios-game-id", "ID", "the game's iOS identifier at the advert service"},
     {"ads-rewarded-android", "UNIT", "rewarded advert unit (default Rewarded_Android)"},
@@ -51,8 +54,9 @@ const Option kOptions[] = {
     {"ads-interstitial-android", "UNIT", "interstitial unit (default Interstitial_Android)"},
     {"ads-interstitial-ios", "UNIT", "interstitial unit on iOS (default Interstitial_iOS)"},
     {"screenshot-dir", "DIR", "where screen captures go"},
+    {"verbose", nullptr, "echo every log line to stderr, not only warnings and errors"},
     {"quiet", nullptr, "do not echo the log to stderr"},
-    {"assets", "DIR", "the scenes and templates folder (default: the build's assets/)"},
+    {"assets", "DIR", "the scenes and templates folder (default: the installed or the build's)"},
     {"check-assets", nullptr, "check every stored scene and template, list what is wrong, quit"},
 };
 // A whole number that fits the 32-bit settings it lands in; nothing wraps.
@@ -65,11 +69,60 @@ bool IsInteger(const std::string& v) {
            n <= std::numeric_limits<int32_t>::max();
 }
 
-bool IsPositiveNumber(const std::string& v) {
+// The whole numbers that have a meaningful range beyond fitting 32 bits.
+struct WholeRange {
+    const char* name;
+    long min, max;
+};
+const WholeRange kWholeRanges[] = {
+    {"frames", 1, std::numeric_limits<int32_t>::max()},
+    {"width", 320, 8192},
+    {"height", 240, 8192},
+    {"embedded-port", 1, 65535},
+};
+
+// Seconds: above `min` (or from it, when `minIncluded`) and at most `max`; never NaN.
+struct SecondsRange {
+    const char* name;
+    double min, max;
+    bool minIncluded;
+};
+const SecondsRange kSecondsRanges[] = {
+    {"frame-time", 0.0, 1.0, false},
+    {"config-timeout", 0.0, 600.0, false},
+    {"ads-duration", 0.0, 600.0, true},
+};
+
+bool InRange(const std::string& v, const SecondsRange& r) {
     if (v.empty()) return false;
     char* end = nullptr;
-    double d = std::strtod(v.c_str(), &end);
-    return *end == '\0' && d > 0.0 && d < 1e6;
+    const double d = std::strtod(v.c_str(), &end);
+    return *end == '\0' && (r.minIncluded ? d >= r.min : d > r.min) && d <= r.max;
+}
+
+std::string Number(double d) {
+    std::string text = std::to_string(d);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+// "HOST" or "HOST:PORT" with a port from 1 to 65535.
+bool IsServer(const std::string& v) {
+    const auto colon = v.rfind(':');
+    if (colon == std::string::npos) return !v.empty();
+    const std::string port = v.substr(colon + 1);
+    return colon > 0 && IsInteger(port) && std::stol(port) >= 1 && std::stol(port) <= 65535;
+}
+
+// An installed game finds its assets beside its own program (<prefix>/bin/roadhop and
+// <prefix>/share/roadhop/assets), wherever the prefix is; a build uses the source tree's.
+std::string InstalledAssets() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "";
+    const std::filesystem::path dir = exe.parent_path().parent_path() / "share/roadhop/assets";
+    return std::filesystem::is_directory(dir / "scenes", ec) ? dir.lexically_normal().string() : "";
 }
 
 }  // namespace
@@ -100,12 +153,32 @@ bool CommandLine::CheckNumbers(std::string& error) const {
             return false;
         }
     }
-    for (const char* key : {"frame-time", "config-timeout"}) {
-        if (settings.Has(key) && !IsPositiveNumber(settings.Get(key))) {
-            error = std::string("--") + key + " needs a number of seconds above 0, not \"" +
-                    settings.Get(key) + "\"";
+    for (const WholeRange& r : kWholeRanges) {
+        if (!settings.Has(r.name)) continue;
+        const long n = std::stol(settings.Get(r.name));
+        if (n < r.min || n > r.max) {
+            error = std::string("--") + r.name + " must be from " + std::to_string(r.min) + " to " +
+                    std::to_string(r.max) + ", not " + settings.Get(r.name);
             return false;
         }
+    }
+    for (const SecondsRange& r : kSecondsRanges) {
+        if (settings.Has(r.name) && !InRange(settings.Get(r.name), r)) {
+            error = std::string("--") + r.name + " needs a number of seconds " +
+                    (r.minIncluded ? "from " : "above ") + Number(r.min) + " and at most " +
+                    Number(r.max) + ", not \"" + settings.Get(r.name) + "\"";
+            return false;
+        }
+    }
+    if (settings.Has("server") && !IsServer(settings.Get("server"))) {
+        error = "--server needs HOST or HOST:PORT with a port from 1 to 65535, not \"" +
+                settings.Get("server") + "\"";
+        return false;
+    }
+    const std::string testMode = settings.Get("ads-test-mode", "1");
+    if (testMode != "0" && testMode != "1") {
+        error = "--ads-test-mode must be 0 or 1, not \"" + testMode + "\"";
+        return false;
     }
     return true;
 }
@@ -149,6 +222,9 @@ bool CommandLine::Parse(int argc, char** argv, std::string& error) {
         settings.Set(key, opt->arg ? value : "1");
     }
     if (!CheckNumbers(error)) return false;
+    if (const std::string installed = InstalledAssets();
+        !settings.Has("assets") && !installed.empty())
+        settings.Set("assets", installed);
     help = settings.Has("help");
     checkAssets = settings.Has("check-assets");
     scene = settings.GetInt("scene", 0);
@@ -160,13 +236,16 @@ bool CommandLine::Parse(int argc, char** argv, std::string& error) {
     return true;
 }
 
-std::string CommandLine::Help() {
+std::string CommandLine::Help() const {
     std::string out = "usage: roadhop [options]\n";
     for (const Option& o : kOptions) {
         std::string left = std::string("  --") + o.name + (o.arg ? std::string(" ") + o.arg : "");
         if (left.size() < 28) left.resize(28, ' ');
         out += left + " " + o.help + "\n";
     }
+    const std::string dir = PlayerPrefs::DataDirectory(settings.Get("data-dir")).string();
+    out += "Saved progress and the full log (" + std::string(LogFile::kFileName) + ") are in " +
+           dir + "\n(a second game running at the same time uses " + dir + "-2).\n";
     return out;
 }
 

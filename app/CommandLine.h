@@ -15,7 +15,8 @@ struct CommandLine {
     bool checkAssets = false;
 
     bool Parse(int argc, char** argv, std::string& error);
-    static std::string Help();
+    // The options, and where this run's saved progress and log live.
+    std::string Help() const;
 
 private:
     bool CheckNumbers(std::string& error) const;

@@ -1,21 +1,41 @@
 #include "app/GameSetup.h"
 
 #include <chrono>
+#include <filesystem>
 
 #include "game/GameComponents.h"
+#include "game/GameSettings.h"
 #include "garage/GarageComponents.h"
 #include "online/OnlineComponents.h"
 #include "platform/PlatformSetup.h"
 #include "platform/assets/AssetDatabase.h"
 #include "platform/assets/ComponentRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/core/LogFile.h"
 #include "platform/net/NetClient.h"
+#include "platform/prefs/PlayerPrefs.h"
 #include "server/EmbeddedRoomServer.h"
 #include "services/ServicesComponents.h"
 #include "track/TrackComponents.h"
 #include "vehicle/VehicleComponents.h"
 
 namespace rh {
+
+namespace {
+Log::Level GameLogLevel(ServerLogLevel level) {
+    switch (level) {
+        case ServerLogLevel::Debug:
+            return Log::Level::Debug;
+        case ServerLogLevel::Info:
+            return Log::Level::Info;
+        case ServerLogLevel::Warning:
+            return Log::Level::Warning;
+        case ServerLogLevel::Error:
+            return Log::Level::Error;
+    }
+    return Log::Level::Error;
+}
+}  // namespace
 
 std::unique_ptr<Engine> CreateGameEngine(const Settings& settings) {
     auto engine = std::make_unique<Engine>(settings);
@@ -26,10 +46,29 @@ std::unique_ptr<Engine> CreateGameEngine(const Settings& settings) {
         ServerOptions options;
         options.configPath =
             settings.Get("embedded-config", engine->assets().root() + "/remote-config.json");
-        net->SetEmbeddedServerFactory(EmbeddedRoomServer::Factory(options));
+        Log& log = engine->log();
+        net->SetEmbeddedServerFactory(EmbeddedRoomServer::Factory(
+            options, [&log](ServerLogLevel level, const std::string& line) {
+                log.Write(GameLogLevel(level), "embedded server: " + line);
+            }));
     }
     RegisterAllComponents(engine->registry());
+    // The player's sound mix, window and keys, as saved.
+    GameSettings(*engine).ApplySaved();
     return engine;
+}
+
+void AttachLogFile(Engine& engine) {
+    const PlayerPrefs* prefs = engine.System<PlayerPrefs>();
+    // Preferences kept in memory only: no folder of this run's own to write into.
+    if (!prefs || prefs->path().empty()) return;
+    const std::filesystem::path path = prefs->path().parent_path() / LogFile::kFileName;
+    std::string problem;
+    if (auto file = LogFile::Open(path, LogFile::Limits{}, problem))
+        engine.log().AttachFile(std::move(file));
+    else
+        engine.log().Warning("Log file " + path.string() + " cannot be opened (" + problem +
+                             "); the log goes to the console only");
 }
 
 void RegisterAllComponents(ComponentRegistry& registry) {

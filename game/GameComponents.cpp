@@ -6,6 +6,7 @@
 #include "game/MainMenu.h"
 #include "game/Root.h"
 #include "game/ScoreManager.h"
+#include "game/SettingsMenu.h"
 #include "game/SoundManager.h"
 #include "platform/assets/ComponentRegistry.h"
 
@@ -21,6 +22,8 @@ void RegisterGameComponents(ComponentRegistry& registry) {
     registry.Register<Root>("Root");
     // Main menu.
     registry.Register<MainMenu>("MainMenu");
+    // Settings, from the menu and the pause panel.
+    registry.Register<SettingsMenu>("SettingsMenu");
 }
 
 }  // namespace rh

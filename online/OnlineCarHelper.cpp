@@ -37,7 +37,7 @@ void OnlineCarHelper::Start() {
     if (!OwnsCar()) return;
     status = Status::normal;
     materialNum = engine().System<PlayerPrefs>()->GetInt("Material");
-    log().Info("Material " + std::to_string(materialNum));
+    log().Debug("Material " + std::to_string(materialNum));
     if (NetworkView* view = gameObject().GetComponent<NetworkView>())
         view->RPC("ChangeColor", NetTarget::All, {materialNum});
     else

@@ -208,7 +208,7 @@ Task OnlineMenuManager::StartOnlineGame() {
     if (onlineNum == 0) SetStatus("Searching...");
     co_await Wait(2.0f);
 
-    log().Info("We Are Here");
+    log().Debug("We Are Here");
     if (onlineNum != 0) co_return;  // a search is already running
     AddPlayTime();
     if (AdvertDue()) {
@@ -264,8 +264,8 @@ void OnlineMenuManager::OnEvent(const NetEvent& event) {
     }
     AddUserName(name);
     mapNum = map;
-    log().Info("lobby: " + std::to_string(userNames.size()) + " names, map number " +
-               std::to_string(mapNum));
+    log().Debug("lobby: " + std::to_string(userNames.size()) + " names, map number " +
+                std::to_string(mapNum));
     SetStatus(name + " Joined");
     ShowCancel(false);
 }
@@ -273,7 +273,7 @@ void OnlineMenuManager::OnEvent(const NetEvent& event) {
 void OnlineMenuManager::SaveCarChoice() {
     const int chosen = ChooseCar::chosenCar;
     prefs().SetInt("Car", prefs().HasKey(ChooseCar::OwnershipKey(chosen)) ? chosen : 0);
-    log().Info("Car " + std::to_string(prefs().GetInt("Car")));
+    log().Debug("Car " + std::to_string(prefs().GetInt("Car")));
     prefs().SetInt("Material", ChooseCar::materialNum);
 }
 

@@ -2,7 +2,8 @@
 
 namespace rh {
 
-EmbeddedRoomServer::EmbeddedRoomServer(ServerOptions options) : options_(std::move(options)) {
+EmbeddedRoomServer::EmbeddedRoomServer(ServerOptions options, ServerLog::Sink sink)
+    : options_(std::move(options)), sink_(std::move(sink)) {
     // Quiet by default: the game has its own log, and the server only speaks up on trouble.
     options_.logLevel = ServerLogLevel::Warning;
 }
@@ -17,6 +18,7 @@ bool EmbeddedRoomServer::Start(const std::string& address, std::uint16_t port, s
     options.address = address;
     options.port = port;
     auto server = std::make_unique<RoomServer>(options);
+    if (sink_) server->log().SetSink(sink_);
     if (!server->Start(error)) return false;
     port_ = server->port();
     server_ = std::move(server);
@@ -50,8 +52,8 @@ void EmbeddedRoomServer::Stop() {
     server_.reset();
 }
 
-EmbeddedServerFactory EmbeddedRoomServer::Factory(ServerOptions options) {
-    return [options] { return std::make_unique<EmbeddedRoomServer>(options); };
+EmbeddedServerFactory EmbeddedRoomServer::Factory(ServerOptions options, ServerLog::Sink sink) {
+    return [options, sink] { return std::make_unique<EmbeddedRoomServer>(options, sink); };
 }
 
 }  // namespace rh

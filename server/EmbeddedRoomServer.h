@@ -15,7 +15,8 @@ namespace rh {
 // the room port is picked by the system), where clients look for it.
 class EmbeddedRoomServer : public IEmbeddedServer {
 public:
-    explicit EmbeddedRoomServer(ServerOptions options = {});
+    // With a sink, the server's lines go there (the game's log) rather than to stderr.
+    explicit EmbeddedRoomServer(ServerOptions options = {}, ServerLog::Sink sink = {});
     ~EmbeddedRoomServer() override;
 
     bool Start(const std::string& address, std::uint16_t port, std::string& error) override;
@@ -24,12 +25,13 @@ public:
     std::uint16_t configPort() const override { return http_ ? http_->port() : 0; }
 
     // The factory the app hands to the network client.
-    static EmbeddedServerFactory Factory(ServerOptions options = {});
+    static EmbeddedServerFactory Factory(ServerOptions options = {}, ServerLog::Sink sink = {});
 
 private:
     void StartConfigServer(const std::string& address, std::uint16_t port);
 
     ServerOptions options_;
+    ServerLog::Sink sink_;
     std::unique_ptr<RoomServer> server_;
     std::unique_ptr<ConfigHttpServer> http_;
     std::thread thread_;

@@ -19,11 +19,9 @@ void AdsInitializer::Awake() {
 }
 
 void AdsInitializer::OnInitialisationComplete() {
-    log().Info("Advert initialisation complete.");
-    if (auto* menu = engine().FindObjectOfType<RewardedAdsMenu>())
-        menu->LoadAd();
-    else
-        log().Warning("Advert initialisation: the scene has no RewardedAdsMenu to load");
+    log().Debug("Advert initialisation complete.");
+    // A run started straight in the level has no menu advert; its own button loads its unit.
+    if (auto* menu = engine().FindObjectOfType<RewardedAdsMenu>()) menu->LoadAd();
 }
 
 void AdsInitializer::OnInitialisationFailed(AdvertError error, const std::string& message) {

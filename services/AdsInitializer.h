@@ -7,7 +7,8 @@
 
 namespace rh {
 
-// Starts the advert service once per run, and loads the menu's advert when it is ready.
+// Starts the advert service once per run (from the menu or, when a run starts there, the
+// level), and loads the menu's advert when it is ready.
 class AdsInitializer : public Behaviour, public IAdvertInitListener {
 public:
     std::string _androidGameId;

@@ -43,14 +43,14 @@ void InterstitialAd::Start() {
 }
 
 void InterstitialAd::LoadAd() {
-    log().Info("Loading Ad: " + _adUnitId);
+    log().Debug("Loading Ad: " + _adUnitId);
     AdvertService* service = AdvertSettings::Service(engine());
     if (!service) throw std::runtime_error("no advert service");
     service->Load(_adUnitId, this);
 }
 
 void InterstitialAd::ShowAd() {
-    log().Info("Showing Ad: " + _adUnitId);
+    log().Debug("Showing Ad: " + _adUnitId);
     if (AdvertService* service = AdvertSettings::Service(engine()))
         service->Show(_adUnitId, this);
     else

@@ -23,7 +23,7 @@ void RemoteConfigManager::FetchRemoteConfig() {
     }
     remote->FetchCompleted.AddListener(this, &RemoteConfigManager::ApplyChanges);
     remote->FetchConfigs(userAttributes{}, appAttributes{});
-    log().Info("Fetch Sample");
+    log().Debug("Fetch Sample");
 }
 
 void RemoteConfigManager::ApplyChanges(const ConfigResponse& response) {

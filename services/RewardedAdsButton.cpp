@@ -37,7 +37,7 @@ void RewardedAdsButton::Update() {
 }
 
 void RewardedAdsButton::LoadAd() {
-    log().Info("Loading Ad: " + _adUnitId);
+    log().Debug("Loading Ad: " + _adUnitId);
     AdvertService* service = AdvertSettings::Service(engine());
     if (!service) throw std::runtime_error("no advert service");
     service->Load(_adUnitId, this);
@@ -52,7 +52,7 @@ void RewardedAdsButton::ShowAd() {
 }
 
 void RewardedAdsButton::OnAdvertLoaded(const std::string& unitId) {
-    log().Info("Ad Loaded: " + unitId);
+    log().Debug("Ad Loaded: " + unitId);
     if (unitId != _adUnitId || !_showAdButton) return;
     _showAdButton->onClick.AddListener(this, &RewardedAdsButton::ShowAd);
     _showAdButton->SetInteractable(true);
@@ -66,7 +66,7 @@ void RewardedAdsButton::OnAdvertLoadFailed(const std::string& unitId, AdvertErro
 void RewardedAdsButton::OnAdvertShowCompleted(const std::string& unitId,
                                               AdvertCompletion completion) {
     if (unitId != _adUnitId || completion != AdvertCompletion::Completed) return;
-    log().Info("Rewarded advert completed: " + unitId);
+    log().Debug("Rewarded advert completed: " + unitId);
     PlayerPrefs& prefs = *engine().System<PlayerPrefs>();
     prefs.SetInt("Coin", totalCoins + kReward);
     prefs.SetFloat("AdsTimer", 0.0f);

@@ -18,7 +18,7 @@ void RewardedAdsMenu::Start() {
 }
 
 void RewardedAdsMenu::LoadAd() {
-    log().Info("Loading Ad: " + _adUnitId);
+    log().Debug("Loading Ad: " + _adUnitId);
     if (AdvertService* service = AdvertSettings::Service(engine()))
         service->Load(_adUnitId, this);
     else
@@ -33,7 +33,7 @@ void RewardedAdsMenu::ShowAd() {
 }
 
 void RewardedAdsMenu::OnAdvertLoaded(const std::string& unitId) {
-    log().Info("Ad Loaded: " + unitId);
+    log().Debug("Ad Loaded: " + unitId);
 }
 
 void RewardedAdsMenu::OnAdvertLoadFailed(const std::string& unitId, AdvertError error,
@@ -45,7 +45,7 @@ void RewardedAdsMenu::OnAdvertLoadFailed(const std::string& unitId, AdvertError 
 void RewardedAdsMenu::OnAdvertShowCompleted(const std::string& unitId,
                                             AdvertCompletion completion) {
     if (unitId != _adUnitId || completion != AdvertCompletion::Completed) return;
-    log().Info("Rewarded advert completed: " + unitId);
+    log().Debug("Rewarded advert completed: " + unitId);
     ResetPlayTime();
 }
 

@@ -36,7 +36,7 @@ void CoinSensor::Update() {
         const float step = static_cast<float>(engine().random().Range(-9, 11));
         Vector3 p = transform().position();
         if (isTwoSides) {
-            log().Info(obstacle->name);
+            log().Debug(obstacle->name);
             p.x += step;
         } else {
             p.z += step;

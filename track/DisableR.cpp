@@ -28,7 +28,7 @@ void DisableR::Start() {
     if (carHelper) playerPos = &carHelper->transform();
     mr = gameObject().GetComponent<MeshRenderer>();
     childCount = transform().childCount();
-    log().Info(std::to_string(childCount));
+    log().Debug(std::to_string(childCount));
     for (int i = 0; i < childCount; ++i) {
         if (i >= static_cast<int>(childMR.size())) break;
         childMR[static_cast<size_t>(i)] =

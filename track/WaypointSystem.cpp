@@ -13,7 +13,7 @@ void WaypointSystem::Start() {
 Task WaypointSystem::FindCarHelper() {
     co_await Wait(0.5f);
     carHelper = FindHelper();
-    log().Info(carHelper ? "Car Helper Found" : "Car Not Found");
+    log().Debug(carHelper ? "Car Helper Found" : "Car Not Found");
 }
 
 CarHelper* WaypointSystem::FindHelper() const {

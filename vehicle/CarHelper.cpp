@@ -75,7 +75,7 @@ void CarHelper::SetUpControl() {
 // The paint chosen in the garage goes on the body, the car's first child.
 void CarHelper::ApplyPaint() {
     materialNum = engine().System<PlayerPrefs>()->GetInt("Material");
-    log().Info("Material " + std::to_string(materialNum));
+    log().Debug("Material " + std::to_string(materialNum));
     PaintBody(materialNum);
 }
 
@@ -86,7 +86,7 @@ void CarHelper::PaintBody(int paintIndex) {
         log().Warning(gameObject().name + " has no body to paint");
         return;
     }
-    log().Info(body->gameObject().name);
+    log().Debug(body->gameObject().name);
     if (materials.empty()) {
         log().Warning("No paints under \"Car Materials\"");
         return;
@@ -142,7 +142,7 @@ void CarHelper::FlyWaypoints() {
     rb->SetUseGravity(false);
     if (!pointTarget) return;
     Vector3 d = pointTarget->position() - transform().position();
-    log().Info(pointTarget->gameObject().name);
+    log().Debug(pointTarget->gameObject().name);
     float length = glm::length(d);
     rb->SetVelocity(length > 0.00001f ? d / length * waypointSpeed : Vector3(0.0f));
 
@@ -248,7 +248,7 @@ void CarHelper::TakeCoin(GameObject& coin) {
     MapObject* piece = coin.GetComponentInParent<MapObject>();
     if (piece && !piece->isShaft) {
         lastPos = coin.transform().position() + Vector3(0.0f, 4.0f, 0.0f);
-        log().Info("lastPos " + Describe(lastPos));
+        log().Debug("lastPos " + Describe(lastPos));
     }
     engine().Destroy(&coin);
 }

@@ -215,7 +215,7 @@ void MyCarController::ActionBranch() {
     }
     if (player.Drift()->WasReleasedThisFrame()) {
         RecoverTraction();
-        log().Info("released");
+        log().Debug("released");
     }
     if (stop == 0.0f && speed == 0.0f) ThrottleOff();
     if (stop == 0.0f && speed == 0.0f && drift == 0.0f && !deceleratingCar) StartDeceleration();

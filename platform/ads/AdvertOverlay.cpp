@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/KeyShortcut.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
@@ -141,6 +142,7 @@ GameObject* AdvertOverlay::Open(Engine& engine, std::shared_ptr<AdvertShowSessio
     overlay->remaining_ = look.seconds;
     overlay->ShowCountdown();
     close->GetComponent<Button>()->onClick.AddListener(overlay, &AdvertOverlay::Close);
+    close->AddComponent<KeyShortcut>()->controls = {"<Keyboard>/escape", "<Gamepad>/buttonEast"};
     card->GetComponent<Button>()->onClick.AddListener(overlay, &AdvertOverlay::ClickAdvert);
     engine.DontDestroyOnLoad(root);
     engine.EndConstruction();

@@ -16,6 +16,7 @@ void AudioSource::Fields(FieldBinder<AudioSource>& f) {
     f("loop", &AudioSource::loop);
     f("playOnAwake", &AudioSource::playOnAwake);
     f("mute", &AudioSource::mute);
+    f("music", &AudioSource::music);
 }
 
 AudioSystem* AudioSource::system() const {
@@ -56,7 +57,7 @@ void AudioSource::UnPause() {
 void AudioSource::PlayOneShot(const AudioClip* c, float volumeScale) {
     if (!c) return;
     ++playCount_;
-    if (auto* s = system()) s->PlayOneShot(*c, mute ? 0.0f : volume * volumeScale, pitch);
+    if (auto* s = system()) s->PlayOneShot(*c, mute ? 0.0f : volume * volumeScale, pitch, music);
 }
 
 void AudioSource::SetTime(float seconds) {

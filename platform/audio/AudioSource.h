@@ -18,6 +18,7 @@ public:
     bool loop = false;
     bool playOnAwake = true;
     bool mute = false;
+    bool music = false;  // mixed with the music volume rather than the effects volume
 
     static void Fields(FieldBinder<AudioSource>& f);
 

@@ -99,12 +99,21 @@ void AudioSystem::PauseVoice(AudioSource& s, bool paused) {
         alSourcePlay(s.voice);
 }
 
-void AudioSystem::PlayOneShot(const AudioClip& clip, float volume, float pitch) {
+float AudioSystem::GroupGain(bool music) const {
+    if (muted) return 0.0f;
+    return std::clamp(masterVolume * (music ? musicVolume : effectsVolume), 0.0f, 1.0f);
+}
+
+float AudioSystem::GainOf(const AudioSource& s) const {
+    return s.mute ? 0.0f : std::clamp(s.volume, 0.0f, 1.0f) * GroupGain(s.music);
+}
+
+void AudioSystem::PlayOneShot(const AudioClip& clip, float volume, float pitch, bool music) {
     if (!device_) return;
     ALuint v = 0;
     alGenSources(1, &v);
     alSourcei(v, AL_BUFFER, ALint(BufferFor(clip)));
-    alSourcef(v, AL_GAIN, std::clamp(volume * masterVolume, 0.0f, 1.0f));
+    alSourcef(v, AL_GAIN, std::clamp(volume * GroupGain(music), 0.0f, 1.0f));
     alSourcef(v, AL_PITCH, std::clamp(pitch, 0.01f, 4.0f));
     alSourcePlay(v);
     oneShots_.push_back(v);
@@ -112,8 +121,7 @@ void AudioSystem::PlayOneShot(const AudioClip& clip, float volume, float pitch) 
 
 void AudioSystem::Sync(AudioSource& s) {
     if (!device_ || !s.voice) return;
-    float gain = s.mute ? 0.0f : std::clamp(s.volume, 0.0f, 1.0f) * masterVolume;
-    alSourcef(s.voice, AL_GAIN, gain);
+    alSourcef(s.voice, AL_GAIN, GainOf(s));
     alSourcef(s.voice, AL_PITCH, std::clamp(s.pitch, 0.01f, 4.0f));
     alSourcei(s.voice, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
 }

@@ -26,6 +26,13 @@ public:
     bool hasDevice() const { return device_ != nullptr; }
     const std::string& deviceName() const { return deviceName_; }
     float masterVolume = 1.0f;
+    // The player's mix: music sources (AudioSource::music) and everything else, and a mute.
+    float musicVolume = 1.0f;
+    float effectsVolume = 1.0f;
+    bool muted = false;
+    // What a source is sent at: its own volume through the mix (0 when either is muted).
+    float GainOf(const AudioSource& s) const;
+    float GroupGain(bool music) const;
 
     // Called by sources.
     void Register(AudioSource* s);
@@ -33,7 +40,7 @@ public:
     void StartVoice(AudioSource& s);
     void StopVoice(AudioSource& s);
     void PauseVoice(AudioSource& s, bool paused);
-    void PlayOneShot(const AudioClip& clip, float volume, float pitch);
+    void PlayOneShot(const AudioClip& clip, float volume, float pitch, bool music = false);
     const std::vector<AudioSource*>& sources() const { return sources_; }
 
 private:

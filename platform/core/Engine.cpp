@@ -16,6 +16,7 @@ Engine::Engine(Settings settings)
       registry_(std::make_unique<ComponentRegistry>()) {
     if (settings_.Has("seed")) random_.Seed(static_cast<uint32_t>(settings_.GetInt("seed")));
     if (settings_.GetBool("quiet")) log_.SetEcho(false);
+    if (settings_.GetBool("verbose")) log_.SetConsoleLevel(Log::Level::Debug);
     SetAssetRoot(settings_.Get("assets", std::string(ROADHOP_SOURCE_DIR) + "/assets"));
 }
 

@@ -206,11 +206,13 @@ bool InputAction::Active(size_t binding) const {
 // The strongest reading of the control over all devices of its kind.
 float InputAction::ReadControl(const Control& c, const std::vector<const InputDevice*>& devices,
                                glm::vec2* vector) const {
+    const InputSystem* system = map_->asset().system();
     float best = 0.0f;
     glm::vec2 bestValue(0.0f);
     for (const InputDevice* device : devices) {
         if (&device->layout() != c.control.layout) continue;
-        glm::vec2 v = device->Read(*c.control.control);
+        glm::vec2 v = device->Read(system ? system->ControlFor(*device, *c.control.control)
+                                          : *c.control.control);
         float magnitude = c.control.control->IsVector() ? glm::length(v) : std::abs(v.x);
         if (magnitude > best) {
             best = magnitude;

@@ -5,6 +5,7 @@
 
 #include "platform/input/InputAction.h"
 #include "platform/input/InputActionAsset.h"
+#include "platform/input/InputLayout.h"
 #include "platform/input/SdlInput.h"
 
 namespace rh {
@@ -46,6 +47,32 @@ void InputSystem::BeginFrame() {
     assets_.erase(std::remove(assets_.begin(), assets_.end(), nullptr), assets_.end());
 }
 
+bool InputSystem::RemapKey(std::string_view from, std::string_view to, std::string& error) {
+    InputLayout::Resolved a = InputLayout::Resolve(from), b = InputLayout::Resolve(to);
+    for (auto [path, r] : {std::pair{from, a}, std::pair{to, b}}) {
+        if (!r || r.layout != &InputLayout::Keyboard() ||
+            r.control->shape != ControlShape::Button) {
+            error = "\"" + std::string(path) + "\" is not a key";
+            return false;
+        }
+    }
+    if (a.control == b.control)
+        keyRemaps_.erase(a.control);
+    else
+        keyRemaps_[a.control] = b.control;
+    return true;
+}
+
+const InputControl& InputSystem::ControlFor(const InputDevice& device,
+                                            const InputControl& bound) const {
+    if (keyRemaps_.empty()) return bound;
+    auto it = keyRemaps_.find(&bound);
+    if (it == keyRemaps_.end()) return bound;
+    for (const InputDevice* d : onScreen_.devices())
+        if (d == &device) return bound;
+    return *it->second;
+}
+
 void InputSystem::Register(InputActionAsset* asset) {
     assets_.push_back(asset);
 }
@@ -59,8 +86,8 @@ void InputSystem::Unregister(InputActionAsset* asset) {
         assets_.erase(it);
 }
 
-bool InputSystem::IsControlPressed(std::string_view path) const {
-    if (gameInputHeld()) return false;
+bool InputSystem::IsControlPressed(std::string_view path, bool throughHold) const {
+    if (gameInputHeld() && !throughHold) return false;
     InputLayout::Resolved r = InputLayout::Resolve(path);
     if (!r) return false;
     for (const InputDevice* device : devices())
@@ -70,8 +97,8 @@ bool InputSystem::IsControlPressed(std::string_view path) const {
     return false;
 }
 
-bool InputSystem::WasControlPressedThisFrame(std::string_view path) const {
-    if (gameInputHeld()) return false;
+bool InputSystem::WasControlPressedThisFrame(std::string_view path, bool throughHold) const {
+    if (gameInputHeld() && !throughHold) return false;
     InputLayout::Resolved r = InputLayout::Resolve(path);
     if (!r) return false;
     bool now = false;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/EngineSystem.h"
@@ -13,6 +14,7 @@ union SDL_Event;
 namespace rh {
 
 class InputActionAsset;
+struct InputControl;
 class InputDevice;
 class SdlInput;
 
@@ -47,8 +49,9 @@ public:
 
     // A direct test of one control on any device ("<Keyboard>/o"), outside any action set.
     // Unknown paths read as not pressed.
-    bool IsControlPressed(std::string_view path) const;
-    bool WasControlPressedThisFrame(std::string_view path) const;
+    // The UI's own keys pass `throughHold`: an advert's close button takes keys too.
+    bool IsControlPressed(std::string_view path, bool throughHold = false) const;
+    bool WasControlPressedThisFrame(std::string_view path, bool throughHold = false) const;
 
     // While held (an advert on screen), no game input reaches any action set or direct test;
     // a control still held when the last hold ends counts once it has been let go.
@@ -57,6 +60,14 @@ public:
         if (holds_ > 0) --holds_;
     }
     bool gameInputHeld() const { return holds_ > 0; }
+
+    // The player's own keys: an action bound to key `from` reads key `to` instead, on the
+    // keyboards a player types on (SDL's and the scripted one); on-screen controls still hold
+    // the key they name. Both must be "<Keyboard>/..." buttons; false with `error` otherwise.
+    bool RemapKey(std::string_view from, std::string_view to, std::string& error);
+    void ClearKeyRemaps() { keyRemaps_.clear(); }
+    // The control an action reads on `device` for the control it is bound to.
+    const InputControl& ControlFor(const InputDevice& device, const InputControl& bound) const;
 
     void Register(InputActionAsset* asset);
     void Unregister(InputActionAsset* asset);
@@ -69,6 +80,7 @@ private:
     bool updating_ = false;
     uint64_t frame_ = 0;
     int holds_ = 0;
+    std::unordered_map<const InputControl*, const InputControl*> keyRemaps_;
 };
 
 }  // namespace rh

@@ -13,6 +13,8 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/KeyNavigation.h"
+#include "platform/ui/KeyShortcut.h"
 #include "platform/ui/OnScreenButton.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -36,6 +38,8 @@ void RegisterPresentationComponents(ComponentRegistry& registry) {
     registry.Register<TouchHoldButton, Selectable>("TouchHoldButton");
     registry.Register<OnScreenButton, TouchHoldButton>("OnScreenButton");
     registry.Register<Animator>("Animator");
+    registry.Register<KeyShortcut>("KeyShortcut");
+    registry.Register<KeyNavigation>("KeyNavigation");
     registry.Register<AudioSource>("AudioSource");
 }
 

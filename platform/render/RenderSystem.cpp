@@ -142,6 +142,18 @@ void RenderSystem::ToggleFullscreen() {
     if (window_) window_->ToggleFullscreen();
 }
 
+bool RenderSystem::fullscreen() const {
+    return window_ && window_->fullscreen();
+}
+
+void RenderSystem::SetWindowSize(int width, int height) {
+    if (window_) window_->SetWindowedSize(width, height);
+}
+
+void RenderSystem::SetVsync(bool on) {
+    if (window_) window_->SetVsync(on);
+}
+
 void RenderSystem::AddEventListener(std::function<void(const SDL_Event&)> listener) {
     listeners_.push_back(std::move(listener));
 }

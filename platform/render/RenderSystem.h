@@ -39,6 +39,10 @@ public:
     int height() const;
     void SetFullscreen(bool on);
     void ToggleFullscreen();
+    bool fullscreen() const;
+    // The windowed size (kept for later while fullscreen) and vsync; headless, nothing.
+    void SetWindowSize(int width, int height);
+    void SetVsync(bool on);
 
     // Called with every SDL event the window pumps, after input has seen it.
     void AddEventListener(std::function<void(const SDL_Event&)> listener);

@@ -37,9 +37,9 @@ bool Window::Open(const std::string& title, int width, int height, bool fullscre
         return false;
     }
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
-    // Adaptive vsync where the driver has it, else plain vsync.
-    if (vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
-    if (!vsync) SDL_GL_SetSwapInterval(0);
+    SetVsync(vsync);
+    windowedWidth_ = width;
+    windowedHeight_ = height;
     // Text input is switched on only while an input field has focus.
     SDL_StopTextInput();
     if (fullscreen) SetFullscreen(true);
@@ -62,8 +62,22 @@ void Window::Swap() {
 
 void Window::SetFullscreen(bool on) {
     if (!window_) return;
-    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
-        fullscreen_ = on;
+    if (on && !fullscreen_) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+    fullscreen_ = on;
+    if (!on && windowedWidth_ > 0) SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+}
+
+void Window::SetWindowedSize(int width, int height) {
+    windowedWidth_ = width;
+    windowedHeight_ = height;
+    if (window_ && !fullscreen_) SDL_SetWindowSize(window_, width, height);
+}
+
+void Window::SetVsync(bool on) {
+    // Adaptive vsync where the driver has it, else plain vsync.
+    if (on && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (!on) SDL_GL_SetSwapInterval(0);
 }
 
 int Window::width() const {

@@ -27,9 +27,14 @@ public:
     bool PumpEvents(const std::function<void(const SDL_Event&)>& handle);
     void Swap();
 
+    // Leaving fullscreen puts the window back at its windowed size (without a window
+    // manager nobody else would).
     void SetFullscreen(bool on);
     bool fullscreen() const { return fullscreen_; }
     void ToggleFullscreen() { SetFullscreen(!fullscreen_); }
+    // The windowed size; while fullscreen it is kept for the way back.
+    void SetWindowedSize(int width, int height);
+    void SetVsync(bool on);
     // Drawable size in pixels (may differ from the window size on high-density screens).
     int width() const;
     int height() const;
@@ -40,6 +45,7 @@ private:
     void* context_ = nullptr;
     bool fullscreen_ = false;
     bool ownsVideo_ = false;
+    int windowedWidth_ = 0, windowedHeight_ = 0;
 };
 
 }  // namespace rh

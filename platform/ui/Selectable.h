@@ -9,10 +9,12 @@ namespace rh {
 // A UI control that takes pointers (mouse or touch). The UI system hands it the presses of
 // the top-most graphic under a pointer that belongs to it (on its object or a child). Its
 // look is a colour tint over `targetGraphic` (the graphic on its own object by default):
-// normal, highlighted (hovered), pressed, disabled (not interactable).
+// normal, highlighted (hovered or focused by keys), pressed, disabled (not interactable).
+// `navigable` off keeps it out of the keyboard and pad focus order.
 class Selectable : public Behaviour {
 public:
     bool interactable = true;
+    bool navigable = true;
     Ref<Graphic> targetGraphic;
     Color normalColor{1.0f, 1.0f, 1.0f, 1.0f};
     Color highlightedColor{0.96f, 0.96f, 0.96f, 1.0f};
@@ -23,6 +25,8 @@ public:
     bool IsInteractable() const;  // interactable and active and enabled
     bool isPressed() const { return pressCount_ > 0; }
     bool isHovered() const { return hovered_; }
+    bool isFocused() const { return focused_; }
+    void SetFocused(bool on) { focused_ = on; }
 
     // Called by the UI system.
     virtual void OnPointerDown(int pointerId);
@@ -40,6 +44,7 @@ protected:
     template <class T>
     static void SelectableFields(FieldBinder<T>& f) {
         f("interactable", &T::interactable);
+        f("navigable", &T::navigable);
         f("targetGraphic", &T::targetGraphic);
         f("normalColor", &T::normalColor);
         f("highlightedColor", &T::highlightedColor);
@@ -50,6 +55,7 @@ protected:
     virtual void OnReleasedAll() {}
     int pressCount_ = 0;
     bool hovered_ = false;
+    bool focused_ = false;
 };
 
 }  // namespace rh

@@ -13,6 +13,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiFocus.h"
 
 namespace rh {
 
@@ -22,6 +23,7 @@ UiSystem::~UiSystem() = default;
 
 void UiSystem::Attach(Engine& engine) {
     EngineSystem::Attach(engine);
+    keyFocus_ = std::make_unique<UiFocus>(engine, *this);
     if (auto* render = engine.System<RenderSystem>()) {
         render->AddOverlay(this);
         render->AddEventListener([this](const SDL_Event& e) { HandleSdlEvent(e); });
@@ -145,10 +147,16 @@ void UiSystem::BeginFrame() {
                 break;
         }
     }
+    keyFocus_->BeginFrame();
     ApplyLooks();
 }
 
+void UiSystem::EndFrame() {
+    keyFocus_->EndFrame();
+}
+
 void UiSystem::OnSceneUnload() {
+    keyFocus_->Clear();
     pointers_.clear();
     queue_.clear();
     Focus(nullptr);
@@ -197,7 +205,15 @@ Selectable* UiSystem::SelectableAt(const Vector2& screenPixels) const {
     return nullptr;
 }
 
+bool UiSystem::CanClick(const Selectable& s) const {
+    auto* rt = s.gameObject().GetComponent<RectTransform>();
+    if (!rt || !rt->isActiveAndEnabled()) return false;
+    Vector2 c = rt->screenRect().center();
+    return SelectableAt(Vector2(c.x, screenSize().y - c.y)) == &s;
+}
+
 void UiSystem::PointerDown(int pointerId, const Vector2& pos) {
+    keyFocus_->Clear();
     Selectable* s = SelectableAt(pos);
     InputField* field = focused_.get();
     if (field && s != field) field->DeactivateInputField();
@@ -306,6 +322,7 @@ void UiSystem::BuildOverlay(UiDrawList& out, int width, int height) {
                 DrawCaret(out, *field, scale);
         }
     }
+    keyFocus_->DrawRing(out);
     layoutSize_ = {0.0f, 0.0f};
 }
 

@@ -18,6 +18,7 @@ class Graphic;
 class InputField;
 class Selectable;
 class GameObject;
+class UiFocus;
 
 // The UI facility: lays out every canvas, routes mouse and touch to the top-most graphic under
 // the pointer (and so to its selectable), delivers text input to the focused input field and
@@ -30,6 +31,7 @@ public:
 
     void Attach(Engine& engine) override;
     void BeginFrame() override;  // delivers the pointer events gathered since the last frame
+    void EndFrame() override;    // keyboard and pad presses of buttons, after the updates
     void OnSceneUnload() override;
 
     // From the window's SDL events (mouse, finger, text input, editing keys).
@@ -53,6 +55,10 @@ public:
 
     // Screen size the layout uses (window drawable, or settings when headless).
     Vector2 screenSize() const;
+    // True when a click at the centre of the selectable's rectangle would reach it.
+    bool CanClick(const Selectable& s) const;
+    // Keyboard and pad focus (the scene's KeyNavigation and KeyShortcut keys).
+    UiFocus& keyFocus() { return *keyFocus_; }
     const Font& font(bool bold) const;
 
     // RenderOverlay: the canvases' quads for this frame.
@@ -82,6 +88,7 @@ private:
     Ref<InputField> focused_;
     mutable std::unique_ptr<Font> regular_, bold_;
     mutable bool fontsTried_ = false;
+    std::unique_ptr<UiFocus> keyFocus_;
     bool textInputOn_ = false;
 };
 

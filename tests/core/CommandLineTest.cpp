@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ bool Parse(std::vector<std::string> args, CommandLine& cli, std::string& error) 
 TEST(CommandLine, OptionsLandInSettingsAndBadValuesAreRefused) {
     CommandLine ok;
     std::string error;
-    ASSERT_TRUE(Parse({"--headless", "--scene", "1", "--frames=90", "--data-dir", "/tmp/x"}, ok, error))
+    ASSERT_TRUE(
+        Parse({"--headless", "--scene", "1", "--frames=90", "--data-dir", "/tmp/x"}, ok, error))
         << error;
     EXPECT_EQ(ok.scene, 1);
     EXPECT_EQ(ok.frames, 90);
@@ -46,6 +48,23 @@ TEST(CommandLine, OptionsLandInSettingsAndBadValuesAreRefused) {
         {{"--script", "/no/such/script"}, "--script /no/such/script: no such file"},
         {{"--safe-area", "nan,0,100,100"}, "--safe-area needs X,Y,W,H as finite pixels"},
         {{"--safe-area", "0,0,inf,100"}, "--safe-area needs X,Y,W,H as finite pixels"},
+        // Numbers that fit 32 bits but mean nothing for their option.
+        {{"--frames", "-1"}, "--frames must be from 1 to 2147483647, not -1"},
+        {{"--frames=0"}, "--frames must be from 1 to 2147483647, not 0"},
+        {{"--width", "-5", "--height", "600"}, "--width must be from 320 to 8192, not -5"},
+        {{"--width", "800", "--height", "50000"}, "--height must be from 240 to 8192, not 50000"},
+        {{"--embedded-port", "0"}, "--embedded-port must be from 1 to 65535, not 0"},
+        {{"--embedded-port", "65536"}, "--embedded-port must be from 1 to 65535, not 65536"},
+        {{"--frame-time", "2"}, "--frame-time needs a number of seconds above 0 and at most 1"},
+        {{"--frame-time", "nan"}, "--frame-time needs a number of seconds above 0 and at most 1"},
+        {{"--config-timeout", "601"},
+         "--config-timeout needs a number of seconds above 0 and at most 600, not \"601\""},
+        {{"--ads-duration", "-1"},
+         "--ads-duration needs a number of seconds from 0 and at most 600, not \"-1\""},
+        {{"--server", "example.org:0"}, "--server needs HOST or HOST:PORT with a port from 1 to"},
+        {{"--server", "example.org:70000"}, "--server needs HOST or HOST:PORT"},
+        {{"--server", ":27850"}, "--server needs HOST or HOST:PORT"},
+        {{"--ads-test-mode", "yes"}, "--ads-test-mode must be 0 or 1, not \"yes\""},
     };
     for (const Case& c : cases) {
         CommandLine cli;
@@ -53,18 +72,53 @@ TEST(CommandLine, OptionsLandInSettingsAndBadValuesAreRefused) {
         EXPECT_FALSE(Parse(c.args, cli, err)) << c.mustSay;
         EXPECT_NE(err.find(c.mustSay), std::string::npos) << err;
     }
-    for (const char* listed : {"--data-dir DIR", "--server HOST:PORT", "--config-url URL",
-                               "--config-timeout SECONDS", "--embedded-port PORT",
-                               "--embedded-config FILE"})
-        EXPECT_NE(CommandLine::Help().find(listed), std::string::npos) << listed;
+    for (const char* listed :
+         {"--data-dir DIR", "--server HOST:PORT", "--config-url URL", "--config-timeout SECONDS",
+          "--embedded-port PORT", "--embedded-config FILE"})
+        EXPECT_NE(CommandLine().Help().find(listed), std::string::npos) << listed;
+}
+
+TEST(CommandLine, EveryRangeTakesItsEnds) {
+    const std::vector<std::string> cases[] = {
+        {"--frames", "1"},         {"--frames", "2147483647"},   {"--width", "320"},
+        {"--width", "8192"},       {"--height", "240"},          {"--height", "8192"},
+        {"--embedded-port", "1"},  {"--embedded-port", "65535"}, {"--frame-time", "1"},
+        {"--frame-time", "0.001"}, {"--config-timeout", "600"},  {"--ads-duration", "0"},
+        {"--ads-duration", "600"}, {"--server", "localhost"},    {"--server", "10.1.2.3:65535"},
+        {"--ads-test-mode", "0"},
+    };
+    for (const auto& args : cases) {
+        CommandLine cli;
+        std::string error;
+        EXPECT_TRUE(Parse(args, cli, error)) << args[0] << " " << args[1] << ": " << error;
+    }
+}
+
+TEST(CommandLine, HelpNamesTheDataFolderThisRunWouldUse) {
+    CommandLine given;
+    std::string error;
+    ASSERT_TRUE(Parse({"--data-dir", "/srv/games/roadhop-data", "--help"}, given, error));
+    EXPECT_NE(given.Help().find("are in /srv/games/roadhop-data\n"), std::string::npos)
+        << given.Help();
+
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", "/xdg/data", 1);
+    CommandLine fallback;
+    ASSERT_TRUE(Parse({"--help"}, fallback, error));
+    EXPECT_NE(fallback.Help().find("are in /xdg/data/roadhop\n"), std::string::npos)
+        << fallback.Help();
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST(CommandLine, EndlessScriptIsRefusedAndTheGameGoesOn) {
     Settings s;
     s.Set("script", "/dev/urandom");
     auto engine = test::MakeEngine(s);
-    EXPECT_TRUE(
-        engine->log().Contains("Script /dev/urandom is larger than 8 MiB"));
+    EXPECT_TRUE(engine->log().Contains("Script /dev/urandom is larger than 8 MiB"));
     test::RunFrames(*engine, 3);
     EXPECT_FALSE(engine->QuitRequested());
 }

@@ -126,6 +126,10 @@ TEST_F(PlayerControlsTest, DefinitionHasTheActionsAndBindingsInOrder) {
         {"ChangeMaterial", "<Keyboard>/m", "", false, false},
         {"ChangeMaterial", "<Gamepad>/buttonWest", "", false, false},
         {"Drift", "<Keyboard>/leftShift", "", false, false},
+        // Desktop additions after the original set: pad shoulders step the garage, B buys.
+        {"ChooseCar Left", "<Gamepad>/leftShoulder", "", false, false},
+        {"ChoostCar Right", "<Gamepad>/rightShoulder", "", false, false},
+        {"Buy", "<Keyboard>/b", "", false, false},
     };
     const auto& got = controls.bindings();
     ASSERT_EQ(got.size(), std::size(bindings));
@@ -319,6 +323,45 @@ TEST(PlayerControlsEngine, BuiltFromTheEnginesInputSystem) {
     engine.RunFrame(1.0f / 60.0f);
     EXPECT_FALSE(controls.Player().Jump()->WasPressedThisFrame());
     EXPECT_TRUE(controls.Player().Jump()->IsPressed());
+}
+
+}  // namespace
+}  // namespace rh
+
+namespace rh {
+namespace {
+
+TEST_F(PlayerControlsTest, PlayerKeysReplaceTheBoundKeysButNotOnScreenControls) {
+    PlayerControls controls(input);
+    controls.Enable();
+    std::string error;
+    ASSERT_TRUE(input.RemapKey("<Keyboard>/w", "<Keyboard>/upArrow", error)) << error;
+    ASSERT_TRUE(input.RemapKey("<Keyboard>/a", "<Keyboard>/leftArrow", error)) << error;
+    auto p = controls.Player();
+    Frame({{"<Keyboard>/w", {1, 0}}});
+    EXPECT_FALSE(p.Speed()->IsPressed());
+    Frame({{"<Keyboard>/upArrow", {1, 0}}});
+    EXPECT_TRUE(p.Speed()->IsPressed());
+    Frame({{"<Keyboard>/leftArrow", {1, 0}}});
+    EXPECT_EQ(p.TurnRightandLeft()->ReadValue<glm::vec2>().x, -1.0f) << "composite parts too";
+    Frame({{"<Keyboard>/a", {1, 0}}});
+    EXPECT_EQ(p.TurnRightandLeft()->ReadValue<glm::vec2>().x, 0.0f);
+    // The level's on-screen pedal holds the key it names.
+    input.onScreen().Hold("<Keyboard>/w");
+    Frame({});
+    EXPECT_TRUE(p.Speed()->IsPressed());
+    input.onScreen().Release("<Keyboard>/w");
+    input.ClearKeyRemaps();
+    Frame({{"<Keyboard>/w", {1, 0}}});
+    EXPECT_TRUE(p.Speed()->IsPressed());
+
+    for (auto [from, to] : {std::pair{"<Gamepad>/buttonSouth", "<Keyboard>/j"},
+                            std::pair{"<Keyboard>/w", "<Keyboard>/nope"},
+                            std::pair{"<Keyboard>/w", "<Gamepad>/leftStick"}}) {
+        error.clear();
+        EXPECT_FALSE(input.RemapKey(from, to, error)) << from << " -> " << to;
+        EXPECT_NE(error.find("is not a key"), std::string::npos) << error;
+    }
 }
 
 }  // namespace

@@ -374,5 +374,18 @@ TEST(EmbeddedServer, TwoGamesOnOneMachineMeetOnTheFirstOnesServer) {
     EXPECT_EQ(second.RoomName(), first.RoomName());
 }
 
+TEST(EmbeddedServer, SpeaksThroughTheGamesLog) {
+    Settings s;
+    s.Set("embedded-port", std::to_string(FreeUdpPort()));
+    s.Set("embedded-config", "/no/such/remote-config.json");
+    auto game = test::MakeEngine(s);
+    ASSERT_TRUE(game->System<NetClient>()->ConnectUsingSettings());
+    int warned = 0;
+    for (const Log::Line& line : game->log().Lines())
+        warned += line.level == Log::Level::Warning &&
+                  line.text.rfind("embedded server: no remote configuration served: ", 0) == 0;
+    EXPECT_EQ(warned, 1);
+}
+
 }  // namespace
 }  // namespace rh

@@ -95,10 +95,10 @@ TEST(TwoProcessLobby, BothPlayersPressQuickMatchAndBothLoadTheMatch) {
         fs::create_directories(work.path() / who);
         return std::make_unique<Child>(
             game,
-            std::vector<std::string>{"--headless", "--data-dir", (work.path() / who).string(),
-                                     "--server", "127.0.0.1:" + port, "--config-url",
-                                     "http://127.0.0.1:1/config", "--script",
-                                     script(who, name, press), "--ads-provider", "none"},
+            std::vector<std::string>{
+                "--headless", "--data-dir", (work.path() / who).string(), "--server",
+                "127.0.0.1:" + port, "--config-url", "http://127.0.0.1:1/config", "--script",
+                script(who, name, press), "--ads-provider", "none", "--verbose"},
             work.path() / (who + ".log"));
     };
     auto first = player("first", "Alice", 2.0);

@@ -45,7 +45,10 @@ OnlineDriveResult DriveOnline(const OnlineDriveOptions& options) {
     Settings settings;
     if (!options.dataDir.empty()) settings.Set("data-dir", options.dataDir);
     if (!options.server.empty()) settings.Set("server", options.server);
-    if (options.verbose) settings.Set("quiet", "0");
+    if (options.verbose) {
+        settings.Set("quiet", "0");
+        settings.Set("verbose", "1");
+    }
     settings.Set("headless", options.window ? "0" : "1");
     if (!options.script.empty()) settings.Set("script", options.script);
     // No adverts and no remote configuration from outside: a test run stays on this machine.

@@ -89,12 +89,18 @@ int Play(rh::RoomServer& server, const std::string& racing, const std::string& r
 
 int main(int argc, char** argv) {
     std::string out = "docs";
+    const char* usage =
+        "usage: roadhop-match-shots [--out DIR]  (pictures into DIR, default docs)\n";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--out" && i + 1 < argc) {
+        if (arg == "--help") {
+            std::cout << usage;
+            return 0;
+        } else if (arg == "--out" && i + 1 < argc) {
             out = argv[++i];
         } else {
-            std::cerr << "usage: roadhop-match-shots [--out DIR]\n";
+            std::cerr << "roadhop-match-shots: unknown or incomplete option \"" << arg << "\"\n"
+                      << usage;
             return 2;
         }
     }

@@ -6,17 +6,19 @@
 // The first form plays level L with car C on a fresh data folder through the test driver and
 // prints, as its last line, "won|lost seconds=<game seconds> coins=<taken>/<placed>
 // resets=<n>". Exit status 0 on a win, 1 on a loss, 2 on bad arguments. --trace follows the
-// car on stderr, a line a game second (or every --trace-every seconds); --script hands the engine's
-// script player timed steps (screenshots, extra keys) and --linger keeps the level running that
-// long after its end (to see the final panel); --drift-at has the driver throw a handbrake turn at
-// that game time. The second form drives levels 0 to 150 (or the listed ones) with cars 0 to 5 (or
-// the listed ones), seed 1 unless told, N runs at once (default 4), printing a table row per run as
-// it ends and a summary; exit status 0 when every run was won.
+// car on stderr, a line a game second (or every --trace-every seconds), and lists the coins left
+// behind at the end; --script hands the engine's script player timed steps (screenshots, extra
+// keys) and --linger keeps the level running that long after its end (to see the final panel);
+// --drift-at has the driver throw a handbrake turn at that game time. The second form drives levels
+// 0 to 150 (or the listed ones) with cars 0 to 5 (or the listed ones), seed 1 unless told, N runs
+// at once (default 4), printing a table row per run as it ends and a summary; exit status 0 when
+// every run was won.
 // --online meets another player in a room, races the match on the real clock and comes back
 // to the menu; it prints "start=<coins> balance=<coins> menu=yes|no" (the saved balance before
 // and after) and then the same result line. --park stands still at the start;
 // --leave-before-start leaves once the match has loaded; --verbose echoes the game's log.
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -31,7 +33,14 @@ namespace {
 
 bool ReadInt(const char* text, long& out) {
     char* end = nullptr;
+    errno = 0;
     out = std::strtol(text, &end, 10);
+    return end && *end == '\0' && end != text && errno == 0;
+}
+
+bool ReadSeconds(const char* text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text, &end);
     return end && *end == '\0' && end != text;
 }
 
@@ -48,15 +57,20 @@ bool ReadList(const char* text, long lo, long hi, std::vector<long>& out) {
     return !out.empty();
 }
 
+const char* kUsage =
+    "usage: roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] [--trace]\n"
+    "                     [--trace-every SECONDS] [--script FILE] [--linger SECONDS]\n"
+    "                     [--drift-at SECONDS]...\n"
+    "       roadhop-drive --online [--server HOST:PORT] --car C --name N [--data-dir DIR]\n"
+    "                     [--park] [--leave-before-start] [--verbose] [--trace] [--window]\n"
+    "                     [--script FILE]\n"
+    "       roadhop-drive --all-levels [--levels L,...] [--cars C,...] [--seeds S,...] [--jobs N]\n"
+    "levels 0 to 1000000, cars 0 to 1000, seeds 0 to 4294967295, jobs 1 to 64; --frame-time\n"
+    "above 0 and at most 0.1, --trace-every 0.01 to 60, --linger 0 to 60 and --drift-at 0 to 3600\n"
+    "seconds.\n";
+
 int Usage(const std::string& problem) {
-    std::cerr << "roadhop-drive: " << problem << "\n"
-              << "usage: roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] "
-                 "[--trace] [--trace-every SECONDS] [--script FILE] [--linger SECONDS] [--drift-at "
-                 "SECONDS]...\n"
-              << "       roadhop-drive --online [--server HOST:PORT] --car C --name N "
-                 "[--data-dir DIR] [--park] [--leave-before-start] [--verbose] [--trace]\n"
-              << "       roadhop-drive --all-levels [--levels L,...] [--cars C,...] "
-                 "[--seeds S,...] [--jobs N]\n";
+    std::cerr << "roadhop-drive: " << problem << "\n" << kUsage;
     return 2;
 }
 
@@ -91,60 +105,78 @@ int main(int argc, char** argv) {
     for (long l = 0; l <= 150; ++l) levels.push_back(l);
     rh::OnlineDriveOptions online;
     bool isOnline = false, haveName = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](long& out) {
-            if (i + 1 >= argc || !ReadInt(argv[i + 1], out)) return false;
+    std::string problem;
+    for (int i = 1; i < argc && problem.empty(); ++i) {
+        const std::string arg = argv[i];
+        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        // Each reader takes the next argument; a missing or bad one leaves `problem` set.
+        auto whole = [&](long lo, long hi) {
+            long n = 0;
+            if (!next || !ReadInt(next, n) || n < lo || n > hi)
+                problem = arg + " needs a whole number from " + std::to_string(lo) + " to " +
+                          std::to_string(hi) + ", not \"" + (next ? next : "") + "\"";
             ++i;
-            return true;
+            return n;
         };
-        auto list = [&](long lo, long hi, std::vector<long>& out) {
-            if (i + 1 >= argc || !ReadList(argv[i + 1], lo, hi, out)) return false;
+        auto seconds = [&](double lo, double hi, bool loIncluded, const char* range) {
+            double d = 0.0;
+            if (!next || !ReadSeconds(next, d) || !(loIncluded ? d >= lo : d > lo) || !(d <= hi))
+                problem = arg + " needs a number of seconds " + range + ", not \"" +
+                          (next ? next : "") + "\"";
             ++i;
-            return true;
+            return d;
         };
-        long n = 0;
-        if (arg == "--level" && value(n)) {
-            options.level = static_cast<int>(n);
+        auto list = [&](long lo, long hi, std::vector<long>& out, const char* like) {
+            if (!next || !ReadList(next, lo, hi, out))
+                problem = arg + " needs " + like + " from " + std::to_string(lo) + " to " +
+                          std::to_string(hi) + ", not \"" + (next ? next : "") + "\"";
+            ++i;
+        };
+        auto text = [&]() -> std::string {
+            if (!next) problem = arg + " needs a value";
+            ++i;
+            return next ? next : "";
+        };
+        if (arg == "--help") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--level") {
+            options.level = static_cast<int>(whole(0, 1000000));
             haveLevel = true;
-        } else if (arg == "--car" && value(n)) {
-            options.car = static_cast<int>(n);
+        } else if (arg == "--car") {
+            options.car = static_cast<int>(whole(0, 1000));
             haveCar = true;
-        } else if (arg == "--seed" && value(n) && n >= 0) {
-            options.seed = static_cast<uint32_t>(n);
+        } else if (arg == "--seed") {
+            options.seed = static_cast<uint32_t>(whole(0, 4294967295L));
         } else if (arg == "--all-levels") {
             all = true;
         } else if (arg == "--levels") {
-            if (!list(0, 1000000, levels)) return Usage("--levels needs levels like 0,5,150");
+            list(0, 1000000, levels, "levels like 0,5,150");
         } else if (arg == "--cars") {
-            if (!list(0, 1000, cars)) return Usage("--cars needs car numbers like 0,3");
+            list(0, 1000, cars, "car numbers like 0,3");
         } else if (arg == "--seeds") {
-            if (!list(0, 4294967295L, seeds)) return Usage("--seeds needs seeds like 1,2");
+            list(0, 4294967295L, seeds, "seeds like 1,2");
         } else if (arg == "--jobs") {
-            if (!value(jobs) || jobs < 1 || jobs > 64) return Usage("--jobs needs 1 to 64");
+            jobs = whole(1, 64);
         } else if (arg == "--trace") {
             options.trace = [](const std::string& line) { std::cerr << line << "\n"; };
-        } else if (arg == "--trace-every" && i + 1 < argc) {
-            options.traceEvery = std::strtod(argv[++i], nullptr);
-            if (!(options.traceEvery >= 0.01 && options.traceEvery <= 60.0))
-                return Usage("--trace-every needs a number of seconds from 0.01 to 60");
-        } else if (arg == "--script" && i + 1 < argc) {
-            options.script = argv[++i];
-        } else if (arg == "--linger" && i + 1 < argc) {
-            options.lingerSeconds = std::strtod(argv[++i], nullptr);
-            if (!(options.lingerSeconds >= 0.0 && options.lingerSeconds <= 60.0))
-                return Usage("--linger needs a number of seconds from 0 to 60");
-        } else if (arg == "--drift-at" && i + 1 < argc) {
-            options.driftAt.push_back(std::strtod(argv[++i], nullptr));
+        } else if (arg == "--trace-every") {
+            options.traceEvery = seconds(0.01, 60.0, true, "from 0.01 to 60");
+        } else if (arg == "--script") {
+            options.script = text();
+        } else if (arg == "--linger") {
+            options.lingerSeconds = seconds(0.0, 60.0, true, "from 0 to 60");
+        } else if (arg == "--drift-at") {
+            options.driftAt.push_back(seconds(0.0, 3600.0, true, "from 0 to 3600"));
         } else if (arg == "--online") {
             isOnline = true;
-        } else if (arg == "--server" && i + 1 < argc) {
-            online.server = argv[++i];
-        } else if (arg == "--name" && i + 1 < argc) {
-            online.name = argv[++i];
+        } else if (arg == "--server") {
+            online.server = text();
+        } else if (arg == "--name") {
+            online.name = text();
             haveName = true;
-        } else if (arg == "--data-dir" && i + 1 < argc) {
-            online.dataDir = argv[++i];
+        } else if (arg == "--data-dir") {
+            online.dataDir = text();
         } else if (arg == "--verbose") {
             online.verbose = true;
         } else if (arg == "--park") {
@@ -153,14 +185,14 @@ int main(int argc, char** argv) {
             online.leaveBeforeStart = true;
         } else if (arg == "--window") {
             options.window = true;
-        } else if (arg == "--frame-time" && i + 1 < argc) {
-            options.frameTime = std::strtof(argv[++i], nullptr);
-            if (!(options.frameTime > 0.0f && options.frameTime <= 0.1f))
-                return Usage("--frame-time needs a number of seconds above 0 and at most 0.1");
+        } else if (arg == "--frame-time") {
+            options.frameTime =
+                static_cast<float>(seconds(0.0, 0.1, false, "above 0 and at most 0.1"));
         } else {
-            return Usage("unknown or incomplete argument \"" + arg + "\"");
+            problem = "unknown option \"" + arg + "\"";
         }
     }
+    if (!problem.empty()) return Usage(problem);
     if (isOnline) {
         if (!haveCar || !haveName) return Usage("--online needs --car and --name");
         online.car = options.car;

@@ -1,0 +1,194 @@
+#include "game/GameSettings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/input/InputLayout.h"
+#include "platform/input/InputSystem.h"
+#include "platform/prefs/PlayerPrefs.h"
+#include "platform/render/RenderSystem.h"
+
+namespace rh {
+
+namespace {
+constexpr const char* kMusic = "Settings Music Volume";
+constexpr const char* kEffects = "Settings Effects Volume";
+constexpr const char* kMute = "Settings Mute";
+constexpr const char* kFullscreen = "Settings Fullscreen";
+constexpr const char* kWidth = "Settings Window Width";
+constexpr const char* kHeight = "Settings Window Height";
+constexpr const char* kVsync = "Settings VSync";
+
+bool IsKey(const std::string& path) {
+    InputLayout::Resolved r = InputLayout::Resolve(path);
+    return r && r.layout == &InputLayout::Keyboard() && r.control->shape == ControlShape::Button;
+}
+}  // namespace
+
+const std::array<GameSettings::DrivingKey, 7>& GameSettings::DrivingKeys() {
+    static const std::array<DrivingKey, 7> keys{{
+        {"THROTTLE", "Settings Key Throttle", "<Keyboard>/w"},
+        {"BRAKE", "Settings Key Brake", "<Keyboard>/s"},
+        {"LEFT", "Settings Key Left", "<Keyboard>/a"},
+        {"RIGHT", "Settings Key Right", "<Keyboard>/d"},
+        {"DRIFT", "Settings Key Drift", "<Keyboard>/leftShift"},
+        {"JUMP", "Settings Key Jump", "<Keyboard>/space"},
+        {"FLIP", "Settings Key Flip", "<Keyboard>/q"},
+    }};
+    return keys;
+}
+
+const std::array<std::pair<int, int>, 6>& GameSettings::WindowSizes() {
+    static const std::array<std::pair<int, int>, 6> sizes{
+        {{800, 600}, {1024, 768}, {1280, 720}, {1600, 900}, {1920, 1080}, {2560, 1440}}};
+    return sizes;
+}
+
+GameSettings::GameSettings(Engine& engine) : engine_(engine) {}
+
+PlayerPrefs& GameSettings::prefs() const {
+    return *engine_.System<PlayerPrefs>();
+}
+
+float GameSettings::Volume(const char* key) const {
+    if (!prefs().HasKey(key)) return 1.0f;
+    float v = prefs().GetFloat(key);
+    if (std::isfinite(v) && v >= 0.0f && v <= 1.0f) return v;
+    engine_.log().Warning(std::string("Settings: saved \"") + key + "\" " + std::to_string(v) +
+                          " is not between 0 and 1; using 1");
+    return 1.0f;
+}
+
+bool GameSettings::Flag(const char* key, bool fallback) const {
+    if (!prefs().HasKey(key)) return fallback;
+    int v = prefs().GetInt(key);
+    if (v == 0 || v == 1) return v == 1;
+    engine_.log().Warning(std::string("Settings: saved \"") + key + "\" " + std::to_string(v) +
+                          " is neither 0 nor 1; using " + (fallback ? "1" : "0"));
+    return fallback;
+}
+
+float GameSettings::musicVolume() const {
+    return Volume(kMusic);
+}
+float GameSettings::effectsVolume() const {
+    return Volume(kEffects);
+}
+bool GameSettings::muted() const {
+    return Flag(kMute, false);
+}
+bool GameSettings::fullscreen() const {
+    return Flag(kFullscreen, false);
+}
+bool GameSettings::vsync() const {
+    return Flag(kVsync, true);
+}
+
+std::pair<int, int> GameSettings::windowSize() const {
+    const std::pair<int, int> fallback{1280, 720};
+    if (!prefs().HasKey(kWidth) && !prefs().HasKey(kHeight)) return fallback;
+    int w = prefs().GetInt(kWidth), h = prefs().GetInt(kHeight);
+    if (w >= 640 && w <= 7680 && h >= 480 && h <= 4320) return {w, h};
+    engine_.log().Warning("Settings: saved window size " + std::to_string(w) + " x " +
+                          std::to_string(h) +
+                          " is outside 640 x 480 to 7680 x 4320; using 1280 x 720");
+    return fallback;
+}
+
+std::string GameSettings::key(size_t index) const {
+    const DrivingKey& k = DrivingKeys().at(index);
+    if (!prefs().HasKey(k.prefsKey)) return k.defaultPath;
+    std::string path = prefs().GetString(k.prefsKey);
+    if (IsKey(path)) return path;
+    engine_.log().Warning(std::string("Settings: saved \"") + k.prefsKey + "\" \"" + path +
+                          "\" is not a key; using " + k.defaultPath);
+    return k.defaultPath;
+}
+
+void GameSettings::SetMusicVolume(float v) {
+    prefs().SetFloat(kMusic, std::clamp(std::round(v * 10.0f) / 10.0f, 0.0f, 1.0f));
+    ApplyAudio();
+}
+
+void GameSettings::SetEffectsVolume(float v) {
+    prefs().SetFloat(kEffects, std::clamp(std::round(v * 10.0f) / 10.0f, 0.0f, 1.0f));
+    ApplyAudio();
+}
+
+void GameSettings::SetMuted(bool on) {
+    prefs().SetInt(kMute, on ? 1 : 0);
+    ApplyAudio();
+}
+
+void GameSettings::SetFullscreen(bool on) {
+    prefs().SetInt(kFullscreen, on ? 1 : 0);
+    if (auto* render = engine_.System<RenderSystem>()) render->SetFullscreen(on);
+}
+
+void GameSettings::NoteFullscreen(bool on) {
+    if (fullscreen() != on) prefs().SetInt(kFullscreen, on ? 1 : 0);
+}
+
+void GameSettings::SetWindowSize(int width, int height) {
+    prefs().SetInt(kWidth, width);
+    prefs().SetInt(kHeight, height);
+    if (auto* render = engine_.System<RenderSystem>()) render->SetWindowSize(width, height);
+}
+
+void GameSettings::SetVsync(bool on) {
+    prefs().SetInt(kVsync, on ? 1 : 0);
+    if (auto* render = engine_.System<RenderSystem>()) render->SetVsync(on);
+}
+
+bool GameSettings::SetKey(size_t index, const std::string& path) {
+    if (!IsKey(path)) return false;
+    const std::string old = key(index);
+    const InputControl* wanted = InputLayout::Resolve(path).control;
+    for (size_t i = 0; i < DrivingKeys().size(); ++i)
+        if (i != index && InputLayout::Resolve(key(i)).control == wanted)
+            prefs().SetString(DrivingKeys()[i].prefsKey, old);
+    prefs().SetString(DrivingKeys().at(index).prefsKey, path);
+    ApplyKeys();
+    return true;
+}
+
+void GameSettings::ResetKeys() {
+    for (const DrivingKey& k : DrivingKeys()) prefs().SetString(k.prefsKey, k.defaultPath);
+    ApplyKeys();
+}
+
+void GameSettings::ApplyAudio() const {
+    auto* audio = engine_.System<AudioSystem>();
+    if (!audio) return;
+    audio->musicVolume = musicVolume();
+    audio->effectsVolume = effectsVolume();
+    audio->muted = muted();
+}
+
+void GameSettings::ApplyKeys() const {
+    auto* input = engine_.System<InputSystem>();
+    if (!input) return;
+    input->ClearKeyRemaps();
+    std::string error;
+    for (size_t i = 0; i < DrivingKeys().size(); ++i)
+        if (!input->RemapKey(DrivingKeys()[i].defaultPath, key(i), error))
+            engine_.log().Warning("Settings: " + error);
+}
+
+void GameSettings::ApplySaved() {
+    ApplyAudio();
+    ApplyKeys();
+    auto* render = engine_.System<RenderSystem>();
+    if (!render || render->headless()) return;
+    const Settings& s = engine_.settings();
+    if (!s.Has("width") && !s.Has("height")) {
+        auto [w, h] = windowSize();
+        render->SetWindowSize(w, h);
+    }
+    if (!s.Has("vsync")) render->SetVsync(vsync());
+    if (!s.Has("fullscreen")) render->SetFullscreen(fullscreen());
+}
+
+}  // namespace rh

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "game/GameManager.h"
+#include "platform/input/InputSystem.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/UiFocus.h"
+#include "platform/ui/UiSystem.h"
+#include "tests/support/TestEngine.h"
+
+namespace rh::test {
+namespace {
+
+// The real level's pause panel with keys and a pad only, no pointer.
+class PanelKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine = MakeEngine();
+        ASSERT_TRUE(engine->LoadSceneNow(1));
+        RunFrames(*engine, 30);
+        gm = engine->FindObjectOfType<GameManager>();
+        ASSERT_NE(gm, nullptr);
+    }
+    void Tap(const std::string& path) {
+        ScriptedInput& input = engine->System<InputSystem>()->scripted();
+        input.Press(path);
+        RunFrames(*engine, 1);
+        input.Release(path);
+        RunFrames(*engine, 1);
+    }
+    bool Shown(const std::string& path) {
+        GameObject* go = engine->Find(path);
+        return go && go->activeInHierarchy();
+    }
+    std::string Focused() {
+        Selectable* s = engine->System<UiSystem>()->keyFocus().focused();
+        return s ? s->gameObject().name : "(none)";
+    }
+    std::unique_ptr<Engine> engine;
+    GameManager* gm = nullptr;
+};
+
+TEST_F(PanelKeys, EscapeAndPadStartEachPauseAndContinue) {
+    for (const char* key : {"<Keyboard>/escape", "<Gamepad>/start"}) {
+        SCOPED_TRACE(key);
+        Tap(key);
+        EXPECT_TRUE(GameManager::isPause);
+        EXPECT_TRUE(Shown("Canvas/Pause Panel"));
+        EXPECT_EQ(engine->time().timeScale, 0.0f);
+        Tap(key);
+        EXPECT_FALSE(GameManager::isPause);
+        EXPECT_FALSE(Shown("Canvas/Pause Panel"));
+        EXPECT_EQ(engine->time().timeScale, 1.0f);
+    }
+}
+
+TEST_F(PanelKeys, ArrowsFocusThePanelsButtonsAndEnterPressesTheFocusedOne) {
+    Tap("<Keyboard>/downArrow");
+    EXPECT_EQ(Focused(), "(none)") << "while driving only the pause button shows, off the focus";
+    Tap("<Keyboard>/escape");
+    Tap("<Keyboard>/downArrow");
+    EXPECT_EQ(Focused(), "Continue");
+    Tap("<Keyboard>/downArrow");
+    Tap("<Keyboard>/downArrow");
+    EXPECT_EQ(Focused(), "Settings");
+    Tap("<Keyboard>/upArrow");
+    EXPECT_EQ(Focused(), "Replay");
+    Tap("<Keyboard>/downArrow");
+    Tap("<Keyboard>/enter");
+    ASSERT_TRUE(Shown("Canvas/Settings Panel"));
+    EXPECT_TRUE(GameManager::isPause);
+    // The settings cover the pause panel: Escape leaves them, not the pause.
+    Tap("<Keyboard>/escape");
+    EXPECT_FALSE(Shown("Canvas/Settings Panel"));
+    EXPECT_TRUE(GameManager::isPause);
+    EXPECT_EQ(Focused(), "Continue") << "a key player lands on the panel left open";
+    Tap("<Keyboard>/tab");
+    EXPECT_EQ(Focused(), "Replay");
+    ScriptedInput& input = engine->System<InputSystem>()->scripted();
+    input.Press("<Keyboard>/leftShift");
+    Tap("<Keyboard>/tab");
+    input.Release("<Keyboard>/leftShift");
+    EXPECT_EQ(Focused(), "Continue");
+    Tap("<Keyboard>/enter");
+    EXPECT_FALSE(GameManager::isPause);
+}
+
+TEST_F(PanelKeys, APadContinueUnderTheSettingsClosesThemToo) {
+    Tap("<Keyboard>/escape");
+    Tap("<Keyboard>/downArrow");
+    Tap("<Keyboard>/downArrow");
+    Tap("<Keyboard>/downArrow");
+    Tap("<Keyboard>/enter");
+    ASSERT_TRUE(Shown("Canvas/Settings Panel"));
+    Tap("<Gamepad>/buttonSouth");  // the pause panel's own continue button on the pad
+    EXPECT_FALSE(GameManager::isPause);
+    EXPECT_FALSE(Shown("Canvas/Settings Panel"));
+}
+
+}  // namespace
+}  // namespace rh::test
