@@ -38,7 +38,7 @@ constexpr float kSpeedSideStep = 80.0f;
 constexpr float kSlowDown = 6.0f;  // m/s² the driver plans to brake at before a slower piece
 const std::pair<const char*, float> kPieceSpeeds[] = {
     {"Rotating Shaft", 85.0f}, {"Balance", 85.0f}, {"Fans", 100.0f}, {"Jump", 75.0f}};
-constexpr float kTopSpeedShare = 0.95f;
+constexpr float kTopSpeedShare = 0.98f;
 constexpr float kBrakeAbove = 8.0f;  // km/h over the target that take the brakes
 constexpr float kRoadLane = 3.8f;    // the farthest off the middle the car aims on the road
 constexpr float kBoardLane = 2.5f;   // on a balance board, which tips under a car near its side
