@@ -69,7 +69,7 @@ bool IsInteger(const std::string& v) {
            n <= std::numeric_limits<int32_t>::max();
 }
 
-// The whole numbers that have a meaningful range beyond fitting 32 bits.
+// Whole numbers whose option takes only part of the 32-bit range.
 struct WholeRange {
     const char* name;
     long min, max;
@@ -107,14 +107,6 @@ std::string Number(double d) {
     return text;
 }
 
-// "HOST" or "HOST:PORT" with a port from 1 to 65535.
-bool IsServer(const std::string& v) {
-    const auto colon = v.rfind(':');
-    if (colon == std::string::npos) return !v.empty();
-    const std::string port = v.substr(colon + 1);
-    return colon > 0 && IsInteger(port) && std::stol(port) >= 1 && std::stol(port) <= 65535;
-}
-
 // An installed game finds its assets beside its own program (<prefix>/bin/roadhop and
 // <prefix>/share/roadhop/assets), wherever the prefix is; a build uses the source tree's.
 std::string InstalledAssets() {
@@ -126,6 +118,13 @@ std::string InstalledAssets() {
 }
 
 }  // namespace
+
+bool CommandLine::IsServerAddress(const std::string& text) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos) return !text.empty();
+    const std::string port = text.substr(colon + 1);
+    return colon > 0 && IsInteger(port) && std::stol(port) >= 1 && std::stol(port) <= 65535;
+}
 
 bool CommandLine::CheckNumbers(std::string& error) const {
     for (const char* key : {"scene", "frames", "seed", "width", "height", "embedded-port"}) {
@@ -153,6 +152,10 @@ bool CommandLine::CheckNumbers(std::string& error) const {
             return false;
         }
     }
+    return CheckRanges(error);
+}
+
+bool CommandLine::CheckRanges(std::string& error) const {
     for (const WholeRange& r : kWholeRanges) {
         if (!settings.Has(r.name)) continue;
         const long n = std::stol(settings.Get(r.name));
@@ -170,7 +173,7 @@ bool CommandLine::CheckNumbers(std::string& error) const {
             return false;
         }
     }
-    if (settings.Has("server") && !IsServer(settings.Get("server"))) {
+    if (settings.Has("server") && !IsServerAddress(settings.Get("server"))) {
         error = "--server needs HOST or HOST:PORT with a port from 1 to 65535, not \"" +
                 settings.Get("server") + "\"";
         return false;

@@ -6,6 +6,11 @@
 //
 //   roadhop_bench_netload [--rooms N (default 5000)] [--seconds S (default 9)] [--threads T]
 //                         [--io-threads T (the server's, default its own choice)]
+//                         [--instances N (servers sharing a room directory in a Redis of
+//                          the bench's own, default 1 and no directory)]
+//
+// With several instances each room's two bots connect to the same one, as a player's game
+// does after the directory's redirect, and the figures are those of all instances together.
 //
 // Bounded: at most 6,000 rooms and 60 measured seconds, and every setup phase gives up after
 // 60 seconds, so the run always ends by itself. Loopback only.
@@ -31,6 +36,7 @@
 #include "platform/net/NetMessage.h"
 #include "server/RelayDelayHistogram.h"
 #include "server/RoomServer.h"
+#include "tests/support/RedisProcess.h"
 
 namespace {
 
@@ -41,6 +47,7 @@ struct RunOptions {
     double seconds = 9.0;
     int threads = 8;
     int ioThreads = 0;  // the server's; 0 lets it choose
+    int instances = 1;
 };
 
 const Clock::time_point kEpoch = Clock::now();
@@ -96,7 +103,8 @@ public:
         for (int i = 0; i < count; ++i) {
             bots_[i].host = hosts_[i / kBotsPerHost];
             enet_address_set_host_ip(&bots_[i].address, "127.0.0.1");
-            bots_[i].address.port = ports[(firstBot + i) % ports.size()];
+            // A room's creator and joiner (consecutive bots) reach the same port.
+            bots_[i].address.port = ports[((firstBot + i) / 2) % ports.size()];
             bots_[i].creator = (firstBot + i) % 2 == 0;
         }
     }
@@ -249,7 +257,9 @@ private:
                 if (bot.creator) ++creatorsInRoom_;
                 break;
             case rh::MsgType::JoinRandomFailed:
+            case rh::MsgType::Redirect:  // its own server's rooms come first; asked too soon
                 bot.asked = false;
+                bot.askAgainUs = now + 100000;
                 break;  // try again
             case rh::MsgType::StateRelay:
                 ++statesReceived;
@@ -294,11 +304,31 @@ double ThreadCpuSeconds(std::thread::native_handle_type t) {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// The room logic's thread plus every I/O thread of the server.
-double ServerCpuSeconds(std::thread& logic, const rh::RoomServer& server) {
-    double total = ThreadCpuSeconds(logic.native_handle());
-    for (auto t : server.ioThreads()) total += ThreadCpuSeconds(t);
+// The room logic's threads plus every I/O thread of the servers.
+double ServerCpuSeconds(std::vector<std::thread>& logic,
+                        const std::vector<std::unique_ptr<rh::RoomServer>>& servers) {
+    double total = 0.0;
+    for (auto& t : logic) total += ThreadCpuSeconds(t.native_handle());
+    for (auto& server : servers) {
+        for (auto t : server->ioThreads()) total += ThreadCpuSeconds(t);
+    }
     return total;
+}
+
+std::vector<std::uint64_t> RelayDelayCounts(
+    const std::vector<std::unique_ptr<rh::RoomServer>>& servers) {
+    std::vector<std::uint64_t> total(rh::RelayDelayHistogram::kBuckets, 0);
+    for (auto& server : servers) {
+        const auto counts = server->relayDelayCounts();
+        for (std::size_t i = 0; i < total.size(); ++i) total[i] += counts[i];
+    }
+    return total;
+}
+
+long long OpenRoomsListed(rh::test::RedisProcess& redis) {
+    long long open = 0;
+    for (const std::string& key : redis.Keys("Roadhop:1:open:*")) open += redis.Count(key);
+    return open;
 }
 
 double Percentile(std::vector<std::uint32_t>& v, double q) {
@@ -324,6 +354,8 @@ bool ParseArgs(int argc, char** argv, RunOptions& o) {
             o.threads = std::clamp(static_cast<int>(value), 1, 8);
         else if (key == "--io-threads")
             o.ioThreads = std::clamp(static_cast<int>(value), 0, 16);
+        else if (key == "--instances")
+            o.instances = std::clamp(static_cast<int>(value), 1, 8);
         else
             return false;
     }
@@ -350,14 +382,14 @@ int main(int argc, char** argv) {
     if (!ParseArgs(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: roadhop_bench_netload [--rooms N] [--seconds S] [--threads T] "
-                     "[--io-threads T]\n");
+                     "[--io-threads T] [--instances N]\n");
         return 2;
     }
     rh::EnetLibrary::Ensure();
     rh::ServerOptions options;
     options.address = "127.0.0.1";
     options.port = 0;
-    options.maxRooms = o.rooms + 16;
+    options.maxRooms = o.rooms / o.instances + 16;  // each instance sized for its share
     options.logLevel = rh::ServerLogLevel::Error;
     options.threadedIo = true;
     options.sharedPort = true;
@@ -366,24 +398,45 @@ int main(int argc, char** argv) {
     options.maxConnectionsPerAddress = 4 * o.rooms + 64;
     options.maxRoomsPerAddress = o.rooms + 16;
     options.joinsPerMinute = 60 * o.rooms;
-    rh::RoomServer server(options);
-    std::string error;
-    if (!server.Start(error)) {
-        std::fprintf(stderr, "net load: %s\n", error.c_str());
-        return 1;
+    std::unique_ptr<rh::test::RedisProcess> redis;
+    if (o.instances > 1) {
+        redis = std::make_unique<rh::test::RedisProcess>();
+        options.directoryHost = "127.0.0.1";
+        options.directoryPort = redis->port();
+        options.publicAddress = "127.0.0.1:0";
+    }
+    std::vector<std::unique_ptr<rh::RoomServer>> servers;
+    std::vector<std::uint16_t> ports;
+    for (int i = 0; i < o.instances; ++i) {
+        servers.push_back(std::make_unique<rh::RoomServer>(options));
+        std::string error;
+        if (!servers.back()->Start(error)) {
+            std::fprintf(stderr, "net load: %s\n", error.c_str());
+            return 1;
+        }
+        ports.push_back(servers.back()->port());
     }
     std::atomic<bool> stopServer{false};
-    std::thread serverThread([&] {
-        pthread_setname_np(pthread_self(), "rh-server");
-        while (!stopServer.load()) server.Poll(1);
-    });
+    std::vector<std::thread> serverThreads;
+    for (auto& s : servers) {
+        serverThreads.emplace_back([&stopServer, server = s.get()] {
+            pthread_setname_np(pthread_self(), "rh-server");
+            while (!stopServer.load()) server->Poll(1);
+        });
+    }
+    if (redis) {
+        WaitFor("the directory", [&] {
+            return std::all_of(servers.begin(), servers.end(),
+                               [](auto& s) { return s->directoryUp(); });
+        });
+    }
 
     const int bots = o.rooms * 2;
     std::vector<std::unique_ptr<BotSwarm>> swarms;
     const int perSwarm = (bots + o.threads - 1) / o.threads;
     for (int first = 0; first < bots; first += perSwarm)
-        swarms.push_back(
-            std::make_unique<BotSwarm>(first, std::min(perSwarm, bots - first), server.ports()));
+        swarms.push_back(std::make_unique<BotSwarm>(first, std::min(perSwarm, bots - first),
+                                                    o.instances > 1 ? ports : servers[0]->ports()));
     std::atomic<Phase> phase{Phase::Connect};
     std::atomic<bool> measuring{false};
     std::vector<std::thread> botThreads;
@@ -402,6 +455,9 @@ int main(int argc, char** argv) {
     ok = ok && WaitFor("rooms", [&] {
              return total([](BotSwarm& s) { return s.creatorsInRoom(); }) == o.rooms;
          });
+    // Joiners take their own server's rooms first once the directory lists them all.
+    if (redis)
+        ok = ok && WaitFor("listed rooms", [&] { return OpenRoomsListed(*redis) == o.rooms; });
     phase = Phase::Join;
     ok = ok && WaitFor("second players",
                        [&] { return total([](BotSwarm& s) { return s.inRoom(); }) == bots; });
@@ -412,21 +468,30 @@ int main(int argc, char** argv) {
     std::vector<double> coresPerWindow;
     const double window = o.seconds / 3.0;
     measuring = true;
-    const std::vector<std::uint64_t> delayBefore = server.relayDelayCounts();
+    const std::vector<std::uint64_t> delayBefore = RelayDelayCounts(servers);
     for (int w = 0; w < 3; ++w) {
-        const double cpu0 = ServerCpuSeconds(serverThread, server);
+        const double cpu0 = ServerCpuSeconds(serverThreads, servers);
         const auto t0 = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(window));
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-        coresPerWindow.push_back((ServerCpuSeconds(serverThread, server) - cpu0) / wall);
+        coresPerWindow.push_back((ServerCpuSeconds(serverThreads, servers) - cpu0) / wall);
     }
     measuring = false;
-    std::vector<std::uint64_t> serverDelay = server.relayDelayCounts();
+    std::vector<std::uint64_t> serverDelay = RelayDelayCounts(servers);
     for (std::size_t i = 0; i < serverDelay.size(); ++i) serverDelay[i] -= delayBefore[i];
     const int held = total([](BotSwarm& s) { return s.inRoom(); }) / 2;
     stopServer = true;
-    serverThread.join();
-    const rh::RoomServer::Stats stats = server.stats();
+    for (auto& t : serverThreads) t.join();
+    rh::RoomServer::Stats stats;
+    std::size_t ioThreads = 0;
+    for (auto& s : servers) {
+        const rh::RoomServer::Stats one = s->stats();
+        stats.rooms += one.rooms;
+        stats.players += one.players;
+        stats.received += one.received;
+        stats.dropped += one.dropped;
+        ioThreads += s->ioThreads().size();
+    }
     phase = Phase::Leave;
     for (auto& t : botThreads) t.join();
 
@@ -441,11 +506,11 @@ int main(int argc, char** argv) {
     std::sort(coresPerWindow.begin(), coresPerWindow.end());
     const double cores = coresPerWindow[1];
     std::printf(
-        "net load: %d rooms asked, %d held (server: %zu rooms, %zu connections, %zu I/O "
+        "net load: %d rooms asked, %d held (%d server%s: %zu rooms, %zu connections, %zu I/O "
         "threads)%s; "
         "setup %.1f s\n",
-        o.rooms, held, stats.rooms, stats.players, server.ioThreads().size(),
-        ok ? "" : " (setup incomplete)", setupSeconds);
+        o.rooms, held, o.instances, o.instances > 1 ? "s" : "", stats.rooms, stats.players,
+        ioThreads, ok ? "" : " (setup incomplete)", setupSeconds);
     std::printf(
         "server CPU: median %.3f cores over %d windows of %.1f s = %.1f %% of one core per 1,000 "
         "rooms\n",

@@ -18,4 +18,8 @@ bool RateLimiter::Allow(std::uint64_t nowMs) {
     return true;
 }
 
+void RateLimiter::Refund() {
+    tokens_ = std::min(burst_, tokens_ + 1.0);
+}
+
 }  // namespace rh

@@ -11,6 +11,8 @@ public:
     RateLimiter(double rate, double burst) : rate_(rate), burst_(burst), tokens_(burst) {}
 
     bool Allow(std::uint64_t nowMs);
+    // Gives back a token taken for something that then did not happen.
+    void Refund();
 
 private:
     double rate_;

@@ -55,6 +55,7 @@ public:
 
     // Position in the server's list of joinable rooms, -1 when not listed.
     int joinableIndex = -1;
+    std::int64_t openSinceMs = 0;  // wall clock, when last listed; orders the directory
     std::uint32_t creatorAddress = 0;
     std::uint64_t lastActivityMs = 0;  // a player joined or sent something
 

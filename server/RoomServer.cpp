@@ -22,6 +22,13 @@ constexpr std::size_t kEnetPeerLimit = ServerOptions::kConnectionsPerListener;
 constexpr std::uint64_t kAddressMemoryMs = 60000;
 // What one I/O thread serves well on a shared port (its pass walks all of its connections).
 constexpr std::size_t kConnectionsPerIoThread = 2000;
+// A join the room directory has not answered in this time is settled without it.
+constexpr std::uint64_t kDirectoryWaitMs = 2000;
+
+std::int64_t WallMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 std::string Seconds(int ms) {
     return std::to_string(ms / 1000) + " s";
@@ -128,6 +135,7 @@ bool RoomServer::Start(std::string& error) {
             });
         }
     }
+    if (!options_.directoryHost.empty()) StartDirectory();
     std::string list;
     for (std::uint16_t p : ports_) list += (list.empty() ? "" : ",") + std::to_string(p);
     log_.Info("room server listening on " + options_.address + ":" + list + " for " +
@@ -167,7 +175,10 @@ void RoomServer::Stop() {
         for (auto& host : hosts_) host->Receive(events);
         for (HostEvent& e : events) HandleEvent(e);
     }
+    directory_.reset();  // leaves the directory
+    directoryUp_ = false;
     players_.clear();
+    playersById_.clear();
     rooms_.clear();
     joinable_.clear();
     addresses_.clear();
@@ -228,6 +239,7 @@ void RoomServer::Poll(int timeoutMs) {
         for (auto& host : hosts_) host->Receive(events);
     }
     for (HostEvent& e : events) HandleEvent(e);
+    HandleDirectoryReplies();
     for (auto& host : hosts_) options_.threadedIo ? host->Wake() : host->SendQueued();
     const std::uint64_t now = NowMs();
     if (now - lastSweepMs_ >= kSweepPeriodMs) {
@@ -241,6 +253,11 @@ void RoomServer::Sweep(std::uint64_t now) {
     ReapIdleConnections(now);
     ReapIdleRooms(now);
     ForgetQuietAddresses(now);
+    ExpireDirectoryWaits(now);
+    if (directoryUp_ &&
+        (reconcileWanted_ ||
+         now - lastReconcileMs_ >= static_cast<std::uint64_t>(options_.directoryTtlMs)))
+        ReconcileDirectory();
     log_.ReportDropped();
 }
 
@@ -288,6 +305,7 @@ void RoomServer::OnConnect(ENetPeer* peer, std::uint32_t connectId) {
         log_.Debug("connection " + std::to_string(player->id) + " from " +
                    AddressText(player->address) + " opened");
     }
+    playersById_[player->id] = player.get();
     players_[peer] = std::move(player);
 }
 
@@ -306,6 +324,7 @@ void RoomServer::OnDisconnect(ENetPeer* peer) {
         use.lastSeenMs = NowMs();
     }
     log_.Debug("connection " + std::to_string(player.id) + " closed");
+    playersById_.erase(player.id);
     players_.erase(it);
 }
 
@@ -443,6 +462,9 @@ void RoomServer::Dispatch(ServerPlayer& player, const NetMessage& m) {
         case MsgType::State:
             HandleState(player, m);
             return;
+        case MsgType::JoinTicket:
+            HandleJoinTicket(player, m);
+            return;
         default:
             Drop(player, NetMessage::TypeName(m.type), "not a client message");
             return;
@@ -484,6 +506,17 @@ void RoomServer::HandleJoinRandom(ServerPlayer& player) {
         Drop(player, "JoinRandom", "already in a room");
         return;
     }
+    if (player.waiting != ServerPlayer::DirectoryWait::None) {
+        Drop(player, "JoinRandom", "a join is already under way");
+        return;
+    }
+    // With the directory every open room of every server is a candidate; without it (or when
+    // it cannot take the request) this server matches its own.
+    if (directoryUp_ && TakeFromDirectory(player)) return;
+    JoinLocalRandom(player);
+}
+
+void RoomServer::JoinLocalRandom(ServerPlayer& player) {
     // Only a join that happens counts against the address's budget.
     if (joinable_.empty()) {
         Send(player, WithReason(MsgType::JoinRandomFailed, "no open room"));
@@ -498,9 +531,22 @@ void RoomServer::HandleJoinRandom(ServerPlayer& player) {
     JoinRoom(player, *joinable_[pick(random_)], false);
 }
 
+void RoomServer::JoinOwnRoom(ServerPlayer& player, const std::string& name) {
+    const auto it = rooms_.find(name);
+    if (it == rooms_.end() || !it->second->Joinable()) {
+        Send(player, WithReason(MsgType::JoinRandomFailed, "no open room"));
+        return;
+    }
+    JoinRoom(player, *it->second, false);
+}
+
 void RoomServer::HandleCreateRoom(ServerPlayer& player, const NetMessage& m) {
     if (player.room) {
         Drop(player, "CreateRoom", "already in a room");
+        return;
+    }
+    if (player.waiting != ServerPlayer::DirectoryWait::None) {
+        Drop(player, "CreateRoom", "a join is already under way");
         return;
     }
     const int limit = options_.maxPlayersPerRoom;
@@ -612,6 +658,9 @@ void RoomServer::UpdateJoinable(Room& room) {
     if (wanted) {
         room.joinableIndex = static_cast<int>(joinable_.size());
         joinable_.push_back(&room);
+        room.openSinceMs = WallMs();
+        if (directoryUp_ && !directory_->Publish(room.name(), room.openSinceMs))
+            reconcileWanted_ = true;
         return;
     }
     Room* last = joinable_.back();
@@ -619,6 +668,7 @@ void RoomServer::UpdateJoinable(Room& room) {
     last->joinableIndex = room.joinableIndex;
     joinable_.pop_back();
     room.joinableIndex = -1;
+    if (directoryUp_ && !directory_->Unpublish(room.name())) reconcileWanted_ = true;
 }
 
 void RoomServer::HandleRoomFlags(ServerPlayer& player, const NetMessage& m) {
@@ -732,6 +782,205 @@ void RoomServer::HandleState(ServerPlayer& player, const NetMessage& m) {
     relay.viewId = m.viewId;
     relay.state = m.state;
     Broadcast(room, relay, &player, NetMessage::kStateChannel, false);
+}
+
+std::string RoomServer::directoryInstance() const {
+    return directory_ ? directory_->settings().instance : "";
+}
+
+void RoomServer::StartDirectory() {
+    RoomDirectory::Settings settings;
+    settings.host = options_.directoryHost;
+    settings.port = options_.directoryPort;
+    // Builds that cannot play together never see each other's rooms.
+    settings.prefix = options_.appName + ":" + options_.appVersion + ":";
+    settings.instance = RoomDirectory::RandomHex(8);
+    std::string host;
+    std::uint16_t publicPort = 0;
+    ServerOptions::SplitHostPort(options_.publicAddress, host, publicPort);
+    settings.publicAddress =
+        publicPort != 0 ? options_.publicAddress : host + ":" + std::to_string(port());
+    settings.ttlMs = options_.directoryTtlMs;
+    settings.ticketTtlMs = options_.ticketTtlMs;
+    directory_ = std::make_unique<RoomDirectory>(std::move(settings), log_);
+    directory_->SetArrivedCallback([this] {
+        {
+            std::lock_guard lock(arrivedMutex_);
+            arrived_ = true;
+        }
+        arrivedSignal_.notify_one();
+    });
+    directory_->Start();
+}
+
+bool RoomServer::TakeFromDirectory(ServerPlayer& player) {
+    std::string why;
+    if (!MayJoin(player, why)) {
+        Send(player, WithReason(MsgType::JoinRandomFailed, why));
+        return true;
+    }
+    const std::string ticket = RoomDirectory::NewTicket();
+    if (ticket.empty() || !directory_->Take(player.id, ticket)) {
+        UseOf(player.address).joins.Refund();
+        return false;
+    }
+    player.waiting = ServerPlayer::DirectoryWait::Take;
+    player.waitingSinceMs = NowMs();
+    player.ticket = ticket;
+    return true;
+}
+
+void RoomServer::HandleJoinTicket(ServerPlayer& player, const NetMessage& m) {
+    if (player.room) {
+        Drop(player, "JoinTicket", "already in a room");
+        return;
+    }
+    if (player.waiting != ServerPlayer::DirectoryWait::None) {
+        Drop(player, "JoinTicket", "a join is already under way");
+        return;
+    }
+    if (!RoomDirectory::IsTicket(m.ticket)) {
+        Drop(player, "JoinTicket", "not a ticket");
+        Send(player, WithReason(MsgType::JoinRandomFailed, "ticket not valid"));
+        return;
+    }
+    if (!directoryUp_) {
+        Send(player, WithReason(MsgType::JoinRandomFailed, "the room directory is out of reach"));
+        return;
+    }
+    std::string why;
+    if (!MayJoin(player, why)) {
+        Send(player, WithReason(MsgType::JoinRandomFailed, why));
+        return;
+    }
+    if (!directory_->Claim(player.id, m.ticket)) {
+        Send(player, WithReason(MsgType::JoinRandomFailed, "the room directory is busy"));
+        return;
+    }
+    player.waiting = ServerPlayer::DirectoryWait::Claim;
+    player.waitingSinceMs = NowMs();
+}
+
+void RoomServer::HandleDirectoryReplies() {
+    if (!directory_) return;
+    std::vector<RoomDirectory::Reply> replies;
+    directory_->TakeReplies(replies);
+    for (const RoomDirectory::Reply& r : replies) {
+        switch (r.kind) {
+            case RoomDirectory::Reply::Kind::Connected:
+                // Rooms opened meanwhile, and those matched while it was away, are put right
+                // before this server takes anything from it.
+                directoryUp_ = true;
+                reconcileWanted_ = true;
+                break;
+            case RoomDirectory::Reply::Kind::Lost:
+                directoryUp_ = false;
+                break;
+            case RoomDirectory::Reply::Kind::Taken:
+                OnTaken(r);
+                break;
+            case RoomDirectory::Reply::Kind::Claimed:
+                OnClaimed(r);
+                break;
+        }
+    }
+    if (reconcileWanted_ && directoryUp_) ReconcileDirectory();
+}
+
+ServerPlayer* RoomServer::EndWait(std::uint32_t id, ServerPlayer::DirectoryWait kind) {
+    const auto it = playersById_.find(id);
+    if (it == playersById_.end() || it->second->waiting != kind) return nullptr;
+    it->second->waiting = ServerPlayer::DirectoryWait::None;
+    return it->second;
+}
+
+void RoomServer::OnTaken(const RoomDirectory::Reply& r) {
+    ServerPlayer* player = EndWait(r.player, ServerPlayer::DirectoryWait::Take);
+    if (!player) {
+        Republish(r);  // its joiner went or gave up meanwhile
+        return;
+    }
+    const std::string ticket = std::move(player->ticket);
+    player->ticket.clear();
+    if (!r.answered || r.room.empty()) UseOf(player->address).joins.Refund();
+    if (!r.answered) {
+        JoinLocalRandom(*player);
+        return;
+    }
+    if (r.room.empty()) {
+        Send(*player, WithReason(MsgType::JoinRandomFailed, "no open room"));
+        return;
+    }
+    if (r.instance == directory_->settings().instance) {
+        JoinOwnRoom(*player, r.room);
+        return;
+    }
+    std::string host;
+    std::uint16_t port = 0;
+    if (!ServerOptions::SplitHostPort(r.address, host, port) || port == 0) {
+        log_.Error("room directory: instance " + r.instance + " has a bad address '" +
+                   r.address.substr(0, 64) + "'");
+        Send(*player, WithReason(MsgType::JoinRandomFailed, "no open room"));
+        return;
+    }
+    NetMessage redirect = Simple(MsgType::Redirect);
+    redirect.address = r.address;
+    redirect.ticket = ticket;
+    Send(*player, redirect);
+    log_.Debug(Describe(*player) + " sent to " + r.address + " for " + r.room + " of instance " +
+               r.instance);
+}
+
+void RoomServer::OnClaimed(const RoomDirectory::Reply& r) {
+    ServerPlayer* player = EndWait(r.player, ServerPlayer::DirectoryWait::Claim);
+    if (!player) {
+        Republish(r);
+        return;
+    }
+    if (!r.answered) {
+        Send(*player, WithReason(MsgType::JoinRandomFailed, "the room directory is out of reach"));
+        return;
+    }
+    if (r.room.empty() || r.instance != directory_->settings().instance) {
+        log_.Info(Describe(*player) + " showed a ticket that is not valid here");
+        Send(*player, WithReason(MsgType::JoinRandomFailed, "ticket not valid"));
+        return;
+    }
+    JoinOwnRoom(*player, r.room);
+}
+
+void RoomServer::Republish(const RoomDirectory::Reply& r) {
+    if (!r.answered || r.instance != directory_->settings().instance) return;
+    const auto it = rooms_.find(r.room);
+    if (it != rooms_.end() && it->second->Joinable() && directoryUp_ &&
+        !directory_->Publish(r.room, it->second->openSinceMs))
+        reconcileWanted_ = true;
+}
+
+void RoomServer::ExpireDirectoryWaits(std::uint64_t now) {
+    for (auto& [peer, player] : players_) {
+        if (player->waiting == ServerPlayer::DirectoryWait::None ||
+            now - player->waitingSinceMs < kDirectoryWaitMs)
+            continue;
+        const bool take = player->waiting == ServerPlayer::DirectoryWait::Take;
+        player->waiting = ServerPlayer::DirectoryWait::None;
+        player->ticket.clear();
+        if (take) {
+            UseOf(player->address).joins.Refund();
+            JoinLocalRandom(*player);
+        } else {
+            Send(*player,
+                 WithReason(MsgType::JoinRandomFailed, "the room directory did not answer"));
+        }
+    }
+}
+
+void RoomServer::ReconcileDirectory() {
+    std::vector<std::pair<std::string, std::int64_t>> open;
+    open.reserve(joinable_.size());
+    for (const Room* room : joinable_) open.emplace_back(room->name(), room->openSinceMs);
+    reconcileWanted_ = !directory_->Reconcile(std::move(open));
+    lastReconcileMs_ = NowMs();
 }
 
 void RoomServer::Send(ServerPlayer& player, const NetMessage& m) {

@@ -13,6 +13,7 @@
 #include "platform/net/NetMessage.h"
 #include "server/AddressUse.h"
 #include "server/Room.h"
+#include "server/RoomDirectory.h"
 #include "server/ServerHost.h"
 #include "server/ServerLog.h"
 #include "server/ServerOptions.h"
@@ -60,6 +61,9 @@ public:
     Stats stats() const;
     // Time from reading a message to sending its relays, summed over the listeners.
     std::vector<std::uint64_t> relayDelayCounts() const;
+    // With a room directory: this server's id in it, and whether it is reachable now.
+    std::string directoryInstance() const;
+    bool directoryUp() const { return directoryUp_; }
 
 private:
     std::uint64_t NowMs() const;
@@ -85,6 +89,21 @@ private:
 
     void HandleHello(ServerPlayer& player, const NetMessage& m);
     void HandleJoinRandom(ServerPlayer& player);
+    void JoinLocalRandom(ServerPlayer& player);
+    void JoinOwnRoom(ServerPlayer& player, const std::string& name);
+
+    // The room directory shared with other servers.
+    void StartDirectory();
+    bool TakeFromDirectory(ServerPlayer& player);
+    void HandleJoinTicket(ServerPlayer& player, const NetMessage& m);
+    void HandleDirectoryReplies();
+    void OnTaken(const RoomDirectory::Reply& reply);
+    void OnClaimed(const RoomDirectory::Reply& reply);
+    // The player still waiting for this answer, its wait now over; null if none.
+    ServerPlayer* EndWait(std::uint32_t id, ServerPlayer::DirectoryWait kind);
+    void Republish(const RoomDirectory::Reply& reply);
+    void ExpireDirectoryWaits(std::uint64_t now);
+    void ReconcileDirectory();
     void HandleCreateRoom(ServerPlayer& player, const NetMessage& m);
     void HandleLeaveRoom(ServerPlayer& player);
     void HandleRoomFlags(ServerPlayer& player, const NetMessage& m);
@@ -111,6 +130,7 @@ private:
     std::vector<std::unique_ptr<ServerHost>> hosts_;
     std::vector<std::uint16_t> ports_;
     std::unordered_map<ENetPeer*, std::unique_ptr<ServerPlayer>> players_;
+    std::unordered_map<std::uint32_t, ServerPlayer*> playersById_;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;
     std::vector<Room*> joinable_;
     std::unordered_map<std::uint32_t, AddressUse> addresses_;
@@ -124,6 +144,10 @@ private:
     bool arrived_ = false;
     Stats counters_;
     std::uint64_t handlingReadUs_ = 0;  // read time of the message being handled, for relays
+    std::unique_ptr<RoomDirectory> directory_;
+    bool directoryUp_ = false;
+    bool reconcileWanted_ = false;
+    std::uint64_t lastReconcileMs_ = 0;
 };
 
 }  // namespace rh

@@ -1,6 +1,7 @@
 #include "server/ServerOptions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <functional>
 
@@ -58,6 +59,32 @@ ServerOption Text(const char* name, const char* value, const char* help,
             }};
 }
 
+ServerOption Directory() {
+    return {"--directory", "URL", "room directory shared with other servers, redis://HOST:PORT",
+            [](ServerOptions& o, const std::string& text) -> std::optional<std::string> {
+                const std::string scheme = "redis://";
+                if (text.rfind(scheme, 0) != 0 ||
+                    !ServerOptions::SplitHostPort(text.substr(scheme.size()), o.directoryHost,
+                                                  o.directoryPort) ||
+                    o.directoryPort == 0)
+                    return "expected redis://HOST:PORT, got " + text;
+                return std::nullopt;
+            }};
+}
+
+ServerOption PublicAddress() {
+    return {"--public-address", "HOST:PORT",
+            "where clients reach this server, for the directory's redirects (port 0: --port's)",
+            [](ServerOptions& o, const std::string& text) -> std::optional<std::string> {
+                std::string host;
+                std::uint16_t port = 0;
+                if (!ServerOptions::SplitHostPort(text, host, port))
+                    return "expected HOST:PORT, got " + text;
+                o.publicAddress = text;
+                return std::nullopt;
+            }};
+}
+
 const std::vector<ServerOption>& AllOptions() {
     static const std::vector<ServerOption> options = {
         Text("--address", "A", "IP address to listen on (127.0.0.1)", &ServerOptions::address),
@@ -93,6 +120,12 @@ const std::vector<ServerOption>& AllOptions() {
                10000, &ServerOptions::httpMaxConnections),
         Number("--http-timeout", "S", "seconds an HTTP client has for each request (5)", 1, 300,
                &ServerOptions::httpTimeoutMs, 1000),
+        Directory(),
+        PublicAddress(),
+        Number("--directory-ttl", "MS", "milliseconds listed in the directory unrenewed (3000)",
+               100, 600000, &ServerOptions::directoryTtlMs),
+        Number("--ticket-ttl", "MS", "milliseconds a redirect's ticket holds its room (10000)", 500,
+               600000, &ServerOptions::ticketTtlMs),
     };
     return options;
 }
@@ -113,6 +146,9 @@ std::optional<std::string> CheckTogether(const ServerOptions& o) {
                std::to_string(o.maxPlayersPerRoom) + " players per room needs " +
                std::to_string(o.Connections()) + " connections; one server holds at most " +
                std::to_string(most);
+    if (o.directoryHost.empty() != o.publicAddress.empty())
+        return "--directory and --public-address go together: redirected clients need the "
+               "address";
     return std::nullopt;
 }
 
@@ -121,6 +157,21 @@ std::optional<std::string> CheckTogether(const ServerOptions& o) {
 std::size_t ServerOptions::Connections() const {
     return static_cast<std::size_t>(maxRooms) * static_cast<std::size_t>(maxPlayersPerRoom) +
            kLobbyMargin;
+}
+
+bool ServerOptions::SplitHostPort(const std::string& text, std::string& host, std::uint16_t& port) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || text.size() > 64) return false;
+    long n = 0;
+    if (!ParseLong(text.substr(colon + 1), n) || n < 0 || n > 65535) return false;
+    const std::string name = text.substr(0, colon);
+    const bool plain = std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '-' || c == '_';
+    });
+    if (!plain) return false;
+    host = name;
+    port = static_cast<std::uint16_t>(n);
+    return true;
 }
 
 std::string ServerOptions::Usage() {

@@ -62,6 +62,14 @@ struct ServerOptions {
     bool sharedPort = false;
     int ioThreads = 0;
 
+    // A room directory in Redis shared with other servers (empty host: this one works alone),
+    // and the address clients redirected here connect to.
+    std::string directoryHost;
+    std::uint16_t directoryPort = 6379;
+    std::string publicAddress;  // port 0: the port this server listens on
+    int directoryTtlMs = 3000;  // listed this long without a heartbeat
+    int ticketTtlMs = 10000;    // a redirect's ticket holds its room this long
+
     bool help = false;  // --help was given
 
     // The connections the rooms need, plus a margin for the lobby.
@@ -72,6 +80,8 @@ struct ServerOptions {
     static std::optional<ServerOptions> Parse(const std::vector<std::string>& args,
                                               std::string& error);
     static std::string Usage();
+    // "HOST:PORT" with a port from 0 to 65535 and a host that fits a wire name.
+    static bool SplitHostPort(const std::string& text, std::string& host, std::uint16_t& port);
 };
 
 }  // namespace rh

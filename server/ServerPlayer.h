@@ -38,6 +38,11 @@ struct ServerPlayer {
     RateLimiter states;
     RateLimiter logLines{10.0, 20.0};
     int suppressedLogLines = 0;
+    // A join waiting on the room directory: a random join's take, or a redirect's ticket.
+    enum class DirectoryWait { None, Take, Claim };
+    DirectoryWait waiting = DirectoryWait::None;
+    std::uint64_t waitingSinceMs = 0;
+    std::string ticket;  // for the redirect, if the take finds a room elsewhere
 };
 
 }  // namespace rh

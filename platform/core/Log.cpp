@@ -51,7 +51,7 @@ void Log::Write(Level level, const std::string& text) {
     std::lock_guard lock(mutex_);
     // Keep the newest lines; a long run must not grow without bound.
     if (lines_.size() >= kMaxKept) lines_.erase(lines_.begin(), lines_.begin() + kMaxKept / 2);
-    lines_.push_back({level, text});
+    lines_.push_back({level, text, std::chrono::system_clock::now()});
     Echo(lines_.back());
     File(lines_.back());
 }
@@ -63,8 +63,10 @@ void Log::Echo(const Line& line) {
 void Log::File(const Line& line) {
     if (!file_ || file_->Write(line)) return;
     // A full disk or a removed folder loses the file, never the game.
-    const Line lost{Level::Warning, "Log file " + file_->path().string() + " cannot be written (" +
-                                        file_->problem() + "); the log goes on without it"};
+    const Line lost{Level::Warning,
+                    "Log file " + file_->path().string() + " cannot be written (" +
+                        file_->problem() + "); the log goes on without it",
+                    std::chrono::system_clock::now()};
     file_.reset();
     lines_.push_back(lost);
     Echo(lost);

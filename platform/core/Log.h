@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@ public:
     struct Line {
         Level level;
         std::string text;
+        std::chrono::system_clock::time_point time{};  // when it was written
     };
 
     Log();

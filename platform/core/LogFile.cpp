@@ -10,8 +10,7 @@ namespace rh {
 
 namespace {
 
-std::string Stamp() {
-    const auto now = std::chrono::system_clock::now();
+std::string Stamp(std::chrono::system_clock::time_point now) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
@@ -50,7 +49,8 @@ std::unique_ptr<LogFile> LogFile::Open(const std::filesystem::path& path, Limits
 }
 
 bool LogFile::Write(const Log::Line& line) {
-    const std::string text = Stamp() + " " + Log::LevelName(line.level) + " " + line.text + "\n";
+    const std::string text =
+        Stamp(line.time) + " " + Log::LevelName(line.level) + " " + line.text + "\n";
     if (size_ > 0 && size_ + text.size() > limits_.maxBytes && !Rotate()) return false;
     if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) {
         problem_ = std::strerror(errno);

@@ -33,6 +33,8 @@ constexpr std::array<NetField, 5> kSpawned{F::Actor, F::ViewId, F::Path, F::Posi
 constexpr std::array<NetField, 2> kSceneLoad{F::Actor, F::Number};
 constexpr std::array<NetField, 7> kStateRelay{
     F::Actor, F::ViewId, F::Time, F::Position, F::Rotation, F::Velocity, F::AngularVelocity};
+constexpr std::array<NetField, 1> kTicketOnly{F::Ticket};
+constexpr std::array<NetField, 2> kRedirect{F::Address, F::Ticket};
 constexpr std::span<const NetField> kNone{};
 
 bool FiniteBounded(const glm::vec3& v) {
@@ -110,6 +112,10 @@ bool ReadField(WireReader& r, NetField field, NetMessage& m) {
             return r.String(m.path, WireLimits::kMaxPathBytes);
         case F::Reason:
             return r.String(m.reason, WireLimits::kMaxStringBytes);
+        case F::Address:
+            return r.String(m.address, WireLimits::kMaxNameBytes);
+        case F::Ticket:
+            return r.String(m.ticket, WireLimits::kMaxNameBytes);
         case F::Payload:
             return r.Payload(m.payload);
         case F::Actors:
@@ -152,6 +158,10 @@ const char* CheckField(NetField field, const NetMessage& m) {
             return CheckString(m.path, WireLimits::kMaxPathBytes);
         case F::Reason:
             return CheckString(m.reason, WireLimits::kMaxStringBytes);
+        case F::Address:
+            return CheckString(m.address, WireLimits::kMaxNameBytes);
+        case F::Ticket:
+            return CheckString(m.ticket, WireLimits::kMaxNameBytes);
         case F::Payload:
             return CheckPayload(m.payload);
         case F::Actors:
@@ -216,6 +226,12 @@ void WriteField(WireWriter& w, NetField field, const NetMessage& m) {
             break;
         case F::Reason:
             w.String(m.reason);
+            break;
+        case F::Address:
+            w.String(m.address);
+            break;
+        case F::Ticket:
+            w.String(m.ticket);
             break;
         case F::Payload:
             w.Payload(m.payload);
@@ -299,6 +315,10 @@ std::optional<std::span<const NetField>> NetMessage::Schema(MsgType type) {
             return kSceneLoad;
         case MsgType::StateRelay:
             return kStateRelay;
+        case MsgType::JoinTicket:
+            return kTicketOnly;
+        case MsgType::Redirect:
+            return kRedirect;
     }
     return std::nullopt;
 }
@@ -367,6 +387,10 @@ const char* NetMessage::TypeName(MsgType type) {
             return "SceneLoad";
         case MsgType::StateRelay:
             return "StateRelay";
+        case MsgType::JoinTicket:
+            return "JoinTicket";
+        case MsgType::Redirect:
+            return "Redirect";
     }
     return "unknown";
 }

@@ -28,6 +28,7 @@ enum class MsgType : std::uint8_t {
     Despawn,
     LoadScene,
     State,
+    JoinTicket,  // joins the room a redirect reserved
     // server to client
     Welcome = 64,
     Rejected,
@@ -47,6 +48,7 @@ enum class MsgType : std::uint8_t {
     Despawned,
     SceneLoad,
     StateRelay,
+    Redirect,  // the room a random join found lives on another server
 };
 
 // The fields a message type carries, in wire order.
@@ -70,6 +72,8 @@ enum class NetField : std::uint8_t {
     Velocity,
     AngularVelocity,
     Time,
+    Address,
+    Ticket,
 };
 
 // Every message of the protocol. Which fields are meaningful depends on the type; Schema()
@@ -99,6 +103,8 @@ struct NetMessage {
     std::string version;
     std::string path;
     std::string reason;
+    std::string address;  // "host:port"
+    std::string ticket;   // a secret: never logged
     NetPayload payload;
     std::vector<std::int32_t> actors;
     NetState state;

@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "platform/net/EnetLibrary.h"
@@ -12,6 +13,19 @@ namespace rh {
 namespace {
 
 constexpr int kMaxEventsPerService = 4096;
+
+// "host:port" as a redirect names it.
+bool ParseAddress(const std::string& text, NetSettings& out) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    unsigned port = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data() + colon + 1, end, port);
+    if (ec != std::errc() || ptr != end || port == 0 || port > 65535) return false;
+    out.address = text.substr(0, colon);
+    out.port = static_cast<std::uint16_t>(port);
+    return true;
+}
 
 NetMessage Simple(MsgType type) {
     NetMessage m;
@@ -51,20 +65,25 @@ bool NetSession::Connect(const NetSettings& settings) {
         return false;
     }
     EnetLibrary::LimitTransport(host_);
+    if (!ConnectPeer(settings)) return false;
+    settings_ = settings;
+    // A disconnection asked for just before still gets its callback on the next Service.
+    return true;
+}
+
+bool NetSession::ConnectPeer(const NetSettings& to) {
     ENetAddress address{};
-    if (enet_address_set_host(&address, settings.address.c_str()) != 0) {
-        Warn("connect failed: cannot resolve server address '" + settings.address + "'");
+    if (enet_address_set_host(&address, to.address.c_str()) != 0) {
+        Warn("connect failed: cannot resolve server address '" + to.address + "'");
         return false;
     }
-    address.port = settings.port;
-    settings_ = settings;
+    address.port = to.port;
     peer_ = enet_host_connect(host_, &address, NetMessage::kChannelCount, 0);
     if (!peer_) {
         Warn("connect failed: no free connection slot");
         return false;
     }
     enet_peer_timeout(peer_, 32, 3000, 8000);
-    // A disconnection asked for just before still gets its callback on the next Service.
     return true;
 }
 
@@ -93,6 +112,10 @@ void NetSession::ResetAll() {
     connected_ = false;
     inLobby_ = false;
     queue_.clear();
+    switching_ = false;
+    returningHome_ = false;
+    quietLobbyJoin_ = false;
+    ticket_.clear();
     ResetRoom();
 }
 
@@ -118,11 +141,7 @@ void NetSession::Service(int timeoutMs) {
                 hello.version = settings_.appVersion;
                 Send(hello);
             } else if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == peer_) {
-                std::string cause = connected_ ? "connection lost" : "cannot reach the server";
-                if (!refusal_.empty()) cause = "refused by the server: " + refusal_;
-                refusal_.clear();
-                ResetAll();
-                h.OnDisconnected(cause);
+                OnServerGone(h);
             } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
                 if (event.peer == peer_) OnPacket(event.packet->data, event.packet->dataLength);
                 enet_packet_destroy(event.packet);
@@ -130,6 +149,60 @@ void NetSession::Service(int timeoutMs) {
         }
     }
     DispatchQueued();
+}
+
+void NetSession::OnServerGone(INetSessionHandler& h) {
+    if (switching_ && !returningHome_) {
+        // The room's server cannot be reached: back to the one the game chose, where the
+        // search ends as a failed random join.
+        Warn("the room's server cannot be reached; returning to " + settings_.address);
+        refusal_.clear();
+        ticket_.clear();
+        returningHome_ = true;
+        if (ConnectPeer(settings_)) return;
+    }
+    std::string cause = connected_ ? "connection lost" : "cannot reach the server";
+    if (!refusal_.empty()) cause = "refused by the server: " + refusal_;
+    refusal_.clear();
+    ResetAll();
+    h.OnDisconnected(cause);
+}
+
+void NetSession::OnWelcome(INetSessionHandler& h) {
+    if (!switching_) {
+        connected_ = true;
+        h.OnConnectedToMaster();
+        return;
+    }
+    switching_ = false;
+    if (inLobby_) {
+        quietLobbyJoin_ = true;
+        Send(Simple(MsgType::JoinLobby));
+    }
+    if (returningHome_) {
+        returningHome_ = false;
+        h.OnJoinRandomFailed("the room's server cannot be reached");
+        return;
+    }
+    NetMessage join = Simple(MsgType::JoinTicket);
+    join.ticket = std::move(ticket_);
+    ticket_.clear();
+    Send(join);
+}
+
+void NetSession::FollowRedirect(INetSessionHandler& h, const NetMessage& m) {
+    NetSettings room = settings_;
+    if (inRoom_ || switching_ || m.ticket.empty() || !ParseAddress(m.address, room)) {
+        Warn("dropped a redirect to '" + m.address + "'");
+        if (!inRoom_ && !switching_) h.OnJoinRandomFailed("bad redirect");
+        return;
+    }
+    // The join goes on at the room's server; the game sees only its outcome.
+    ticket_ = m.ticket;
+    switching_ = true;
+    enet_peer_disconnect_now(peer_, 0);
+    peer_ = nullptr;
+    if (!ConnectPeer(room)) OnServerGone(h);
 }
 
 void NetSession::OnPacket(const std::uint8_t* data, std::size_t size) {
@@ -173,18 +246,22 @@ void NetSession::OnRoomJoined(const NetMessage& m) {
 void NetSession::Dispatch(const NetMessage& m) {
     INetSessionHandler& h = handler_ ? *handler_ : silent_;
     // Room traffic that races a leave (sent before the server saw it) belongs to no room now.
-    const bool roomMessage = m.type >= MsgType::PlayerEntered && m.type != MsgType::RoomJoined;
+    const bool roomMessage = m.type >= MsgType::PlayerEntered && m.type != MsgType::RoomJoined &&
+                             m.type != MsgType::Redirect;
     if (roomMessage && !inRoom_) return;
     switch (m.type) {
         case MsgType::Welcome:
-            connected_ = true;
-            h.OnConnectedToMaster();
+            OnWelcome(h);
             return;
         case MsgType::Rejected:
             Warn("the server refused us: " + m.reason);
             return;  // the server disconnects next
         case MsgType::LobbyJoined:
             inLobby_ = true;
+            if (quietLobbyJoin_) {
+                quietLobbyJoin_ = false;
+                return;
+            }
             h.OnJoinedLobby();
             return;
         case MsgType::LobbyLeft:
@@ -241,6 +318,9 @@ void NetSession::Dispatch(const NetMessage& m) {
             return;
         case MsgType::StateRelay:
             h.OnState(m.actor, m.viewId, m.state);
+            return;
+        case MsgType::Redirect:
+            FollowRedirect(h, m);
             return;
         default:
             return;

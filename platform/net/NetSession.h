@@ -87,6 +87,10 @@ private:
     void OnPacket(const std::uint8_t* data, std::size_t size);
     void DispatchQueued();
     void Dispatch(const NetMessage& m);
+    void OnWelcome(INetSessionHandler& h);
+    void OnServerGone(INetSessionHandler& h);
+    void FollowRedirect(INetSessionHandler& h, const NetMessage& m);
+    bool ConnectPeer(const NetSettings& to);
     void OnRoomJoined(const NetMessage& m);
     void ResetRoom();
     void ResetAll();
@@ -104,6 +108,12 @@ private:
     std::string refusal_;
     bool paused_ = false;
     std::deque<NetMessage> queue_;
+    // Moving to another server (a redirect to a room there, or back here when that failed),
+    // unseen by the handler: the session stays connected and in the lobby meanwhile.
+    bool switching_ = false;
+    bool returningHome_ = false;
+    bool quietLobbyJoin_ = false;
+    std::string ticket_;  // a secret: sent once, never logged
 
     bool inLobby_ = false;
     bool inRoom_ = false;

@@ -74,6 +74,9 @@ TEST(ProgramOptions, OutOfRangeNumbersAreRefusedWithALineNamingThem) {
         {"roadhop-drive", {"--cars", "2000"}, "--cars needs car numbers like 0,3 from 0 to 1000"},
         {"roadhop-drive", {"--seeds", "-3"}, "--seeds needs seeds like 1,2 from 0"},
         {"roadhop-drive", {"--level"}, "--level needs a whole number from 0"},
+        {"roadhop-drive",
+         {"--online", "--server", "127.0.0.1:70000"},
+         "--server needs HOST or HOST:PORT with a port from 1 to 65535"},
         {"roadhop-match-shots", {"--out"}, "unknown or incomplete option \"--out\""},
     };
     for (const auto& c : cases) {

@@ -27,6 +27,8 @@ NetMessage Filled(MsgType type) {
     m.version = "1";
     m.path = "Cars/Online/3";
     m.reason = "no open room";
+    m.address = "10.0.0.7:27850";
+    m.ticket = "0123456789abcdef0123456789abcdef";
     m.payload = {std::int32_t{-5}, std::string("Driver"), std::int32_t{INT32_MAX}};
     m.actors = {1, 2};
     m.state.time = 12345;
@@ -46,7 +48,7 @@ std::vector<MsgType> AllTypes() {
 }
 
 TEST(WireFormat, EveryTypeRoundTripsTheFieldsItCarries) {
-    ASSERT_EQ(AllTypes().size(), 31u);
+    ASSERT_EQ(AllTypes().size(), 33u);
     for (MsgType type : AllTypes()) {
         SCOPED_TRACE(NetMessage::TypeName(type));
         const NetMessage sent = Filled(type);
@@ -94,6 +96,12 @@ TEST(WireFormat, EveryTypeRoundTripsTheFieldsItCarries) {
                     break;
                 case NetField::Reason:
                     EXPECT_EQ(got->reason, "no open room");
+                    break;
+                case NetField::Address:
+                    EXPECT_EQ(got->address, "10.0.0.7:27850");
+                    break;
+                case NetField::Ticket:
+                    EXPECT_EQ(got->ticket, sent.ticket);
                     break;
                 case NetField::Payload:
                     EXPECT_EQ(got->payload, sent.payload);

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "tests/support/DriveTable.h"
 #include "tests/support/OnlineDrive.h"
 #include "tests/support/TestDriver.h"
@@ -65,9 +66,9 @@ const char* kUsage =
     "                     [--park] [--leave-before-start] [--verbose] [--trace] [--window]\n"
     "                     [--script FILE]\n"
     "       roadhop-drive --all-levels [--levels L,...] [--cars C,...] [--seeds S,...] [--jobs N]\n"
-    "levels 0 to 1000000, cars 0 to 1000, seeds 0 to 4294967295, jobs 1 to 64; --frame-time\n"
-    "above 0 and at most 0.1, --trace-every 0.01 to 60, --linger 0 to 60 and --drift-at 0 to 3600\n"
-    "seconds.\n";
+    "levels 0 to 1000000, cars 0 to 1000, seeds 0 to 4294967295, jobs 1 to 64, server ports 1 to\n"
+    "65535; --frame-time above 0 and at most 0.1, --trace-every 0.01 to 60, --linger 0 to 60,\n"
+    "--drift-at 0 to 3600 seconds.\n";
 
 int Usage(const std::string& problem) {
     std::cerr << "roadhop-drive: " << problem << "\n" << kUsage;
@@ -172,6 +173,9 @@ int main(int argc, char** argv) {
             isOnline = true;
         } else if (arg == "--server") {
             online.server = text();
+            if (problem.empty() && !rh::CommandLine::IsServerAddress(online.server))
+                problem = "--server needs HOST or HOST:PORT with a port from 1 to 65535, not \"" +
+                          online.server + "\"";
         } else if (arg == "--name") {
             online.name = text();
             haveName = true;
