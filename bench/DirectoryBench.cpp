@@ -1,6 +1,7 @@
 // Matchmaking across room servers sharing a directory in Redis (one of the bench's own): pairs
 // matched a second and the time from a random join to its room joined, redirects included,
-// for one server alone, one with the directory and three with it; each round puts the room
+// for one server alone, one with the directory and three with it (the rate with every joiner
+// asking at once, the latency with one at a time); each round puts the room
 // creators and then the joiners on servers drawn at random, as a load balancer would. Then the
 // relay p99 of many rooms over three servers against one (the netload bench, run twice).
 // Figures are medians over the rounds, and ratios are to the lone server of the same run.
@@ -128,7 +129,10 @@ double Percentile(std::vector<double> v, double q) {
     return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
 }
 
-Round RunRound(const Config& config, int pairs, unsigned seed, rh::test::RedisProcess& redis) {
+// All joiners ask at once (the rate), or one after another, each alone on the servers (the
+// latency of a join).
+Round RunRound(const Config& config, int pairs, unsigned seed, rh::test::RedisProcess& redis,
+               bool oneAtATime) {
     redis.Command({"FLUSHALL"});
     Cluster cluster(config, pairs, &redis);
     std::vector<std::unique_ptr<Player>> players;
@@ -160,12 +164,21 @@ Round RunRound(const Config& config, int pairs, unsigned seed, rh::test::RedisPr
         throw std::runtime_error("rooms were not opened");
 
     const auto start = Clock::now();
-    for (int i = pairs; i < 2 * pairs; ++i) {
+    Round round;
+    auto last = start;
+    for (int i = pairs; oneAtATime && i < 2 * pairs; ++i) {
+        Player& p = *players[i];
+        p.askedAt = Clock::now();
+        p.session.JoinRandomRoom();
+        PumpUntil(players, [&] { return p.session.InRoom(); });
+        last = Clock::now();
+        if (p.session.InRoom())
+            p.joinMs = std::chrono::duration<double, std::milli>(last - p.askedAt).count();
+    }
+    for (int i = pairs; !oneAtATime && i < 2 * pairs; ++i) {
         players[i]->askedAt = Clock::now();
         players[i]->session.JoinRandomRoom();
     }
-    Round round;
-    auto last = start;
     PumpUntil(players, [&] {
         bool done = true;
         for (int i = pairs; i < 2 * pairs; ++i) {
@@ -269,16 +282,23 @@ int main(int argc, char** argv) {
         {"3 servers, directory", 3, true},
     };
     double base[3] = {0, 0, 0};
-    std::printf("matchmaking, %d pairs a round, median of %d rounds:\n", pairs, rounds);
+    std::printf(
+        "matchmaking, %d pairs a round, median of %d rounds (pairs/s: all joiners at once; "
+        "join latency: one joiner at a time, redirects included):\n",
+        pairs, rounds);
     for (const Config& c : configs) {
-        std::vector<Round> results;
-        for (int r = 0; r < rounds; ++r)
-            results.push_back(RunRound(c, pairs, 1234u + static_cast<unsigned>(r), redis));
-        const double rate = Median(results, &Round::pairsPerSecond);
-        const double p50 = Median(results, &Round::p50Ms);
-        const double p99 = Median(results, &Round::p99Ms);
+        std::vector<Round> burst, single;
+        for (int r = 0; r < rounds; ++r) {
+            const unsigned seed = 1234u + static_cast<unsigned>(r);
+            burst.push_back(RunRound(c, pairs, seed, redis, false));
+            single.push_back(RunRound(c, pairs, seed, redis, true));
+        }
+        const double rate = Median(burst, &Round::pairsPerSecond);
+        const double p50 = Median(single, &Round::p50Ms);
+        const double p99 = Median(single, &Round::p99Ms);
         int failed = 0;
-        for (const Round& r : results) failed += r.failed;
+        for (const Round& r : burst) failed += r.failed;
+        for (const Round& r : single) failed += r.failed;
         if (c.instances == 1 && !c.directory) {
             base[0] = rate;
             base[1] = p50;

@@ -44,15 +44,7 @@ PlayerPrefs& GameManager::prefs() const {
 
 void GameManager::Awake() {
     time().timeScale = 1.0f;
-    control = std::make_unique<PlayerControls>(engine());
-}
-
-void GameManager::OnEnable() {
-    if (control) control->Enable();
-}
-
-void GameManager::OnDisable() {
-    if (control) control->Disable();
+    PlayerInputBehaviour::Awake();
 }
 
 void GameManager::Start() {

@@ -2,15 +2,14 @@
 #include <memory>
 #include <vector>
 
+#include "game/PlayerInputBehaviour.h"
 #include "platform/assets/FieldBinder.h"
-#include "platform/core/Behaviour.h"
 #include "platform/core/Event.h"
 #include "platform/core/Ref.h"
 
 namespace rh {
 
 class AudioSource;
-class PlayerControls;
 class PlayerPrefs;
 class Template;
 template <class T>
@@ -18,7 +17,7 @@ class MethodBinder;
 
 // Runs one offline level: spawns the chosen car, owns the level's notifications, pauses,
 // shows the final panel, and leaves for the next level, a replay or the main menu.
-class GameManager : public Behaviour {
+class GameManager : public PlayerInputBehaviour {
 public:
     static bool isPause;
 
@@ -45,7 +44,6 @@ public:
     int carNum = 0;
     bool isFinal = false;
     bool isWin = false;
-    std::unique_ptr<PlayerControls> control;
     float adsTimer = 0.0f;
     int sceneNum = 0;
     Ref<AudioSource> winSfx;
@@ -61,8 +59,6 @@ public:
     static void Methods(MethodBinder<GameManager>& m);
 
     void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
     void Start() override;
     void Update() override;
 

@@ -28,15 +28,7 @@ void MainMenu::Awake() {
     for (const char* key : {"Coin", "Level", "Material"})
         if (!prefs().HasKey(key)) prefs().SetInt(key, 0);
     if (!prefs().HasKey("AdsTimer")) prefs().SetFloat("AdsTimer", 120.0f);
-    control = std::make_unique<PlayerControls>(engine());
-}
-
-void MainMenu::OnEnable() {
-    if (control) control->Enable();
-}
-
-void MainMenu::OnDisable() {
-    if (control) control->Disable();
+    PlayerInputBehaviour::Awake();
 }
 
 void MainMenu::Start() {

@@ -2,15 +2,14 @@
 #include <memory>
 #include <string>
 
+#include "game/PlayerInputBehaviour.h"
 #include "platform/assets/FieldBinder.h"
 #include "platform/assets/MethodBinder.h"
-#include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"
 
 namespace rh {
 
 class GameObject;
-class PlayerControls;
 class PlayerPrefs;
 class RewardedAdsMenu;
 class Text;
@@ -18,7 +17,7 @@ class Text;
 // The main menu: makes sure the saved defaults exist, shows the balance and starts the
 // offline level through the advert gate. Its buttons also open the store page, erase the
 // saved data and quit.
-class MainMenu : public Behaviour {
+class MainMenu : public PlayerInputBehaviour {
 public:
     static constexpr const char* kDefaultStoreUrl = "https://roadhop.example/store";
     static constexpr float kAdvertThreshold = 90.0f;
@@ -28,7 +27,6 @@ public:
     int coinCount = 0;
     int carNum = 0;
     int materialNum = 0;
-    std::unique_ptr<PlayerControls> control;
     float adsTimer = 0.0f;
     Ref<RewardedAdsMenu> ads;
 
@@ -44,8 +42,6 @@ public:
     }
 
     void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
     void Start() override;
     void Update() override;
 

@@ -49,18 +49,6 @@ PlayerPrefs& ChooseCar::prefs() const {
     return *engine().System<PlayerPrefs>();
 }
 
-void ChooseCar::Awake() {
-    control = std::make_unique<PlayerControls>(engine());
-}
-
-void ChooseCar::OnEnable() {
-    if (control) control->Enable();
-}
-
-void ChooseCar::OnDisable() {
-    if (control) control->Disable();
-}
-
 void ChooseCar::Start() {
     cars = engine().assets().LoadAll<Template>(kCarsFolder);
     materials = engine().assets().LoadAll<Material>(kPaintsFolder);

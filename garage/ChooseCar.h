@@ -2,9 +2,9 @@
 #include <memory>
 #include <vector>
 
+#include "game/PlayerInputBehaviour.h"
 #include "platform/assets/FieldBinder.h"
 #include "platform/assets/MethodBinder.h"
-#include "platform/core/Behaviour.h"
 #include "platform/core/Coroutine.h"
 #include "platform/core/Ref.h"
 
@@ -14,7 +14,6 @@ class Animator;
 class AudioSource;
 class GameObject;
 class Material;
-class PlayerControls;
 class PlayerPrefs;
 class Template;
 class Text;
@@ -22,7 +21,7 @@ class Text;
 // The garage: one car at a time on the turning display, stepped through with the actions,
 // sprayed with the next paint, and bought with coins. Cars 0 and 1 are free; car i costs
 // i * 100 and the balance must exceed the price.
-class ChooseCar : public Behaviour {
+class ChooseCar : public PlayerInputBehaviour {
 public:
     static constexpr const char* kCarsFolder = "Car Show";
     static constexpr const char* kPaintsFolder = "Car Materials";
@@ -50,7 +49,6 @@ public:
     int carIndex = 0;
     int price = 0;
     int firstRot = 0;
-    std::unique_ptr<PlayerControls> control;
     int playerCount = 0;
 
     ChooseCar();
@@ -59,9 +57,6 @@ public:
     static void Fields(FieldBinder<ChooseCar>& f);
     static void Methods(MethodBinder<ChooseCar>& m) { m("BuyCar", &ChooseCar::BuyCar); }
 
-    void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
     void Start() override;
     void Update() override;
 

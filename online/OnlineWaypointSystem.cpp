@@ -5,7 +5,7 @@
 
 namespace rh {
 
-CarHelper* OnlineWaypointSystem::FindHelper() const {
+ITrackCar* OnlineWaypointSystem::FindHelper() const {
     return engine().FindObjectOfType<OnlineCarHelper>();
 }
 

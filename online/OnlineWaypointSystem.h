@@ -8,7 +8,7 @@ namespace rh {
 // path flies the one that entered it, never the other player's mirror.
 class OnlineWaypointSystem : public WaypointSystem {
 protected:
-    CarHelper* FindHelper() const override;
+    ITrackCar* FindHelper() const override;
 };
 
 }  // namespace rh

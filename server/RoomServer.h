@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -145,7 +146,7 @@ private:
     Stats counters_;
     std::uint64_t handlingReadUs_ = 0;  // read time of the message being handled, for relays
     std::unique_ptr<RoomDirectory> directory_;
-    bool directoryUp_ = false;
+    std::atomic<bool> directoryUp_{false};  // read by other threads (benches, tests)
     bool reconcileWanted_ = false;
     std::uint64_t lastReconcileMs_ = 0;
 };

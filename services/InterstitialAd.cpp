@@ -3,10 +3,8 @@
 #include <stdexcept>
 
 #include "game/MainMenu.h"
-#include "platform/ads/AdvertService.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/PlayerPrefs.h"
-#include "services/AdvertSettings.h"
 
 #if defined(__APPLE__)
 #include <TargetConditionals.h>
@@ -29,9 +27,8 @@ bool InterstitialAd::OnIPhone() {
 }
 
 void InterstitialAd::Awake() {
-    AdvertSettings::Override(engine(), "ads-interstitial-android", _androidAdUnitId);
-    AdvertSettings::Override(engine(), "ads-interstitial-ios", _iOsAdUnitId);
-    _adUnitId = OnIPhone() ? _iOsAdUnitId : _androidAdUnitId;
+    ChooseUnit("ads-interstitial-android", _androidAdUnitId, "ads-interstitial-ios", _iOsAdUnitId,
+               OnIPhone());
 }
 
 void InterstitialAd::Start() {
@@ -43,18 +40,12 @@ void InterstitialAd::Start() {
 }
 
 void InterstitialAd::LoadAd() {
-    log().Debug("Loading Ad: " + _adUnitId);
-    AdvertService* service = AdvertSettings::Service(engine());
-    if (!service) throw std::runtime_error("no advert service");
-    service->Load(_adUnitId, this);
+    if (!RequestLoad()) throw std::runtime_error("no advert service");
 }
 
 void InterstitialAd::ShowAd() {
     log().Debug("Showing Ad: " + _adUnitId);
-    if (AdvertService* service = AdvertSettings::Service(engine()))
-        service->Show(_adUnitId, this);
-    else
-        OnAdvertShowFailed(_adUnitId, AdvertError::NotSupported, "no advert service");
+    RequestShow();
 }
 
 void InterstitialAd::OnAdvertLoadFailed(const std::string& unitId, AdvertError error,
@@ -64,11 +55,6 @@ void InterstitialAd::OnAdvertLoadFailed(const std::string& unitId, AdvertError e
 
 void InterstitialAd::OnAdvertShowCompleted(const std::string&, AdvertCompletion) {
     engine().System<PlayerPrefs>()->SetFloat("AdsTimer", 0.0f);
-}
-
-void InterstitialAd::OnAdvertShowFailed(const std::string& unitId, AdvertError error,
-                                        const std::string& message) {
-    log().Warning("Error showing Ad Unit " + unitId + ": " + ToString(error) + " - " + message);
 }
 
 }  // namespace rh

@@ -1,12 +1,9 @@
 #pragma once
 #include <string>
 
-#include "platform/ads/IAdvertLoadListener.h"
-#include "platform/ads/IAdvertShowListener.h"
 #include "platform/assets/FieldBinder.h"
-#include "platform/assets/MethodBinder.h"
-#include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"
+#include "services/AdvertUnit.h"
 
 namespace rh {
 
@@ -14,18 +11,13 @@ class MainMenu;
 
 // A further advert unit; showing it to any end restarts the advert play time. Nothing in the
 // game shows it on its own: a button of a scene may.
-class InterstitialAd : public Behaviour, public IAdvertLoadListener, public IAdvertShowListener {
+class InterstitialAd : public AdvertUnit {
 public:
     std::string _androidAdUnitId = "Interstitial_Android";
     std::string _iOsAdUnitId = "Interstitial_iOS";
-    std::string _adUnitId;
     Ref<MainMenu> _mainMenu;  // kept for the scene's wiring; not used
 
     static void Fields(FieldBinder<InterstitialAd>& f);
-    static void Methods(MethodBinder<InterstitialAd>& m) {
-        m("LoadAd", &InterstitialAd::LoadAd);
-        m("ShowAd", &InterstitialAd::ShowAd);
-    }
 
     void Awake() override;
     void Start() override;
@@ -34,14 +26,9 @@ public:
     void LoadAd();
     void ShowAd();
 
-    void OnAdvertLoaded(const std::string&) override {}
     void OnAdvertLoadFailed(const std::string& unitId, AdvertError error,
                             const std::string& message) override;
-    void OnAdvertShowStarted(const std::string&) override {}
-    void OnAdvertShowClicked(const std::string&) override {}
     void OnAdvertShowCompleted(const std::string& unitId, AdvertCompletion completion) override;
-    void OnAdvertShowFailed(const std::string& unitId, AdvertError error,
-                            const std::string& message) override;
 
     // Whether this build runs on an iPhone.
     static bool OnIPhone();

@@ -3,11 +3,9 @@
 #include <stdexcept>
 
 #include "game/ScoreManager.h"
-#include "platform/ads/AdvertService.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/ui/Button.h"
-#include "services/AdvertSettings.h"
 
 namespace rh {
 
@@ -18,9 +16,7 @@ void RewardedAdsButton::Fields(FieldBinder<RewardedAdsButton>& f) {
 }
 
 void RewardedAdsButton::Awake() {
-    AdvertSettings::Override(engine(), "ads-rewarded-android", _androidAdUnitId);
-    AdvertSettings::Override(engine(), "ads-rewarded-ios", _iOSAdUnitId);
-    _adUnitId = _androidAdUnitId;
+    ChooseUnit("ads-rewarded-android", _androidAdUnitId, "ads-rewarded-ios", _iOSAdUnitId, false);
 }
 
 void RewardedAdsButton::Start() {
@@ -37,18 +33,12 @@ void RewardedAdsButton::Update() {
 }
 
 void RewardedAdsButton::LoadAd() {
-    log().Debug("Loading Ad: " + _adUnitId);
-    AdvertService* service = AdvertSettings::Service(engine());
-    if (!service) throw std::runtime_error("no advert service");
-    service->Load(_adUnitId, this);
+    if (!RequestLoad()) throw std::runtime_error("no advert service");
 }
 
 void RewardedAdsButton::ShowAd() {
     if (_showAdButton) _showAdButton->SetInteractable(false);
-    if (AdvertService* service = AdvertSettings::Service(engine()))
-        service->Show(_adUnitId, this);
-    else
-        OnAdvertShowFailed(_adUnitId, AdvertError::NotSupported, "no advert service");
+    RequestShow();
 }
 
 void RewardedAdsButton::OnAdvertLoaded(const std::string& unitId) {
@@ -56,11 +46,6 @@ void RewardedAdsButton::OnAdvertLoaded(const std::string& unitId) {
     if (unitId != _adUnitId || !_showAdButton) return;
     _showAdButton->onClick.AddListener(this, &RewardedAdsButton::ShowAd);
     _showAdButton->SetInteractable(true);
-}
-
-void RewardedAdsButton::OnAdvertLoadFailed(const std::string& unitId, AdvertError error,
-                                           const std::string& message) {
-    log().Warning("Error loading Ad Unit " + unitId + ": " + ToString(error) + " - " + message);
 }
 
 void RewardedAdsButton::OnAdvertShowCompleted(const std::string& unitId,
@@ -72,11 +57,6 @@ void RewardedAdsButton::OnAdvertShowCompleted(const std::string& unitId,
     prefs.SetFloat("AdsTimer", 0.0f);
     if (_showAdButton) _showAdButton->SetInteractable(false);
     if (scoreManager) scoreManager->FinalTotalCoinUIAnimEvent.Invoke();
-}
-
-void RewardedAdsButton::OnAdvertShowFailed(const std::string& unitId, AdvertError error,
-                                           const std::string& message) {
-    log().Warning("Error showing Ad Unit " + unitId + ": " + ToString(error) + " - " + message);
 }
 
 void RewardedAdsButton::OnDestroy() {

@@ -1,12 +1,9 @@
 #pragma once
 #include <string>
 
-#include "platform/ads/IAdvertLoadListener.h"
-#include "platform/ads/IAdvertShowListener.h"
 #include "platform/assets/FieldBinder.h"
-#include "platform/assets/MethodBinder.h"
-#include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"
+#include "services/AdvertUnit.h"
 
 namespace rh {
 
@@ -15,22 +12,17 @@ class ScoreManager;
 
 // The level's final-panel advert: once loaded its button can be pressed, and a watched
 // advert pays 50 coins. The button is used once: it stays off after the advert starts.
-class RewardedAdsButton : public Behaviour, public IAdvertLoadListener, public IAdvertShowListener {
+class RewardedAdsButton : public AdvertUnit {
 public:
     static constexpr int kReward = 50;
 
     Ref<Button> _showAdButton;
     std::string _androidAdUnitId = "Rewarded_Android";
     std::string _iOSAdUnitId = "Rewarded_iOS";
-    std::string _adUnitId;
     int totalCoins = 0;
     Ref<ScoreManager> scoreManager;
 
     static void Fields(FieldBinder<RewardedAdsButton>& f);
-    static void Methods(MethodBinder<RewardedAdsButton>& m) {
-        m("LoadAd", &RewardedAdsButton::LoadAd);
-        m("ShowAd", &RewardedAdsButton::ShowAd);
-    }
 
     void Awake() override;
     void Start() override;
@@ -41,13 +33,7 @@ public:
     void ShowAd();
 
     void OnAdvertLoaded(const std::string& unitId) override;
-    void OnAdvertLoadFailed(const std::string& unitId, AdvertError error,
-                            const std::string& message) override;
-    void OnAdvertShowStarted(const std::string&) override {}
-    void OnAdvertShowClicked(const std::string&) override {}
     void OnAdvertShowCompleted(const std::string& unitId, AdvertCompletion completion) override;
-    void OnAdvertShowFailed(const std::string& unitId, AdvertError error,
-                            const std::string& message) override;
 };
 
 }  // namespace rh

@@ -1,16 +1,12 @@
 #include "services/RewardedAdsMenu.h"
 
-#include "platform/ads/AdvertService.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/PlayerPrefs.h"
-#include "services/AdvertSettings.h"
 
 namespace rh {
 
 void RewardedAdsMenu::Awake() {
-    AdvertSettings::Override(engine(), "ads-rewarded-android", _androidAdUnitId);
-    AdvertSettings::Override(engine(), "ads-rewarded-ios", _iOSAdUnitId);
-    _adUnitId = _androidAdUnitId;
+    ChooseUnit("ads-rewarded-android", _androidAdUnitId, "ads-rewarded-ios", _iOSAdUnitId, false);
 }
 
 void RewardedAdsMenu::Start() {
@@ -18,18 +14,12 @@ void RewardedAdsMenu::Start() {
 }
 
 void RewardedAdsMenu::LoadAd() {
-    log().Debug("Loading Ad: " + _adUnitId);
-    if (AdvertService* service = AdvertSettings::Service(engine()))
-        service->Load(_adUnitId, this);
-    else
+    if (!RequestLoad())
         OnAdvertLoadFailed(_adUnitId, AdvertError::NotSupported, "no advert service");
 }
 
 void RewardedAdsMenu::ShowAd() {
-    if (AdvertService* service = AdvertSettings::Service(engine()))
-        service->Show(_adUnitId, this);
-    else
-        OnAdvertShowFailed(_adUnitId, AdvertError::NotSupported, "no advert service");
+    RequestShow();
 }
 
 void RewardedAdsMenu::OnAdvertLoaded(const std::string& unitId) {
@@ -38,7 +28,7 @@ void RewardedAdsMenu::OnAdvertLoaded(const std::string& unitId) {
 
 void RewardedAdsMenu::OnAdvertLoadFailed(const std::string& unitId, AdvertError error,
                                          const std::string& message) {
-    log().Warning("Error loading Ad Unit " + unitId + ": " + ToString(error) + " - " + message);
+    AdvertUnit::OnAdvertLoadFailed(unitId, error, message);
     ResetPlayTime();
 }
 
@@ -51,7 +41,7 @@ void RewardedAdsMenu::OnAdvertShowCompleted(const std::string& unitId,
 
 void RewardedAdsMenu::OnAdvertShowFailed(const std::string& unitId, AdvertError error,
                                          const std::string& message) {
-    log().Warning("Error showing Ad Unit " + unitId + ": " + ToString(error) + " - " + message);
+    AdvertUnit::OnAdvertShowFailed(unitId, error, message);
     ResetPlayTime();
 }
 

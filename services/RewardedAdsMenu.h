@@ -1,32 +1,24 @@
 #pragma once
 #include <string>
 
-#include "platform/ads/IAdvertLoadListener.h"
-#include "platform/ads/IAdvertShowListener.h"
 #include "platform/assets/FieldBinder.h"
-#include "platform/assets/MethodBinder.h"
-#include "platform/core/Behaviour.h"
 #include "platform/core/Event.h"
+#include "services/AdvertUnit.h"
 
 namespace rh {
 
 // The main menu's advert: shown instead of a game start once enough play time has gathered.
 // Whatever the advert's end (watched, failed to load, failed to show) the play time starts
 // again from 0; only an advert closed early leaves it, so the next start shows it again.
-class RewardedAdsMenu : public Behaviour, public IAdvertLoadListener, public IAdvertShowListener {
+class RewardedAdsMenu : public AdvertUnit {
 public:
     std::string _androidAdUnitId = "Rewarded_Android";
     std::string _iOSAdUnitId = "Rewarded_iOS";
-    std::string _adUnitId;
     Event<> StartAds;
 
     static void Fields(FieldBinder<RewardedAdsMenu>& f) {
         f("_androidAdUnitId", &RewardedAdsMenu::_androidAdUnitId);
         f("_iOSAdUnitId", &RewardedAdsMenu::_iOSAdUnitId);
-    }
-    static void Methods(MethodBinder<RewardedAdsMenu>& m) {
-        m("LoadAd", &RewardedAdsMenu::LoadAd);
-        m("ShowAd", &RewardedAdsMenu::ShowAd);
     }
 
     void Awake() override;
@@ -39,8 +31,6 @@ public:
     void OnAdvertLoaded(const std::string& unitId) override;
     void OnAdvertLoadFailed(const std::string& unitId, AdvertError error,
                             const std::string& message) override;
-    void OnAdvertShowStarted(const std::string&) override {}
-    void OnAdvertShowClicked(const std::string&) override {}
     void OnAdvertShowCompleted(const std::string& unitId, AdvertCompletion completion) override;
     void OnAdvertShowFailed(const std::string& unitId, AdvertError error,
                             const std::string& message) override;

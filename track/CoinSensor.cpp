@@ -5,7 +5,6 @@
 #include "platform/core/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RangeSensor.h"
-#include "vehicle/CarHelper.h"
 
 namespace rh {
 
@@ -13,9 +12,9 @@ void CoinSensor::Start() {
     sensor = gameObject().GetComponent<RangeSensor>();
     coin = engine().assets().Load<Template>("Coins/Coin");
 
-    carHelper = engine().FindObjectOfType<CarHelper>();
+    carHelper = engine().FindObjectOfType<ITrackCar>();
     if (carHelper) {
-        carPos = &carHelper->transform();
+        carPos = &carHelper->CarTransform();
         distanceCar = transform().position() - carPos->position();
     } else {
         // Only pieces marked online-ready belong in scenes without the player's car.

@@ -3,10 +3,10 @@
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "track/ITrackCar.h"
 
 namespace rh {
 
-class CarHelper;
 class PhysicsWorld;
 class RangeSensor;
 class Template;
@@ -26,7 +26,7 @@ public:
     float timer = 0.0f;
     Vector3 correctPos{0.0f};
     Ref<GameObject> parent;
-    Ref<CarHelper> carHelper;
+    Ref<ITrackCar> carHelper;
     Ref<Transform> carPos;
     Vector3 distanceCar{0.0f};
 

@@ -2,7 +2,6 @@
 
 #include "platform/core/Engine.h"
 #include "platform/render/MeshRenderer.h"
-#include "vehicle/CarHelper.h"
 
 namespace rh {
 
@@ -24,8 +23,8 @@ void DisableR::Fields(FieldBinder<DisableR>& f) {
 }
 
 void DisableR::Start() {
-    carHelper = engine().FindObjectOfType<CarHelper>();
-    if (carHelper) playerPos = &carHelper->transform();
+    carHelper = engine().FindObjectOfType<ITrackCar>();
+    if (carHelper) playerPos = &carHelper->CarTransform();
     mr = gameObject().GetComponent<MeshRenderer>();
     childCount = transform().childCount();
     log().Debug(std::to_string(childCount));

@@ -5,16 +5,16 @@
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "track/ITrackCar.h"
 
 namespace rh {
 
-class CarHelper;
 class MeshRenderer;
 
 // Hides scenery far from the player's car: its own renderer and its children's.
 class DisableR : public Behaviour {
 public:
-    Ref<CarHelper> carHelper;
+    Ref<ITrackCar> carHelper;
     Ref<Transform> playerPos;
     Vector3 distant{0.0f};
     Ref<MeshRenderer> mr;

@@ -1,7 +1,6 @@
 #include "track/WaypointSystem.h"
 
 #include "platform/core/Engine.h"
-#include "vehicle/CarHelper.h"
 
 namespace rh {
 
@@ -16,8 +15,8 @@ Task WaypointSystem::FindCarHelper() {
     log().Debug(carHelper ? "Car Helper Found" : "Car Not Found");
 }
 
-CarHelper* WaypointSystem::FindHelper() const {
-    return engine().FindObjectOfType<CarHelper>();
+ITrackCar* WaypointSystem::FindHelper() const {
+    return engine().FindObjectOfType<ITrackCar>();
 }
 
 Transform* WaypointSystem::GetNextWaypoint(Transform* currentPoint) {
@@ -25,12 +24,12 @@ Transform* WaypointSystem::GetNextWaypoint(Transform* currentPoint) {
     if (!currentPoint) return path.GetChild(0);
     int i = currentPoint->GetSiblingIndex();
     if (i < path.childCount() - 1) return path.GetChild(i + 1);
-    if (carHelper) carHelper->waypointDel.Invoke(false);
+    if (carHelper) carHelper->SwitchWaypoints(false);
     return nullptr;
 }
 
 void WaypointSystem::DoWaypoint() {
-    if (carHelper) carHelper->waypointDel.Invoke(true);
+    if (carHelper) carHelper->SwitchWaypoints(true);
 }
 
 }  // namespace rh

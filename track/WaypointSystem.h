@@ -1,18 +1,18 @@
 #pragma once
 #include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"
+#include "track/ITrackCar.h"
 #include "track/IWaypoint.h"
 
 namespace rh {
 
-class CarHelper;
 class Transform;
 
 // A path of points (the object's direct children, in order) that the car is flown along once
 // it enters the object's trigger volume.
 class WaypointSystem : public Behaviour, public IWaypoint {
 public:
-    Ref<CarHelper> carHelper;
+    Ref<ITrackCar> carHelper;
 
     void Start() override;
     bool WantsUpdate() const override { return false; }
@@ -23,8 +23,8 @@ public:
     void DoWaypoint() override;
 
 protected:
-    // The car helper the path looks for during its set-up.
-    virtual CarHelper* FindHelper() const;
+    // The car the path looks for during its set-up.
+    virtual ITrackCar* FindHelper() const;
 
 private:
     Task FindCarHelper();

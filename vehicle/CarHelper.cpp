@@ -40,16 +40,6 @@ std::string Describe(const Vector3& v) {
 CarHelper::CarHelper() = default;
 CarHelper::~CarHelper() = default;
 
-void CarHelper::Awake() {
-    control = std::make_unique<PlayerControls>(engine());
-}
-void CarHelper::OnEnable() {
-    control->Enable();
-}
-void CarHelper::OnDisable() {
-    control->Disable();
-}
-
 void CarHelper::Start() {
     status = Status::normal;
     ApplyPaint();

@@ -2,11 +2,12 @@
 #include <memory>
 #include <vector>
 
+#include "game/PlayerInputBehaviour.h"
 #include "platform/assets/FieldBinder.h"
-#include "platform/core/Behaviour.h"
 #include "platform/core/Event.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "track/ITrackCar.h"
 
 namespace rh {
 
@@ -14,7 +15,6 @@ class AudioSource;
 class GameManager;
 class GameObject;
 class Material;
-class PlayerControls;
 class Rigidbody;
 class ScoreManager;
 class Transform;
@@ -28,7 +28,7 @@ enum class Status { normal = 0, waypoints = 1 };
 // Everything on the player's car that is not wheel physics: ground test, jump, flip, air turn and
 // push, paint, coins and other trigger volumes, resets to the last safe place, and the autopilot
 // along waypoint paths.
-class CarHelper : public Behaviour {
+class CarHelper : public PlayerInputBehaviour, public ITrackCar {
 public:
     WaypointDel waypointDel;
     float rayLength = 0.0f;
@@ -40,7 +40,6 @@ public:
     int groundLayer = 0;
     Ref<GameObject> flipBtn;
     std::vector<const Material*> materials;
-    std::unique_ptr<PlayerControls> control;
     Vector2 turnDirection{0.0f};
     Ref<Rigidbody> rb;
     Ref<GameManager> gameManager;
@@ -71,9 +70,9 @@ public:
         f("groundLayer", &CarHelper::groundLayer);
     }
 
-    void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
+    Transform& CarTransform() const override { return transform(); }
+    void SwitchWaypoints(bool on) override { waypointDel.Invoke(on); }
+
     void Start() override;
     void Update() override;
     void OnTriggerEnter(Collider& other) override;

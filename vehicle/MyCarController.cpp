@@ -70,16 +70,6 @@ void MyCarController::Fields(FieldBinder<MyCarController>& f) {
     BindSceneObject(f, "handbrakeButton", &C::handbrakeButton);
 }
 
-void MyCarController::Awake() {
-    control = std::make_unique<PlayerControls>(engine());
-}
-void MyCarController::OnEnable() {
-    control->Enable();
-}
-void MyCarController::OnDisable() {
-    control->Disable();
-}
-
 void MyCarController::Start() {
     isWaypoint = false;
     isWin = false;

@@ -2,8 +2,8 @@
 #include <array>
 #include <memory>
 
+#include "game/PlayerInputBehaviour.h"
 #include "platform/assets/FieldBinder.h"
-#include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "vehicle/FrictionCurve.h"
@@ -15,7 +15,6 @@ class CarHelper;
 class GameManager;
 class GameObject;
 class ParticleSystem;
-class PlayerControls;
 class Rigidbody;
 class Text;
 class TouchHoldButton;
@@ -25,7 +24,7 @@ class WheelCollider;
 // Drives the player's car through its four physics wheels: throttle, reverse, steering, brakes,
 // coasting, the handbrake drift and its recovery, and the car's smoke, skid marks, sounds, speed
 // read-out and touch buttons.
-class MyCarController : public Behaviour {
+class MyCarController : public PlayerInputBehaviour {
 public:
     int maxSpeed = 0;
     int maxReverseSpeed = 45;
@@ -56,9 +55,6 @@ public:
     ~MyCarController() override;
     static void Fields(FieldBinder<MyCarController>& f);
 
-    void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
     void Start() override;
     void Update() override;
 
@@ -123,7 +119,6 @@ protected:
     FrictionCurve FLwheelFriction, FRwheelFriction, RLwheelFriction, RRwheelFriction;
     float FLWextremumSlip = 0.0f, FRWextremumSlip = 0.0f, RLWextremumSlip = 0.0f,
           RRWextremumSlip = 0.0f;
-    std::unique_ptr<PlayerControls> control;
     Vector2 turnDirection{0.0f};
     bool isWin = false;
     bool isLose = false;

@@ -17,6 +17,7 @@ std::vector<std::string> AssetChecker::CheckAll() {
     checked_ = 0;
     CheckScenes(errors);
     CheckTemplates(errors);
+    CheckOtherAssets(errors);
     return errors;
 }
 
@@ -50,6 +51,15 @@ void AssetChecker::CheckTemplates(std::vector<std::string>& errors) {
         const std::string file = resources + "/" + path + ".json";
         if (!t || !SceneBuilder::Validate(engine_, t->doc(), file, false, error))
             errors.push_back(error);
+    }
+}
+
+void AssetChecker::CheckOtherAssets(std::vector<std::string>& errors) {
+    AssetDatabase& assets = engine_.assets();
+    for (const auto& [type, path] : assets.StoredAssets()) {
+        ++checked_;
+        std::string error;
+        if (!assets.Load(type, path, &error)) errors.push_back(error);
     }
 }
 

@@ -7,7 +7,8 @@ namespace rh {
 class Engine;
 
 // Reads, resolves and builds (then throws away) every stored scene and template of the
-// engine's asset folder, so a bad file is found before a player meets it.
+// engine's asset folder, and loads every other stored asset (materials, particle presets,
+// sounds), so a bad file is found before a player meets it.
 class AssetChecker {
 public:
     explicit AssetChecker(Engine& engine) : engine_(engine) {}
@@ -19,6 +20,7 @@ public:
 private:
     void CheckScenes(std::vector<std::string>& errors);
     void CheckTemplates(std::vector<std::string>& errors);
+    void CheckOtherAssets(std::vector<std::string>& errors);
 
     Engine& engine_;
     int checked_ = 0;

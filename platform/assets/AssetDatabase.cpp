@@ -26,8 +26,7 @@ AssetDatabase::AssetDatabase(Engine& engine) : engine_(engine) {
 
 AssetDatabase::~AssetDatabase() = default;
 
-bool AssetDatabase::ReadDocument(const std::string& file, nlohmann::json& out,
-                                 std::string& error) {
+bool AssetDatabase::ReadDocument(const std::string& file, nlohmann::json& out, std::string& error) {
     std::string text;
     if (!DataLimits::ReadFile(file, text, error) || !DataLimits::CheckTextDepth(text, error)) {
         error = file + ": " + error;
@@ -115,6 +114,27 @@ std::vector<std::string> AssetDatabase::ListFolder(std::type_index type,
         }
     }
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::pair<std::type_index, std::string>> AssetDatabase::StoredAssets() const {
+    std::vector<std::pair<std::type_index, std::string>> out;
+    const fs::path resources(ResourcesDir());
+    if (!fs::is_directory(resources)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(resources)) {
+        if (!e.is_regular_file()) continue;
+        const std::string ext = e.path().extension().string();
+        for (const auto& [type, kind] : kinds_) {
+            if (type == std::type_index(typeid(Template)) ||
+                std::find(kind.extensions.begin(), kind.extensions.end(), ext) ==
+                    kind.extensions.end())
+                continue;
+            const fs::path rel = fs::relative(e.path(), resources);
+            out.emplace_back(type, (rel.parent_path() / rel.stem()).generic_string());
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
     return out;
 }
 

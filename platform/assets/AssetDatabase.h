@@ -61,6 +61,14 @@ public:
         return ListFolder(std::type_index(typeid(T)), folder);
     }
 
+    // Every stored asset of each registered kind but templates, in path order: what the
+    // asset checker loads one by one.
+    std::vector<std::pair<std::type_index, std::string>> StoredAssets() const;
+    // One asset of a kind given by its type; null with `error` set.
+    const void* Load(std::type_index type, const std::string& path, std::string* error) {
+        return LoadAny(type, path, error);
+    }
+
     std::string ScenePath(int index) const;
     const nlohmann::json* LoadSceneDocument(int index, std::string& error);
     // Reads and resolves a template or scene document (bases, patches, nested templates).

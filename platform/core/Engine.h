@@ -92,11 +92,12 @@ public:
     GameObject* Find(const std::string& nameOrPath) const;
     GameObject* FindWithTag(const std::string& tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
-    // The earliest created component of type T (or derived from it). Components are indexed
-    // by their class, so a search costs one cast per class, not one per object.
+    // The earliest created component of type T (or derived from it; T may be an interface a
+    // component implements). Components are indexed by their class, so a search costs one
+    // cast per class, not one per object.
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
-        static_assert(std::is_base_of_v<Behaviour, T>, "find components by their class");
+        static_assert(std::is_polymorphic_v<T>, "find components by their class or interface");
         T* best = nullptr;
         uint64_t bestId = UINT64_MAX;
         for (auto& [type, list] : byType_) {

@@ -6,7 +6,8 @@
 
 namespace rh {
 
-// A safe handle to an engine object: it reads empty once the object has been destroyed.
+// A safe handle to an engine object, or to an interface one implements: it reads empty once
+// the object has been destroyed.
 template <class T>
 class Ref {
 public:
@@ -24,7 +25,13 @@ public:
             ptr_ = nullptr;
             return;
         }
-        life_ = static_cast<const Object*>(object)->Life();
+        const Object* engineObject = ObjectOf(object);
+        if (!engineObject) {  // an interface implemented outside the engine's objects
+            life_.reset();
+            ptr_ = nullptr;
+            return;
+        }
+        life_ = engineObject->Life();
         ptr_ = object;
     }
 
@@ -36,6 +43,13 @@ public:
     bool operator==(const T* other) const { return get() == other; }
 
 private:
+    static const Object* ObjectOf(const T* object) {
+        if constexpr (std::is_base_of_v<Object, T>)
+            return object;
+        else
+            return dynamic_cast<const Object*>(object);
+    }
+
     std::shared_ptr<Liveness> life_;
     T* ptr_ = nullptr;
 };

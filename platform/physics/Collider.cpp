@@ -7,24 +7,6 @@
 
 namespace rh {
 
-Collider::~Collider() {
-    if (world_) world_->Remove(*this);
-}
-
-void Collider::OnEnable() {
-    world_ = engine().System<PhysicsWorld>();
-    if (!world_) {
-        log().Warning("Collider on \"" + gameObject().name + "\": the engine has no physics world");
-        return;
-    }
-    world_->Add(*this);
-}
-
-void Collider::OnDisable() {
-    if (world_) world_->Remove(*this);
-    world_ = nullptr;
-}
-
 void Collider::ShapeChanged() {
     if (world_) world_->Changed(*this);
 }

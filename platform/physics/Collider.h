@@ -6,6 +6,7 @@
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
 #include "platform/physics/PhysicsFields.h"
+#include "platform/physics/WorldMembership.h"
 
 class btCollisionShape;
 
@@ -22,8 +23,6 @@ struct PhysicsActor;
 // it collides with (PhysicsWorld::IgnoreLayerCollision).
 class Collider : public Behaviour {
 public:
-    ~Collider() override;
-
     bool isTrigger() const { return isTrigger_; }
     void SetTrigger(bool trigger);
     // Offset of the shape in the object's own frame (scaled with the object).
@@ -38,8 +37,8 @@ public:
     // The body this collider moves with: the nearest enabled Rigidbody on this object or above.
     Rigidbody* attachedRigidbody() const;
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnable() override { world_.Join(); }
+    void OnDisable() override { world_.Leave(); }
     bool WantsUpdate() const override { return false; }
 
     // Engine-internal: the Bullet shape for the object's scale, without the center offset.
@@ -63,11 +62,11 @@ protected:
     void ShapeChanged();
 
 private:
-    PhysicsWorld* world_ = nullptr;
     Vector3 center_{0.0f};
     float friction_ = 0.6f;
     float bounciness_ = 0.0f;
     bool isTrigger_ = false;
+    WorldMembership<Collider> world_{*this, "Collider"};  // last: it leaves the world first
 };
 
 }  // namespace rh

@@ -12,25 +12,10 @@
 
 namespace rh {
 
-HingeJoint::~HingeJoint() {
-    if (world_) world_->Remove(*this);
-}
-
 void HingeJoint::OnEnable() {
-    world_ = engine().System<PhysicsWorld>();
-    if (!world_) {
-        log().Warning("HingeJoint on \"" + gameObject().name +
-                      "\": the engine has no physics world");
-        return;
-    }
+    if (!world_.Join()) return;
     if (!gameObject().GetComponent<Rigidbody>())
         log().Warning("HingeJoint on \"" + gameObject().name + "\": the object has no Rigidbody");
-    world_->Add(*this);
-}
-
-void HingeJoint::OnDisable() {
-    if (world_) world_->Remove(*this);
-    world_ = nullptr;
 }
 
 void HingeJoint::Changed() {

@@ -7,6 +7,7 @@
 #include "platform/physics/JointSpring.h"
 #include "platform/physics/PhysicsCodecs.h"
 #include "platform/physics/PhysicsFields.h"
+#include "platform/physics/WorldMembership.h"
 
 namespace rh {
 
@@ -20,8 +21,6 @@ class Rigidbody;
 // the bodies had when the joint was made.
 class HingeJoint : public Behaviour {
 public:
-    ~HingeJoint() override;
-
     Ref<Rigidbody> connectedBody;
 
     Vector3 anchor() const { return anchor_; }
@@ -42,7 +41,7 @@ public:
     float velocity() const;
 
     void OnEnable() override;
-    void OnDisable() override;
+    void OnDisable() override { world_.Leave(); }
     bool WantsUpdate() const override { return false; }
 
     static void Fields(FieldBinder<HingeJoint>& f) {
@@ -62,13 +61,13 @@ public:
 private:
     void Changed();
 
-    PhysicsWorld* world_ = nullptr;
     Vector3 anchor_{0.0f};
     Vector3 axis_{1.0f, 0.0f, 0.0f};
     bool useSpring_ = false;
     JointSpring spring_{};
     bool useLimits_ = false;
     JointLimits limits_{};
+    WorldMembership<HingeJoint> world_{*this, "HingeJoint"};  // last: it leaves the world first
 };
 
 }  // namespace rh

@@ -9,25 +9,6 @@
 
 namespace rh {
 
-RangeSensor::~RangeSensor() {
-    if (world_) world_->Remove(*this);
-}
-
-void RangeSensor::OnEnable() {
-    world_ = engine().System<PhysicsWorld>();
-    if (!world_) {
-        log().Warning("RangeSensor on \"" + gameObject().name +
-                      "\": the engine has no physics world");
-        return;
-    }
-    world_->Add(*this);
-}
-
-void RangeSensor::OnDisable() {
-    if (world_) world_->Remove(*this);
-    world_ = nullptr;
-}
-
 void RangeSensor::Changed() {
     if (world_) world_->Changed(*this);
 }

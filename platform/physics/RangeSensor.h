@@ -6,6 +6,7 @@
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
 #include "platform/physics/PhysicsFields.h"
+#include "platform/physics/WorldMembership.h"
 
 namespace rh {
 
@@ -23,8 +24,6 @@ struct PhysicsActor;
 // moves.
 class RangeSensor : public Behaviour {
 public:
-    ~RangeSensor() override;
-
     float range() const { return range_; }
     void SetRange(float r);
     Vector3 center() const { return center_; }
@@ -41,8 +40,8 @@ public:
     // Every detected collider, nearest first.
     std::vector<Collider*> Detected();
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnable() override { world_.Join(); }
+    void OnDisable() override { world_.Leave(); }
     bool WantsUpdate() const override { return false; }
 
     static void Fields(FieldBinder<RangeSensor>& f) {
@@ -59,12 +58,12 @@ public:
 private:
     void Changed();
 
-    PhysicsWorld* world_ = nullptr;
     float range_ = 1.0f;
     Vector3 center_{0.0f};
     int layerMask_ = -1;
     std::vector<std::string> tags_;
     bool detectTriggers_ = false;
+    WorldMembership<RangeSensor> world_{*this, "RangeSensor"};  // last: it leaves the world first
 };
 
 }  // namespace rh

@@ -20,25 +20,6 @@ btRigidBody* Built(PhysicsActor* a) {
 
 }  // namespace
 
-Rigidbody::~Rigidbody() {
-    if (world_) world_->Remove(*this);
-}
-
-void Rigidbody::OnEnable() {
-    world_ = engine().System<PhysicsWorld>();
-    if (!world_) {
-        log().Warning("Rigidbody on \"" + gameObject().name +
-                      "\": the engine has no physics world");
-        return;
-    }
-    world_->Add(*this);
-}
-
-void Rigidbody::OnDisable() {
-    if (world_) world_->Remove(*this);
-    world_ = nullptr;
-}
-
 void Rigidbody::PropertiesChanged() {
     if (world_) world_->ApplyBodyProperties(*this);
     WakeUp();

@@ -3,6 +3,7 @@
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
 #include "platform/physics/PhysicsFields.h"
+#include "platform/physics/WorldMembership.h"
 
 namespace rh {
 
@@ -39,8 +40,6 @@ struct RigidbodyConstraints {
 // it. Every write by the game wakes a sleeping body.
 class Rigidbody : public Behaviour {
 public:
-    ~Rigidbody() override;
-
     float mass() const { return mass_; }
     void SetMass(float m);
     // Velocity shrinks by 1 / (1 + drag x step) per step; angular drag alike.
@@ -95,8 +94,8 @@ public:
     void Sleep();
     bool IsSleeping() const;
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void OnEnable() override { world_.Join(); }
+    void OnDisable() override { world_.Leave(); }
     bool WantsUpdate() const override { return false; }
 
     static void Fields(FieldBinder<Rigidbody>& f) {
@@ -111,7 +110,13 @@ public:
         BindProperty(f, "centerOfMass", &Rigidbody::centerOfMass, &Rigidbody::SetCenterOfMass);
     }
 
-    // Engine-internal state shared with the world.
+    bool hasExplicitCenterOfMass() const { return explicitCom_; }
+    Vector3 explicitCenterOfMass() const { return com_; }
+
+private:
+    // Engine-internal state shared with the world and the wheels on the body.
+    friend class PhysicsWorld;
+    friend class WheelCollider;
     struct Pending {
         Vector3 force{0.0f}, torque{0.0f};
         bool hasMovePosition = false, hasMoveRotation = false;
@@ -122,14 +127,10 @@ public:
     };
     Pending pending;
     PhysicsActor* actor = nullptr;
-    bool hasExplicitCenterOfMass() const { return explicitCom_; }
-    Vector3 explicitCenterOfMass() const { return com_; }
 
-private:
     void PropertiesChanged();
     void RebuildNeeded();
 
-    PhysicsWorld* world_ = nullptr;
     float mass_ = 1.0f;
     float drag_ = 0.0f;
     float angularDrag_ = 0.05f;
@@ -139,6 +140,7 @@ private:
     int constraints_ = RigidbodyConstraints::None;
     bool explicitCom_ = false;
     Vector3 com_{0.0f};
+    WorldMembership<Rigidbody> world_{*this, "Rigidbody"};  // last: it leaves the world first
 };
 
 }  // namespace rh

@@ -46,23 +46,8 @@ float TyreForce(const WheelFrictionCurve& curve, float slip, float load, float d
 
 }  // namespace
 
-WheelCollider::~WheelCollider() {
-    if (world_) world_->Remove(*this);
-}
-
-void WheelCollider::OnEnable() {
-    world_ = engine().System<PhysicsWorld>();
-    if (!world_) {
-        log().Warning("WheelCollider on \"" + gameObject().name +
-                      "\": the engine has no physics world");
-        return;
-    }
-    world_->Add(*this);
-}
-
 void WheelCollider::OnDisable() {
-    if (world_) world_->Remove(*this);
-    world_ = nullptr;
+    world_.Leave();
     grounded_ = false;
 }
 

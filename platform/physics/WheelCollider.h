@@ -8,6 +8,7 @@
 #include "platform/physics/PhysicsFields.h"
 #include "platform/physics/WheelFrictionCurve.h"
 #include "platform/physics/WheelHit.h"
+#include "platform/physics/WorldMembership.h"
 
 namespace rh {
 
@@ -29,8 +30,6 @@ class Rigidbody;
 // Steer turns the wheel about its local Y (positive steers to +X).
 class WheelCollider : public Behaviour {
 public:
-    ~WheelCollider() override;
-
     float radius() const { return radius_; }
     void SetRadius(float r);
     // Mass of the wheel (its spin inertia is that of a disc: mass x radius^2 / 2).
@@ -79,7 +78,7 @@ public:
     void GetWorldPose(Vector3& position, Quaternion& rotation) const;
     Rigidbody* attachedRigidbody() const;
 
-    void OnEnable() override;
+    void OnEnable() override { world_.Join(); }
     void OnDisable() override;
     bool WantsUpdate() const override { return false; }
 
@@ -112,7 +111,6 @@ public:
     bool Probe(PhysicsWorld& world);
 
 private:
-    PhysicsWorld* world_ = nullptr;
     float radius_ = 0.5f;
     float mass_ = 20.0f;
     float dampingRate_ = 0.25f;
@@ -142,6 +140,8 @@ private:
     void SpinFree(float h);
     float SpinStep(float omega, float torque, float dt, float inertia) const;
     float LimitedMotorTorque(float omega) const;
+    WorldMembership<WheelCollider> world_{*this,
+                                          "WheelCollider"};  // last: it leaves the world first
 };
 
 }  // namespace rh

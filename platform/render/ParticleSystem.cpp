@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/assets/AssetDatabase.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Transform.h"
+#include "platform/render/ParticlePreset.h"
 
 namespace rh {
 
@@ -42,78 +44,70 @@ void ParticleSystem::Fields(FieldBinder<ParticleSystem>& f) {
     f("useUnscaledTime", &ParticleSystem::useUnscaledTime);
 }
 
-// A preset fills in the look; a field the data set away from its default keeps its value.
+namespace {
+
+// A look field takes the preset's value only while it still holds its default, so a value the
+// data set keeps it.
+template <auto Member>
+void TakeUnset(ParticleSystem& self, const ParticleSystem& def, const ParticleSystem& look) {
+    if (self.*Member == def.*Member) self.*Member = look.*Member;
+}
+
+struct LookField {
+    const char* name;
+    void (*take)(ParticleSystem&, const ParticleSystem&, const ParticleSystem&);
+};
+
+const LookField kLookFields[] = {
+    {"looping", &TakeUnset<&ParticleSystem::looping>},
+    {"duration", &TakeUnset<&ParticleSystem::duration>},
+    {"emissionRate", &TakeUnset<&ParticleSystem::emissionRate>},
+    {"burst", &TakeUnset<&ParticleSystem::burst>},
+    {"lifetime", &TakeUnset<&ParticleSystem::lifetime>},
+    {"startSpeed", &TakeUnset<&ParticleSystem::startSpeed>},
+    {"spread", &TakeUnset<&ParticleSystem::spread>},
+    {"gravity", &TakeUnset<&ParticleSystem::gravity>},
+    {"drag", &TakeUnset<&ParticleSystem::drag>},
+    {"startSize", &TakeUnset<&ParticleSystem::startSize>},
+    {"endSize", &TakeUnset<&ParticleSystem::endSize>},
+    {"startColor", &TakeUnset<&ParticleSystem::startColor>},
+    {"endColor", &TakeUnset<&ParticleSystem::endColor>},
+    {"randomColors", &TakeUnset<&ParticleSystem::randomColors>},
+    {"palette", &TakeUnset<&ParticleSystem::palette>},
+};
+
+}  // namespace
+
+bool ParticleSystem::IsLookField(const std::string& name) {
+    return std::any_of(std::begin(kLookFields), std::end(kLookFields),
+                       [&](const LookField& f) { return name == f.name; });
+}
+
+std::string ParticleSystem::LookFieldNames() {
+    std::string names;
+    for (const LookField& f : kLookFields)
+        names += (names.empty() ? "" : ", ") + std::string(f.name);
+    return names;
+}
+
 void ParticleSystem::ApplyPreset(const std::string& name) {
-    ParticleSystem look;
-    if (name == "smoke") {
-        look.emissionRate = 30.0f;
-        look.lifetime = 1.2f;
-        look.startSpeed = 1.2f;
-        look.spread = 0.4f;
-        look.gravity = {0.0f, 0.6f, 0.0f};
-        look.drag = 0.5f;
-        look.startSize = 0.4f;
-        look.endSize = 1.6f;
-        look.startColor = {0.85f, 0.85f, 0.85f, 0.6f};
-        look.endColor = {0.9f, 0.9f, 0.9f, 0.0f};
-    } else if (name == "dust") {
-        look.looping = false;
-        look.duration = 0.3f;
-        look.emissionRate = 0.0f;
-        look.burst = 25;
-        look.lifetime = 0.8f;
-        look.startSpeed = 3.0f;
-        look.spread = 0.9f;
-        look.gravity = {0.0f, -4.0f, 0.0f};
-        look.drag = 1.5f;
-        look.startSize = 0.3f;
-        look.endSize = 0.9f;
-        look.startColor = {0.76f, 0.66f, 0.5f, 0.8f};
-        look.endColor = {0.76f, 0.66f, 0.5f, 0.0f};
-    } else if (name == "confetti") {
-        look.looping = false;
-        look.duration = 0.1f;
-        look.emissionRate = 0.0f;
-        look.burst = 120;
-        look.lifetime = 2.5f;
-        look.startSpeed = 8.0f;
-        look.spread = 0.5f;
-        look.gravity = {0.0f, -6.0f, 0.0f};
-        look.drag = 1.0f;
-        look.startSize = 0.2f;
-        look.endSize = 0.2f;
-        look.startColor = {1.0f, 1.0f, 1.0f, 1.0f};
-        look.endColor = {1.0f, 1.0f, 1.0f, 0.8f};
-        look.randomColors = true;
-        look.palette = {{0.95f, 0.26f, 0.21f, 1.0f},
-                        {1.0f, 0.76f, 0.03f, 1.0f},
-                        {0.3f, 0.69f, 0.31f, 1.0f},
-                        {0.13f, 0.59f, 0.95f, 1.0f},
-                        {0.61f, 0.15f, 0.69f, 1.0f}};
-    } else {
+    AssetDatabase& assets = engine().assets();
+    const std::string path = std::string(ParticlePreset::kFolder) + "/" + name;
+    const std::vector<std::string> known = assets.List<ParticlePreset>(ParticlePreset::kFolder);
+    if (std::find(known.begin(), known.end(), path) == known.end()) {
+        std::string names;
+        for (const std::string& p : known)
+            names += (names.empty() ? "" : ", ") + p.substr(p.find('/') + 1);
         log().Warning("ParticleSystem on " + gameObject().name + ": unknown preset \"" + name +
-                      "\" (smoke, dust, confetti)");
+                      "\" (" + names + ")");
         return;
     }
+    const ParticlePreset* preset = assets.Load<ParticlePreset>(path);
+    if (!preset) return;  // the loader has said what is wrong with the file
+    ParticleSystem look;
+    preset->ApplyTo(look);
     const ParticleSystem def;
-    auto take = [](auto& field, const auto& defValue, const auto& presetValue) {
-        if (field == defValue) field = presetValue;
-    };
-    take(looping, def.looping, look.looping);
-    take(duration, def.duration, look.duration);
-    take(emissionRate, def.emissionRate, look.emissionRate);
-    take(burst, def.burst, look.burst);
-    take(lifetime, def.lifetime, look.lifetime);
-    take(startSpeed, def.startSpeed, look.startSpeed);
-    take(spread, def.spread, look.spread);
-    take(gravity, def.gravity, look.gravity);
-    take(drag, def.drag, look.drag);
-    take(startSize, def.startSize, look.startSize);
-    take(endSize, def.endSize, look.endSize);
-    take(startColor, def.startColor, look.startColor);
-    take(endColor, def.endColor, look.endColor);
-    take(randomColors, def.randomColors, look.randomColors);
-    if (palette.empty()) palette = look.palette;
+    for (const LookField& f : kLookFields) f.take(*this, def, look);
 }
 
 void ParticleSystem::Awake() {

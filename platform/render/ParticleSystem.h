@@ -8,9 +8,9 @@
 
 namespace rh {
 
-// CPU particles drawn as camera-facing quads. A preset ("smoke", "dust", "confetti") fills in
-// the look; explicit fields in the data override it. Particles live in world space, so smoke
-// stays behind a moving car. Stop ends emission; live particles fade out on their own.
+// CPU particles drawn as camera-facing quads. A preset (a ParticlePreset asset: "smoke", "dust",
+// "confetti") fills in the look; explicit fields in the data override it. Particles live in world
+// space, so smoke stays behind a moving car. Stop ends emission; live particles fade out.
 class ParticleSystem : public Behaviour {
 public:
     std::string preset;  // "" keeps the fields as they are
@@ -46,6 +46,9 @@ public:
     int particleCount() const { return static_cast<int>(particles_.size()); }
     // Applies a preset now (also when set in data).
     void ApplyPreset(const std::string& name);
+    // The fields a preset may set.
+    static bool IsLookField(const std::string& name);
+    static std::string LookFieldNames();
 
     void Awake() override;
     void OnEnable() override;

@@ -18,6 +18,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticlePreset.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderOverlay.h"
 #include "platform/render/TrailRenderer.h"
@@ -101,6 +102,7 @@ RenderSystem::~RenderSystem() {
 void RenderSystem::Attach(Engine& engine) {
     EngineSystem::Attach(engine);
     Material::RegisterLoader(engine.assets());
+    ParticlePreset::RegisterLoader(engine.assets());
     writer_ = std::make_unique<Writer>(engine.log());
     const Settings& s = engine.settings();
     if (s.GetBool("headless")) return;

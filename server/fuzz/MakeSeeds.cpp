@@ -70,6 +70,14 @@ int main(int argc, char** argv) {
     create.flags = rh::NetMessage::kFlagOpen | rh::NetMessage::kFlagVisible;
     write("create-room", create.Encode());
     write("join-random", Message(rh::MsgType::JoinRandom).Encode());
+    // A redirect's ticket, and the redirect itself, with the longest address and ticket.
+    rh::NetMessage ticket = Message(rh::MsgType::JoinTicket);
+    ticket.ticket = std::string(rh::WireLimits::kMaxNameBytes, 'f');
+    write("join-ticket-longest", ticket.Encode());
+    rh::NetMessage redirect = Message(rh::MsgType::Redirect);
+    redirect.address = std::string(rh::WireLimits::kMaxNameBytes, '9');
+    redirect.ticket = std::string(rh::WireLimits::kMaxNameBytes, 'f');
+    write("redirect-longest", redirect.Encode());
     write("leave-room", Message(rh::MsgType::LeaveRoom).Encode());
 
     // Actor numbers wrap round: the last actor's last view id, spawned and moved.

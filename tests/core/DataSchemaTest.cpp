@@ -12,6 +12,7 @@
 #include "platform/assets/Template.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/WheelCollider.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/ui/Button.h"
 #include "tests/support/TestEngine.h"
 
@@ -47,6 +48,13 @@ protected:
     test::TempDir dir;
     std::unique_ptr<Engine> engine;
 };
+
+// The checker's line about `file`, or null.
+const std::string* LineAbout(const std::vector<std::string>& errors, const std::string& file) {
+    for (const std::string& e : errors)
+        if (e.find(file) != std::string::npos) return &e;
+    return nullptr;
+}
 
 // A menu with a button whose single listener is `listener`.
 std::string MenuWith(const std::string& listener) {
@@ -112,9 +120,7 @@ TEST_F(DataSchema, EachClassOfBadFileIsRefusedNamingThePlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string file = std::string("Bad/") + c.file + ".json";
-        const std::string* line = nullptr;
-        for (const std::string& e : errors)
-            if (e.find(file) != std::string::npos) line = &e;
+        const std::string* line = LineAbout(errors, file);
         ASSERT_NE(line, nullptr) << "no error for " << file;
         for (const std::string& words : c.mustSay)
             EXPECT_NE(line->find(words), std::string::npos) << *line;
@@ -167,6 +173,41 @@ TEST_F(DataSchema, PatchesReachSeveralObjectsAndMergeObjectFields) {
     EXPECT_FLOAT_EQ(front->sidewaysFriction().stiffness, 1.3f);
     EXPECT_FLOAT_EQ(rear->sidewaysFriction().stiffness, 2.4f);
     EXPECT_FLOAT_EQ(rear->sidewaysFriction().extremumSlip, 0.35f) << "kept from the base";
+}
+
+// Particle presets are data read as strictly: only look fields, each of its own type.
+TEST_F(DataSchema, ParticlePresetsTakeOnlyLookFieldsOfTheirType) {
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* mustSay;
+    } cases[] = {
+        {"Wide", R"({"maxParticles": 5})", "field \"maxParticles\": not a look field"},
+        {"Thick", R"({"burst": "many"})", "field \"burst\": expected an integer"},
+        {"Pale", R"({"palette": [[1, 1, 1], "white"]})",
+         "field \"palette\": [1]: expected a colour"},
+        {"Cut", R"({"burst": )", "not a JSON object"},
+    };
+    for (const Case& c : cases)
+        dir.Write(std::string("resources/Particles/") + c.file + ".particles", c.text);
+    dir.Write("resources/Particles/Sparse.particles", R"({"burst": 3, "looping": false})");
+
+    const std::vector<std::string> errors = Check();
+
+    ASSERT_EQ(errors.size(), std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = std::string("Particles/") + c.file + ".particles";
+        const std::string* line = LineAbout(errors, file);
+        ASSERT_NE(line, nullptr) << "no error for " << file;
+        EXPECT_NE(line->find(c.mustSay), std::string::npos) << *line;
+    }
+    auto* sparks = engine->CreateGameObject("Sparks")->AddComponent<ParticleSystem>();
+    sparks->ApplyPreset("Sparse");
+    EXPECT_EQ(sparks->burst, 3);
+    EXPECT_FALSE(sparks->looping);
+    sparks->ApplyPreset("Wide");
+    EXPECT_EQ(sparks->maxParticles, 300) << "a refused preset changes nothing";
 }
 
 }  // namespace

@@ -169,6 +169,39 @@ TEST(FrameLoop, HandlesReadEmptyOnceTheObjectIsDestroyed) {
     EXPECT_FALSE(laterRef);
 }
 
+class IGreeter {
+public:
+    virtual ~IGreeter() = default;
+    virtual int Greet() = 0;
+};
+
+class Greeter : public Behaviour, public IGreeter {
+public:
+    int Greet() override { return 7; }
+};
+
+class OutsideGreeter : public IGreeter {
+public:
+    int Greet() override { return 0; }
+};
+
+TEST(FrameLoop, AnInterfaceIsFoundAndItsHandleReadsEmptyOnceTheObjectIsDestroyed) {
+    auto e = test::MakeEngine();
+    EXPECT_EQ(e->FindObjectOfType<IGreeter>(), nullptr);
+    GameObject* go = e->CreateGameObject("greeter");
+    auto* greeter = go->AddComponent<Greeter>();
+    Ref<IGreeter> ref(e->FindObjectOfType<IGreeter>());
+    ASSERT_EQ(ref.get(), static_cast<IGreeter*>(greeter));
+    EXPECT_EQ(ref->Greet(), 7);
+    OutsideGreeter outside;
+    EXPECT_FALSE(Ref<IGreeter>(&outside)) << "not an engine object, so nothing tells it is gone";
+
+    e->Destroy(go);
+    e->RunFrame(0.01f);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(e->FindObjectOfType<IGreeter>(), nullptr);
+}
+
 class Owner : public Behaviour {
 public:
     int* hits = nullptr;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "game/PlayerControls.h"
+#include "game/PlayerInputBehaviour.h"
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/input/InputSystem.h"
 
 namespace rh {
@@ -323,6 +325,31 @@ TEST(PlayerControlsEngine, BuiltFromTheEnginesInputSystem) {
     engine.RunFrame(1.0f / 60.0f);
     EXPECT_FALSE(controls.Player().Jump()->WasPressedThisFrame());
     EXPECT_TRUE(controls.Player().Jump()->IsPressed());
+}
+
+TEST(PlayerControlsEngine, AComponentsOwnControlsReadWhileItIsEnabled) {
+    Engine engine;
+    engine.log().SetEcho(false);
+    InputSystem* input = engine.AddSystem(std::make_unique<InputSystem>());
+    auto* reader = engine.CreateGameObject("Reader")->AddComponent<PlayerInputBehaviour>();
+    ASSERT_NE(reader->control, nullptr) << "made when it woke";
+    EXPECT_TRUE(reader->control->Player().enabled());
+
+    input->scripted().Press("<Keyboard>/space");
+    engine.RunFrame(1.0f / 60.0f);
+    EXPECT_TRUE(reader->control->Player().Jump()->WasPressedThisFrame());
+
+    reader->SetEnabled(false);
+    EXPECT_FALSE(reader->control->Player().enabled());
+    engine.RunFrame(1.0f / 60.0f);
+    EXPECT_FALSE(reader->control->Player().Jump()->IsPressed())
+        << "a disabled reader reads nothing";
+
+    reader->SetEnabled(true);
+    engine.RunFrame(1.0f / 60.0f);
+    EXPECT_TRUE(reader->control->Player().Jump()->IsPressed());
+    EXPECT_FALSE(reader->control->Player().Jump()->WasPressedThisFrame())
+        << "held, not pressed anew";
 }
 
 }  // namespace

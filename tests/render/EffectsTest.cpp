@@ -69,7 +69,7 @@ TEST(ParticleEffects, PlayStopAndPresets) {
     confetti->ApplyPreset("sparkles");
     EXPECT_EQ(
         e->log().Count(
-            "ParticleSystem on Confetti: unknown preset \"sparkles\" (smoke, dust, confetti)"),
+            "ParticleSystem on Confetti: unknown preset \"sparkles\" (confetti, dust, smoke)"),
         1);
 }
 
