@@ -11,7 +11,12 @@ GameObject::GameObject(Engine& engine, std::string n)
 
 GameObject::~GameObject() = default;
 
-void GameObject::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+void GameObject::SetLayer(int layer) {
+    const int next = std::clamp(layer, 0, 31);
+    if (next == layer_) return;
+    layer_ = next;
+    transform_.NoteChange();
+}
 
 Behaviour* GameObject::Attach(std::unique_ptr<Behaviour> c) {
     Behaviour* raw = c.get();
@@ -37,7 +42,9 @@ void GameObject::SetActive(bool active) {
     RefreshActiveInHierarchy();
 }
 
-void GameObject::OnParentChanged() { RefreshActiveInHierarchy(); }
+void GameObject::OnParentChanged() {
+    RefreshActiveInHierarchy();
+}
 
 void GameObject::RefreshActiveInHierarchy() {
     Transform* p = transform_.parent();

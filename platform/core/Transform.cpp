@@ -8,7 +8,14 @@ namespace rh {
 
 void Transform::Touch() {
     ++version_;
+    NoteChange();
     for (Transform* c : children_) c->Touch();
+}
+
+void Transform::NoteChange() {
+    if (!watch_ || listed_) return;
+    listed_ = true;
+    watch_->emplace_back(this);
 }
 
 void Transform::SetLocalPosition(const Vector3& p) {
@@ -45,8 +52,9 @@ void Transform::SetRotation(const Quaternion& q) {
 }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
-    SetPosition(p);
-    SetRotation(q);
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+    Touch();
 }
 
 Vector3 Transform::InverseTransformDirection(const Vector3& d) const {

@@ -4,6 +4,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
+#include "platform/core/Ref.h"
 
 namespace rh {
 
@@ -68,6 +69,15 @@ public:
     // Bumped on every pose change of this transform; facilities use it to notice writes.
     uint64_t version() const { return version_; }
 
+    // A facility that keeps a copy of this pose (the physics world) watches it: the first pose
+    // change after the watcher last looked puts the transform on the watcher's list, once.
+    void WatchChanges(std::vector<Ref<Transform>>* list) { watch_ = list; }
+    bool WatchedBy(const std::vector<Ref<Transform>>* list) const { return watch_ == list; }
+    // The watcher has seen it: the next change lists it again.
+    void ChangeSeen() { listed_ = false; }
+    // Lists it without a pose change (its object changed layer).
+    void NoteChange();
+
 private:
     friend class Engine;
     void Touch();
@@ -81,6 +91,8 @@ private:
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1.0f};
     uint64_t version_ = 0;
+    std::vector<Ref<Transform>>* watch_ = nullptr;
+    bool listed_ = false;
 };
 
 }  // namespace rh

@@ -30,6 +30,7 @@ struct PhysicsActor {
     ~PhysicsActor();
 
     uint64_t id = 0;
+    size_t slot = 0;  // place in the world's actor list
     Kind kind = Kind::Static;
     GameObject* owner = nullptr;      // the object whose transform the actor follows
     Collider* collider = nullptr;     // Static, Trigger

@@ -20,10 +20,10 @@ using Kind = PhysicsActor::Kind;
 void PhysicsWorld::Impl::ApplyPending(float h) {
     if (h != dampingStep) {
         dampingStep = h;
-        for (auto& a : actors)
+        for (PhysicsActor* a : bodies)
             if (a->rigid) ApplyBodyProperties(*a);
     }
-    for (auto& ap : actors) {
+    for (PhysicsActor* ap : bodies) {
         PhysicsActor& a = *ap;
         if (!a.rigid) continue;
         Rigidbody& rb = *a.body;
@@ -83,7 +83,7 @@ void PhysicsWorld::Impl::SimulateWheels(float h) {
 }
 
 void PhysicsWorld::Impl::WriteBack() {
-    for (auto& ap : actors) {
+    for (PhysicsActor* ap : bodies) {
         PhysicsActor& a = *ap;
         if (!a.rigid) continue;
         Transform& t = a.body->transform();

@@ -21,8 +21,10 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(*this)) {}
 
 PhysicsWorld::~PhysicsWorld() {
     // Components still registered lose their world quietly.
-    for (Collider* c : impl_->colliders) c->actor = nullptr;
+    for (auto& [order, c] : impl_->colliders)
+        if (c) c->actor = nullptr;
     for (auto& a : impl_->actors) {
+        if (!a) continue;
         if (a->body) a->body->actor = nullptr;
         if (a->sensor) a->sensor->actor = nullptr;
     }
@@ -40,7 +42,7 @@ btDiscreteDynamicsWorld* PhysicsWorld::bulletWorld() {
 void PhysicsWorld::SetGravity(const Vector3& g) {
     gravity_ = g;
     impl_->world->setGravity(ToBt(g));
-    for (auto& a : impl_->actors)
+    for (PhysicsActor* a : impl_->bodies)
         if (a->rigid && a->body->useGravity()) {
             a->rigid->setGravity(ToBt(g));
             a->rigid->activate(true);
@@ -63,7 +65,8 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
     set(a, b);
     set(b, a);
     // Broadphase pairs were filtered when they formed: rebuild so the new rule holds at once.
-    for (auto& actor : impl_->actors) actor->dirty = true;
+    for (auto& actor : impl_->actors)
+        if (actor) impl_->MarkDirty(*actor);
 }
 
 bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
@@ -90,19 +93,29 @@ void PhysicsWorld::Attach(Engine& e) {
 
 void PhysicsWorld::Add(Collider& c) {
     c.physicsOrder = impl_->nextColliderOrder++;
-    impl_->colliders.push_back(&c);
+    impl_->colliders.emplace_back(c.physicsOrder, &c);
     impl_->unresolved.push_back(&c);
 }
 
 void PhysicsWorld::Remove(Collider& c) {
-    std::erase(impl_->colliders, &c);
+    auto& list = impl_->colliders;
+    auto it = std::lower_bound(list.begin(), list.end(), c.physicsOrder,
+                               [](const auto& e, uint64_t order) { return e.first < order; });
+    if (it != list.end() && it->second == &c) {
+        it->second = nullptr;
+        // Holes go in one pass once they are half the list, so a teardown stays linear.
+        if (++impl_->colliderHoles * 2 > list.size()) {
+            std::erase_if(list, [](const auto& e) { return e.second == nullptr; });
+            impl_->colliderHoles = 0;
+        }
+    }
     std::erase(impl_->unresolved, &c);
     impl_->Detach(c);
 }
 
 void PhysicsWorld::Changed(Collider& c) {
     if (!c.actor) return;
-    c.actor->dirty = true;
+    impl_->MarkDirty(*c.actor);
     impl_->unresolved.push_back(&c);
 }
 
@@ -121,7 +134,7 @@ void PhysicsWorld::Remove(Rigidbody& b) {
 }
 
 void PhysicsWorld::Changed(Rigidbody& b) {
-    if (b.actor) b.actor->dirty = true;
+    if (b.actor) impl_->MarkDirty(*b.actor);
 }
 
 void PhysicsWorld::ApplyBodyProperties(Rigidbody& b) {
@@ -150,7 +163,7 @@ void PhysicsWorld::Remove(RangeSensor& s) {
 }
 
 void PhysicsWorld::Changed(RangeSensor& s) {
-    if (s.actor) s.actor->dirty = true;
+    if (s.actor) impl_->MarkDirty(*s.actor);
 }
 
 void PhysicsWorld::Add(HingeJoint& j) {
@@ -205,6 +218,7 @@ void PhysicsWorld::OnSceneUnload() {
         j->state->dirty = true;
     }
     for (auto& a : impl_->actors) {
+        if (!a) continue;
         // Bodies that survive the load keep moving as they were.
         if (a->rigid && !a->rigid->isKinematicObject()) {
             auto& p = a->body->pending;
@@ -216,7 +230,7 @@ void PhysicsWorld::OnSceneUnload() {
         a->object.reset();
         a->rigid = nullptr;
         a->ghost = nullptr;
-        a->dirty = true;
+        impl_->MarkDirty(*a);
     }
     impl_->DestroyBulletWorld();
     impl_->CreateBulletWorld();

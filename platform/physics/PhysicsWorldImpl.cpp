@@ -56,6 +56,36 @@ Vector3 MaxAbs(const Vector3& v) {
     return glm::abs(v);
 }
 
+// Bullet walks every collision object a few times per step; here only the bodies are walked
+// (kinematic ones included, which Bullet files as static). Statics and triggers change pose
+// only through Sync, which refits their bounds itself, and sensors sleep, so the outcome is
+// Bullet's own.
+class BodiesOnlyWorld : public btDiscreteDynamicsWorld {
+public:
+    BodiesOnlyWorld(const std::vector<PhysicsActor*>& bodies, btDispatcher* dispatcher,
+                    btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                    btCollisionConfiguration* config)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), bodies_(bodies) {}
+
+    void updateAabbs() override {
+        for (PhysicsActor* a : bodies_)
+            if (a->rigid && a->inWorld && a->rigid->isActive()) updateSingleAabb(a->rigid);
+    }
+
+protected:
+    void saveKinematicState(btScalar h) override {
+        for (PhysicsActor* a : bodies_) {
+            btRigidBody* body = a->rigid;
+            if (body && a->inWorld && body->getActivationState() != ISLAND_SLEEPING &&
+                body->isKinematicObject())
+                body->saveKinematicState(h);
+        }
+    }
+
+private:
+    const std::vector<PhysicsActor*>& bodies_;
+};
+
 }  // namespace
 
 PhysicsWorld::Impl::Impl(PhysicsWorld& s) : self(s) {
@@ -65,7 +95,10 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& s) : self(s) {
 
 PhysicsWorld::Impl::~Impl() {
     for (HingeJoint* j : joints) RemoveJoint(*j);
-    for (auto& a : actors) RemoveFromWorld(*a);
+    for (auto& a : actors)
+        if (a) RemoveFromWorld(*a);
+    for (Ref<Transform>& r : watched)
+        if (Transform* t = r.get(); t && t->WatchedBy(&changed)) t->WatchChanges(nullptr);
     DestroyBulletWorld();
 }
 
@@ -76,8 +109,8 @@ void PhysicsWorld::Impl::CreateBulletWorld() {
     broadphase = std::make_unique<btDbvtBroadphase>();
     addedSinceBalanced = 0;
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
-                                                      solver.get(), config.get());
+    world = std::make_unique<BodiesOnlyWorld>(bodies, dispatcher.get(), broadphase.get(),
+                                              solver.get(), config.get());
     world->setGravity(ToBt(self.gravity()));
     world->setForceUpdateAllAabbs(false);
     world->getDispatchInfo().m_deterministicOverlappingPairs = true;
@@ -137,8 +170,61 @@ PhysicsActor* PhysicsWorld::Impl::NewActor(Kind kind, GameObject* owner) {
     a->kind = kind;
     a->owner = owner;
     a->layer = owner->layer();
+    a->slot = actors.size();
+    dirtyIds.push_back(a->id);
+    if (kind == Kind::Body) bodies.push_back(a.get());
+    byOwner[owner].push_back(a.get());
+    Transform& t = owner->transform();
+    if (!t.WatchedBy(&changed)) {
+        t.WatchChanges(&changed);
+        watched.emplace_back(&t);
+    }
     actors.push_back(std::move(a));
     return actors.back().get();
+}
+
+void PhysicsWorld::Impl::MarkDirty(PhysicsActor& a) {
+    a.dirty = true;
+    dirtyIds.push_back(a.id);
+}
+
+void PhysicsWorld::Impl::CompactActors() {
+    if (actorHoles == 0) return;
+    std::erase(actors, nullptr);
+    for (size_t i = 0; i < actors.size(); ++i) actors[i]->slot = i;
+    actorHoles = 0;
+    std::erase_if(watched, [](const Ref<Transform>& r) { return !r; });
+}
+
+PhysicsActor* PhysicsWorld::Impl::ActorById(uint64_t id) const {
+    auto it = std::lower_bound(
+        actors.begin(), actors.end(), id,
+        [](const std::unique_ptr<PhysicsActor>& a, uint64_t want) { return a->id < want; });
+    return it != actors.end() && (*it)->id == id ? it->get() : nullptr;
+}
+
+void PhysicsWorld::Impl::ActorsOf(const GameObject& go, std::vector<PhysicsActor*>& out) const {
+    if (auto it = byOwner.find(&go); it != byOwner.end())
+        out.insert(out.end(), it->second.begin(), it->second.end());
+}
+
+// Fills `due` with the actors to look at, each once, in id order (the order a full pass
+// would take them in).
+void PhysicsWorld::Impl::TakeDue() {
+    CompactActors();
+    due.clear();
+    for (Ref<Transform>& r : changed)
+        if (Transform* t = r.get()) {
+            t->ChangeSeen();
+            ActorsOf(t->gameObject(), due);
+        }
+    changed.clear();
+    for (uint64_t id : dirtyIds)
+        if (PhysicsActor* a = ActorById(id)) due.push_back(a);
+    dirtyIds.clear();
+    std::sort(due.begin(), due.end(),
+              [](const PhysicsActor* x, const PhysicsActor* y) { return x->id < y->id; });
+    due.erase(std::unique(due.begin(), due.end()), due.end());
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(PhysicsActor& a) {
@@ -159,14 +245,20 @@ void PhysicsWorld::Impl::DestroyActor(PhysicsActor* a) {
     RemoveJointsOf(*a);
     RemoveFromWorld(*a);
     if (a->kind == Kind::Body) {
+        std::erase(bodies, a);
         for (auto& other : actors)
-            if (other->followBody == a->body) other->followBody = nullptr;
+            if (other && other->followBody == a->body) other->followBody = nullptr;
         for (auto& p : a->parts)
             if (p.collider->actor == a) p.collider->actor = nullptr;
     }
-    auto it = std::find_if(actors.begin(), actors.end(),
-                           [a](const std::unique_ptr<PhysicsActor>& p) { return p.get() == a; });
-    if (it != actors.end()) actors.erase(it);
+    if (auto it = byOwner.find(a->owner); it != byOwner.end()) {
+        std::erase(it->second, a);
+        if (it->second.empty()) byOwner.erase(it);
+    }
+    if (a->slot < actors.size() && actors[a->slot].get() == a) {
+        actors[a->slot].reset();
+        ++actorHoles;
+    }
 }
 
 Rigidbody* PhysicsWorld::Impl::FindBody(const Collider& c) const {
@@ -186,7 +278,7 @@ void PhysicsWorld::Impl::Detach(Collider& c) {
         parts.erase(std::remove_if(parts.begin(), parts.end(),
                                    [&](const PhysicsActor::Part& p) { return p.collider == &c; }),
                     parts.end());
-        a->dirty = true;
+        MarkDirty(*a);
     } else {
         DestroyActor(a);
     }
@@ -206,7 +298,7 @@ void PhysicsWorld::Impl::Resolve(Collider& c) {
             std::upper_bound(body->parts.begin(), body->parts.end(), p.order,
                              [](uint64_t o, const PhysicsActor::Part& q) { return o < q.order; });
         body->parts.insert(pos, p);
-        body->dirty = true;
+        MarkDirty(*body);
         c.actor = body;
         return;
     }
@@ -226,7 +318,8 @@ void PhysicsWorld::Impl::ResolveAttachments() {
     if (bodiesChanged) {
         bodiesChanged = false;
         unresolved.clear();
-        for (Collider* c : colliders) Resolve(*c);
+        for (auto& [order, c] : colliders)
+            if (c) Resolve(*c);
         return;
     }
     std::vector<Collider*> list;
@@ -236,19 +329,21 @@ void PhysicsWorld::Impl::ResolveAttachments() {
 
 void PhysicsWorld::Impl::Sync() {
     ResolveAttachments();
-    // Index loop: building may resolve colliders anew, which can add actors.
-    for (size_t i = 0; i < actors.size(); ++i) {
-        PhysicsActor& a = *actors[i];
-        if (a.owner->layer() != a.layer) a.dirty = true;
-        if (a.dirty)
-            Build(a);
-        else
-            SyncPose(a);
+    // Building may resolve colliders anew, which can add actors: those come next.
+    for (TakeDue(); !due.empty(); TakeDue()) {
+        for (PhysicsActor* a : due) {
+            if (a->owner->layer() != a->layer) a->dirty = true;
+            if (a->dirty)
+                Build(*a);
+            else
+                SyncPose(*a);
+        }
     }
     if (!unresolved.empty()) {
         ResolveAttachments();
-        for (size_t i = 0; i < actors.size(); ++i)
-            if (actors[i]->dirty) Build(*actors[i]);
+        for (TakeDue(); !due.empty(); TakeDue())
+            for (PhysicsActor* a : due)
+                if (a->dirty) Build(*a);
     }
     KeepTreesBalanced();
     SyncJoints();

@@ -5,9 +5,11 @@
 
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Ref.h"
+#include "platform/core/Transform.h"
 #include "platform/physics/PhysicsActor.h"
 #include "platform/physics/PhysicsWorld.h"
 
@@ -41,6 +43,11 @@ struct PhysicsWorld::Impl {
     void ResolveAttachments();
 
     // Sync and build.
+    void MarkDirty(PhysicsActor& a);
+    void CompactActors();
+    PhysicsActor* ActorById(uint64_t id) const;
+    void ActorsOf(const GameObject& go, std::vector<PhysicsActor*>& out) const;
+    void TakeDue();
     void Sync();
     void Build(PhysicsActor& a);
     void BuildSingle(PhysicsActor& a);
@@ -83,8 +90,20 @@ struct PhysicsWorld::Impl {
     std::array<uint32_t, 32> collideMask{};
     uint64_t nextActorId = 1;
     uint64_t nextColliderOrder = 1;
-    std::vector<std::unique_ptr<PhysicsActor>> actors;  // in id order
-    std::vector<Collider*> colliders;                   // in registration order
+    // In id order; a removed actor leaves a hole until the next sync.
+    std::vector<std::unique_ptr<PhysicsActor>> actors;
+    size_t actorHoles = 0;
+    std::vector<PhysicsActor*> bodies;  // the Body actors, in id order
+    // In registration order (by physicsOrder); a removed one leaves a hole.
+    std::vector<std::pair<uint64_t, Collider*>> colliders;
+    size_t colliderHoles = 0;
+    // A sync visits only what changed: the actors of transforms that changed since the last
+    // one (every actor's object is watched), and actors marked dirty.
+    std::vector<Ref<Transform>> changed;
+    std::vector<Ref<Transform>> watched;
+    std::unordered_map<const GameObject*, std::vector<PhysicsActor*>> byOwner;
+    std::vector<uint64_t> dirtyIds;
+    std::vector<PhysicsActor*> due;
     std::vector<Collider*> unresolved;
     bool bodiesChanged = false;
     std::vector<WheelCollider*> wheels;

@@ -16,7 +16,9 @@
 #include "platform/ui/KeyNavigation.h"
 #include "platform/ui/KeyShortcut.h"
 #include "platform/ui/OnScreenButton.h"
+#include "platform/ui/PortraitLayout.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/StackLayout.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TouchHoldButton.h"
 
@@ -40,6 +42,8 @@ void RegisterPresentationComponents(ComponentRegistry& registry) {
     registry.Register<Animator>("Animator");
     registry.Register<KeyShortcut>("KeyShortcut");
     registry.Register<KeyNavigation>("KeyNavigation");
+    registry.Register<PortraitLayout>("PortraitLayout");
+    registry.Register<StackLayout>("StackLayout");
     registry.Register<AudioSource>("AudioSource");
 }
 

@@ -29,7 +29,8 @@ layout(location = 8) in vec2 aFlags;  // receives shadows, unlit
 layout(location = 9) in mat3 aNormalMat;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
-out vec3 vNormal;
+// Faces are flat: the normal is the same at every corner, so it is not interpolated.
+flat out vec3 vNormal;
 out vec3 vWorld;
 out vec4 vLight;
 flat out vec4 vColor;
@@ -38,7 +39,7 @@ flat out vec2 vFlags;
 void main() {
     vec4 w = aModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
-    vNormal = aNormalMat * aNormal;
+    vNormal = normalize(aNormalMat * aNormal);
     vLight = uLightViewProj * w;
     vColor = aColor;
     vEmission = aEmission;
@@ -50,7 +51,7 @@ void main() {
 // Four bilinear comparisons half a texel apart cover the same 3 x 3 texels as nine point
 // taps, at under half the cost on a software rasteriser.
 const char* kMeshFs = R"(#version 330 core
-in vec3 vNormal;
+flat in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vLight;
 flat in vec4 vColor;
@@ -77,7 +78,7 @@ float Shadow(float ndl) {
     return s / 4.0;
 }
 void main() {
-    vec3 n = normalize(vNormal);
+    vec3 n = vNormal;
     vec3 col;
     if (vFlags.y > 0.5) {
         col = vColor.rgb + vEmission;
@@ -104,25 +105,28 @@ const char* kDepthFs = R"(#version 330 core
 void main() {}
 )";
 
+// The sky lies on the far plane and is drawn after the opaque pass, so only the pixels nothing
+// covers are shaded. Points of the far plane are affine in screen space: the view direction is
+// found per corner and interpolated.
 const char* kSkyVs = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+out vec3 vDir;
 void main() {
     vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
-    vNdc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+    vDir = far.xyz / far.w - uCamPos;
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFs = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
+in vec3 vDir;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 out vec4 fragColor;
 void main() {
-    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uCamPos);
+    vec3 dir = normalize(vDir);
     float t = clamp(dir.y, 0.0, 1.0);
     fragColor = vec4(mix(uHorizon, uTop, pow(t, 0.6)), 1.0);
 }
@@ -573,9 +577,10 @@ void Renderer::Draw(const RenderScene& scene, const UiDrawList* ui, int width, i
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (v.cam && v.cam->drawSky) d.SkyPass(v);
     if (v.cam) {
         d.OpaquePass(v, stats_);
+        if (v.cam->drawSky) d.SkyPass(v);
+        glUseProgram(d.mesh.id);
         d.TransparentPass(v, stats_);
         d.EffectsPass(scene, v);
     }
@@ -624,6 +629,9 @@ void Renderer::Impl::Cull(const RenderScene& scene, const View& v, RenderStats& 
     }
     std::stable_sort(transparent.begin(), transparent.end(),
                      [](const Drawn& a, const Drawn& b) { return a.distance > b.distance; });
+    // Near to far, so the depth test spares the shading of what is hidden behind.
+    std::stable_sort(opaque.begin(), opaque.end(),
+                     [](const Drawn& a, const Drawn& b) { return a.distance < b.distance; });
     stats.drawn = int(opaque.size() + transparent.size());
     stats.culled = stats.submitted - stats.drawn;
     stats.shadowCasters = int(casters.size());
@@ -719,7 +727,9 @@ void Renderer::Impl::ShadowPass(const View& v) {
 }
 
 void Renderer::Impl::SkyPass(const View& v) {
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glUseProgram(sky.id);
     glUniformMatrix4fv(sky.at[kInvViewProj], 1, GL_FALSE, glm::value_ptr(glm::inverse(v.viewProj)));
@@ -729,6 +739,8 @@ void Renderer::Impl::SkyPass(const View& v) {
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
 }
 
 void Renderer::Impl::OpaquePass(const View& v, RenderStats& stats) {
@@ -754,7 +766,7 @@ void Renderer::Impl::OpaquePass(const View& v, RenderStats& stats) {
     DrawBatches(opaqueBatches, &stats);
 }
 
-// Still the mesh program of the opaque pass.
+// The mesh program again, with the uniforms the opaque pass set.
 void Renderer::Impl::TransparentPass(const View&, RenderStats& stats) {
     if (transparentBatches.empty()) return;
     glEnable(GL_BLEND);

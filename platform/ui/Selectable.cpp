@@ -34,7 +34,7 @@ void Selectable::ApplyLook() {
         g->tint = disabledColor;
     else if (pressCount_ > 0)
         g->tint = pressedColor;
-    else if (hovered_ || focused_)
+    else if (hovered_ || keyFocused_)
         g->tint = highlightedColor;
     else
         g->tint = normalColor;

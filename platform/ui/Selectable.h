@@ -25,8 +25,9 @@ public:
     bool IsInteractable() const;  // interactable and active and enabled
     bool isPressed() const { return pressCount_ > 0; }
     bool isHovered() const { return hovered_; }
-    bool isFocused() const { return focused_; }
-    void SetFocused(bool on) { focused_ = on; }
+    // Holding the keyboard and pad focus (UiFocus); an input field's typing focus is its own.
+    bool isKeyFocused() const { return keyFocused_; }
+    void SetKeyFocused(bool on) { keyFocused_ = on; }
 
     // Called by the UI system.
     virtual void OnPointerDown(int pointerId);
@@ -55,7 +56,7 @@ protected:
     virtual void OnReleasedAll() {}
     int pressCount_ = 0;
     bool hovered_ = false;
-    bool focused_ = false;
+    bool keyFocused_ = false;
 };
 
 }  // namespace rh

@@ -7,6 +7,7 @@
 #include "platform/input/InputSystem.h"
 #include "platform/render/RenderOverlay.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/KeyNavigation.h"
 #include "platform/ui/KeyShortcut.h"
 #include "platform/ui/RectTransform.h"
@@ -47,18 +48,19 @@ bool UiFocus::IsReachable(const Selectable* s) const {
 void UiFocus::BeginFrame() {
     std::vector<Selectable*> found;
     reachable_.clear();
-    for (Button* b : engine_.FindObjectsOfType<Button>()) {
-        if (!b->IsInteractable() || !ui_.CanClick(*b)) continue;
-        reachable_.emplace_back(b);
+    for (Selectable* s : engine_.FindObjectsOfType<Selectable>()) {
+        const bool button = dynamic_cast<Button*>(s), field = dynamic_cast<InputField*>(s);
+        if (!(button || field) || !s->IsInteractable() || !ui_.CanClick(*s)) continue;
+        reachable_.emplace_back(s);
         // Hold buttons (the level's pedals) are driven by the game's own bindings.
-        if (b->navigable && !b->gameObject().GetComponent<TouchHoldButton>()) found.push_back(b);
+        if (s->navigable && !s->gameObject().GetComponent<TouchHoldButton>()) found.push_back(s);
     }
     std::stable_sort(found.begin(), found.end(), ReadsBefore);
     order_.clear();
     for (Selectable* s : found) order_.emplace_back(s);
     Selectable* was = focused_.get();
     if (was && !IsReachable(was)) {
-        was->SetFocused(false);
+        was->SetKeyFocused(false);
         focused_.Reset();
         // A key player whose button went (its panel closed) lands on the next panel's first.
         if (keyMode_ && !order_.empty()) Move(1);
@@ -67,7 +69,11 @@ void UiFocus::BeginFrame() {
 
 bool UiFocus::Pressed(const std::string& path) const {
     auto* input = engine_.System<InputSystem>();
-    return input && input->WasControlPressedThisFrame(path, true);
+    if (!input || !input->WasControlPressedThisFrame(path, true)) return false;
+    // Alt+Enter is the fullscreen switch, not a press of a button.
+    const bool enter = path == "<Keyboard>/enter" || path == "<Keyboard>/numpadEnter";
+    return !enter || !(input->IsControlPressed("<Keyboard>/leftAlt", true) ||
+                       input->IsControlPressed("<Keyboard>/rightAlt", true));
 }
 
 void UiFocus::EndFrame() {
@@ -97,18 +103,20 @@ void UiFocus::Move(int step) {
     for (int i = 0; i < n; ++i)
         if (order_[static_cast<size_t>(i)].get() == focused_.get()) at = i;
     int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
-    if (Selectable* old = focused_.get()) old->SetFocused(false);
+    if (Selectable* old = focused_.get()) old->SetKeyFocused(false);
     focused_ = order_[static_cast<size_t>(next)];
-    if (Selectable* now = focused_.get()) now->SetFocused(true);
+    if (Selectable* now = focused_.get()) now->SetKeyFocused(true);
 }
 
 void UiFocus::Submit(KeyNavigation& nav, std::set<std::string>& used) {
-    auto* button = dynamic_cast<Button*>(focused());
-    if (!button) return;
+    Selectable* s = focused();
+    if (!s) return;
     for (const std::string& path : nav.submit) {
         if (!Pressed(path)) continue;
         used.insert(path);
-        button->Click();
+        if (auto* button = dynamic_cast<Button*>(s)) button->Click();
+        // A field takes the typing until Enter ends it.
+        if (auto* field = dynamic_cast<InputField*>(s)) field->ActivateInputField();
         return;
     }
 }
@@ -127,7 +135,7 @@ void UiFocus::PressShortcuts(std::set<std::string>& used) {
 }
 
 void UiFocus::Clear() {
-    if (Selectable* old = focused_.get()) old->SetFocused(false);
+    if (Selectable* old = focused_.get()) old->SetKeyFocused(false);
     focused_.Reset();
     keyMode_ = false;
 }

@@ -14,10 +14,11 @@ class UiDrawList;
 class UiSystem;
 
 // Keyboard and pad reach for the UI: the focus that the scene's KeyNavigation keys move
-// between the buttons a pointer could click, the press of the focused button, and the
-// buttons' KeyShortcut keys. Buttons count as reachable when the frame begins and keys act
-// after the frame's updates, so a key that opens a panel never presses a button on it in the
-// same frame, and a key the game itself reads that frame still sees the panel it expects.
+// between the buttons and text fields a pointer could click, the press of the focused one (a
+// field then takes the typing), and the buttons' KeyShortcut keys. Buttons count as reachable when
+// the frame begins and keys act after the frame's updates, so a key that opens a panel never
+// presses a button on it in the same frame, and a key the game itself reads that frame still sees
+// the panel it expects.
 class UiFocus {
 public:
     UiFocus(Engine& engine, UiSystem& ui);

@@ -10,8 +10,10 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/PortraitLayout.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
+#include "platform/ui/StackLayout.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiFocus.h"
 
@@ -147,6 +149,7 @@ void UiSystem::BeginFrame() {
                 break;
         }
     }
+    ApplyLayouts();
     keyFocus_->BeginFrame();
     ApplyLooks();
 }
@@ -300,6 +303,13 @@ void UiSystem::Focus(InputField* field) {
     textInputOn_ = field != nullptr && windowed;
 }
 
+void UiSystem::ApplyLayouts() {
+    const Vector2 screen = screenSize();
+    for (PortraitLayout* p : engine().FindObjectsOfType<PortraitLayout>())
+        p->Apply(screen.y > screen.x);
+    for (StackLayout* s : engine().FindObjectsOfType<StackLayout>()) s->Arrange();
+}
+
 void UiSystem::ApplyLooks() {
     for (Selectable* s : engine().FindObjectsOfType<Selectable>())
         if (s->enabled()) s->ApplyLook();
@@ -307,6 +317,7 @@ void UiSystem::ApplyLooks() {
 
 void UiSystem::BuildOverlay(UiDrawList& out, int width, int height) {
     layoutSize_ = {float(width), float(height)};
+    ApplyLayouts();
     LoadFonts();
     out.SetAtlas(0, {&regular_->atlas(), regular_->atlasWidth(), regular_->atlasHeight()});
     out.SetAtlas(1, {&bold_->atlas(), bold_->atlasWidth(), bold_->atlasHeight()});

@@ -80,6 +80,7 @@ private:
     std::vector<Canvas*> SortedCanvases() const;
     void CollectGraphics(GameObject& go, std::vector<Graphic*>& out) const;
     void ApplyLooks();
+    void ApplyLayouts();
     void LoadFonts() const;
 
     std::vector<UiEvent> queue_;

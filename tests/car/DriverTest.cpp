@@ -14,9 +14,9 @@ namespace {
 class DriverWins : public ::testing::TestWithParam<int> {};
 
 // The test driver plays the real level scene headless: every car can win the first level and
-// a longer one before the countdown ends.
-TEST_P(DriverWins, LevelsZeroAndFiveBeforeTheCountdownEnds) {
-    for (int level : {0, 5}) {
+// longer ones before the countdown ends, level 20 at the pace every later level asks for.
+TEST_P(DriverWins, LevelsZeroFiveAndTwentyBeforeTheCountdownEnds) {
+    for (int level : {0, 5, 20}) {
         SCOPED_TRACE("level " + std::to_string(level));
         DriveOptions options;
         options.level = level;

@@ -14,7 +14,9 @@ namespace {
 class PanelKeys : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine = MakeEngine();
+        Settings s;
+        s.Set("embedded-port", FreeLoopbackPort());  // MAIN MENU loads the menu's lobby
+        engine = MakeEngine(s);
         ASSERT_TRUE(engine->LoadSceneNow(1));
         RunFrames(*engine, 30);
         gm = engine->FindObjectOfType<GameManager>();
@@ -94,6 +96,25 @@ TEST_F(PanelKeys, APadContinueUnderTheSettingsClosesThemToo) {
     Tap("<Gamepad>/buttonSouth");  // the pause panel's own continue button on the pad
     EXPECT_FALSE(GameManager::isPause);
     EXPECT_FALSE(Shown("Canvas/Settings Panel"));
+}
+
+TEST_F(PanelKeys, RReplaysAndTheFocusReachesMainMenu) {
+    const auto first = gm->InstanceId();
+    Tap("<Keyboard>/escape");
+    Tap("<Keyboard>/r");
+    RunFrames(*engine, 2);
+    GameManager* again = engine->FindObjectOfType<GameManager>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->InstanceId(), first) << "the level was loaded anew";
+    EXPECT_EQ(engine->scenes().ActiveSceneIndex(), 1);
+    EXPECT_FALSE(GameManager::isPause);
+    RunFrames(*engine, 30);
+    Tap("<Keyboard>/escape");
+    for (int i = 0; i < 4; ++i) Tap("<Keyboard>/downArrow");
+    EXPECT_EQ(Focused(), "Main Menu");
+    Tap("<Keyboard>/enter");
+    RunFrames(*engine, 2);
+    EXPECT_EQ(engine->scenes().ActiveSceneIndex(), 0);
 }
 
 }  // namespace

@@ -267,5 +267,57 @@ TEST_F(TrackPieces, FanPieceBlowsAndTurns) {
     EXPECT_EQ(bigFans, 1);
 }
 
+// A car kept straight down the middle of a fan piece passes outside both gusts, and each gust
+// still blows over the lane beside its fan: rays across the road at the gusts' Z.
+TEST_F(TrackPieces, FanGustsBlowOverTheOuterLanesAndLeaveTheMiddleCalm) {
+    auto* world = engine->System<PhysicsWorld>();
+    float x0 = 0.0f;
+    for (const char* theme : kThemes) {
+        SCOPED_TRACE(theme);
+        x0 += 100.0f;
+        engine->Instantiate(Load(std::string("MapObject/") + theme + "/Normal/Fans " + theme),
+                            {x0, 0, 0}, Quaternion(1, 0, 0, 0));
+        world->SyncTransforms();
+        // The right fan stands beside Z = -10, the left one beside Z = +10.
+        for (auto [z, dir] :
+             {std::pair{-10.0f, 1.0f}, {-10.0f, -1.0f}, {10.0f, 1.0f}, {10.0f, -1.0f}}) {
+            SCOPED_TRACE("z " + std::to_string(z) + " towards " + std::to_string(dir));
+            RaycastHit hit;
+            const bool windy = (z < 0.0f) == (dir > 0.0f);
+            const bool met = world->Raycast({x0, 1.0f, z}, {dir, 0, 0}, 5.9f,
+                                            PhysicsWorld::AllLayers, hit, true) &&
+                             hit.gameObject->CompareTag("Fan");
+            EXPECT_EQ(met, windy);
+            if (met) EXPECT_GT(std::fabs(hit.point.x - x0), 1.5f) << "the middle is calm";
+        }
+    }
+}
+
+// The wide jump landing narrows back to the road along rails angled to the way, so a car that
+// lands off the middle glances in; the middle runs clear to the next piece.
+TEST_F(TrackPieces, JumpLandingNarrowsAlongAngledRails) {
+    auto* world = engine->System<PhysicsWorld>();
+    float x0 = 0.0f;
+    for (const char* theme : kThemes) {
+        SCOPED_TRACE(theme);
+        x0 += 100.0f;
+        engine->Instantiate(Load(std::string("MapObject/") + theme + "/Normal/Jump " + theme),
+                            {x0, 0, 0}, Quaternion(1, 0, 0, 0));
+        world->SyncTransforms();
+        RaycastHit hit;
+        EXPECT_FALSE(
+            world->Raycast({x0, 0.4f, -2.0f}, {0, 0, 1}, 27.0f, PhysicsWorld::AllLayers, hit))
+            << "something across the middle at z " << hit.point.z;
+        for (float off : {-7.5f, 7.5f}) {
+            SCOPED_TRACE(off);
+            ASSERT_TRUE(world->Raycast({x0 + off, 0.4f, -2.0f}, {0, 0, 1}, 27.0f,
+                                       PhysicsWorld::AllLayers, hit));
+            EXPECT_LT(std::fabs(hit.normal.z), 0.5f)
+                << "a rail across the way at z " << hit.point.z;
+            EXPECT_LT(hit.normal.x * off, 0.0f) << "turns the car towards the middle";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rh

@@ -11,7 +11,9 @@ namespace {
 class EraseConfirmation : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine = MakeEngine();
+        Settings s;
+        s.Set("embedded-port", FreeLoopbackPort());
+        engine = MakeEngine(s);
         ASSERT_TRUE(engine->LoadSceneNow(0));
         RunFrames(*engine, 2);
         prefs().SetInt("Coin", 345);

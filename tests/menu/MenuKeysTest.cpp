@@ -17,7 +17,9 @@ namespace {
 class MenuKeys : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine = MakeEngine();
+        Settings s;
+        s.Set("embedded-port", FreeLoopbackPort());
+        engine = MakeEngine(s);
         ASSERT_TRUE(engine->LoadSceneNow(0));
         RunFrames(*engine, 2);
     }
@@ -50,6 +52,39 @@ TEST_F(MenuKeys, EnterStartsAndEscapeClosesTheAdvertInTheWay) {
     EXPECT_EQ(engine->scenes().ActiveSceneIndex(), 0);
     Tap("<Keyboard>/enter");
     EXPECT_EQ(engine->scenes().ActiveSceneIndex(), 1);
+}
+
+TEST_F(MenuKeys, AltEnterIsTheFullscreenSwitchNotStart) {
+    prefs().SetFloat("AdsTimer", 0.0f);
+    ScriptedInput& input = engine->System<InputSystem>()->scripted();
+    input.Press("<Keyboard>/leftAlt");
+    Tap("<Keyboard>/enter");
+    input.Release("<Keyboard>/leftAlt");
+    RunFrames(*engine, 1);
+    EXPECT_EQ(engine->scenes().ActiveSceneIndex(), 0);
+    Tap("<Keyboard>/enter");
+    EXPECT_EQ(engine->scenes().ActiveSceneIndex(), 1);
+}
+
+TEST_F(MenuKeys, TheNicknameIsTypedAndSentWithoutAPointer) {
+    auto* ui = engine->System<UiSystem>();
+    for (int i = 0; i < 8 && Focused() != "Online Button"; ++i) Tap("<Keyboard>/downArrow");
+    ASSERT_EQ(Focused(), "Online Button");
+    Tap("<Keyboard>/enter");
+    RunFrames(*engine, 10);
+    ASSERT_TRUE(Shown("Nickname Panel"));
+    EXPECT_EQ(Focused(), "Name Field");
+    Tap("<Keyboard>/enter");
+    ASSERT_TRUE(ui->TypeText("Robin")) << "Enter on the field starts the typing";
+    Tap("<Keyboard>/downArrow");  // typed into the field, not a move of the focus
+    EXPECT_EQ(Focused(), "Name Field");
+    ASSERT_TRUE(ui->PressEditKey("enter"));
+    RunFrames(*engine, 1);
+    Tap("<Keyboard>/downArrow");
+    EXPECT_EQ(Focused(), "Name Button");
+    Tap("<Keyboard>/enter");
+    RunFrames(*engine, 5);
+    EXPECT_EQ(prefs().GetString("name"), "Robin");
 }
 
 TEST_F(MenuKeys, PadStartStartsAndShouldersStepTheGarage) {

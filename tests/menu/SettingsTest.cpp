@@ -22,6 +22,7 @@ protected:
         engine.reset();
         Settings s;
         s.Set("data-dir", data.str());
+        s.Set("embedded-port", FreeLoopbackPort());
         engine = MakeEngine(s);
         ASSERT_TRUE(engine->LoadSceneNow(0));
         RunFrames(*engine, 2);

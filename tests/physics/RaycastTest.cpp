@@ -52,6 +52,21 @@ TEST_F(Raycasts, NearestHitOnTheMaskedLayers) {
     EXPECT_FALSE(Cast(PhysicsWorld::AllLayers, false, 4.0f)) << "too short";
 }
 
+// The world looks only at objects that changed; a layer change is one, with no pose change.
+TEST_F(Raycasts, ALayerChangeCountsAtTheNextSync) {
+    scene.Steps(20);
+    nearBox->SetLayer(3);
+    scene.world().SyncTransforms();
+    ASSERT_TRUE(Cast(1 << 3));
+    EXPECT_EQ(hit.gameObject, nearBox);
+    ASSERT_TRUE(Cast(1 << 1 | 1 << 2));
+    EXPECT_EQ(hit.gameObject, farBox) << "the near box left layer 1";
+    farBox->SetLayer(1);
+    scene.Steps(1);
+    ASSERT_TRUE(Cast(1 << 1));
+    EXPECT_EQ(hit.gameObject, farBox);
+}
+
 TEST_F(Raycasts, TriggersOnlyWhenAskedFor) {
     ASSERT_TRUE(Cast(PhysicsWorld::AllLayers, false));
     EXPECT_EQ(hit.gameObject, nearBox);

@@ -24,7 +24,6 @@ namespace {
 constexpr float kHalfPiece = 25.0f;
 constexpr float kSideStep = 21.0f;
 constexpr float kPlazaLength = 30.0f;
-constexpr float kLaneOffset = 3.0f;      // off the middle, out of a fan's gust
 constexpr float kFullLockError = 20.0f;  // degrees of heading error that take full lock
 constexpr float kAxisSlack = 0.05f;
 constexpr float kAirBand = 8.0f;
@@ -35,13 +34,17 @@ constexpr float kCoinPassed = 2.5f;  // this close the car's nose is through it
 constexpr float kCoinReach = 5.2f;   // off the road's middle
 constexpr float kCoinHighest = 8.0f;
 constexpr float kSpeedOpenRoad = 125.0f;  // km/h
-constexpr float kSpeedSideStep = 70.0f;
+constexpr float kSpeedSideStep = 80.0f;
+constexpr float kSlowDown = 6.0f;  // m/s² the driver plans to brake at before a slower piece
 const std::pair<const char*, float> kPieceSpeeds[] = {
-    {"Rotating Shaft", 75.0f}, {"Balance", 80.0f}, {"Fans", 75.0f}, {"Jump", 80.0f}};
-constexpr float kTopSpeedShare = 0.95f;
+    {"Rotating Shaft", 85.0f}, {"Balance", 85.0f}, {"Fans", 100.0f}, {"Jump", 75.0f}};
+constexpr float kTopSpeedShare = 0.98f;
 constexpr float kBrakeAbove = 8.0f;  // km/h over the target that take the brakes
 constexpr float kRoadLane = 3.8f;    // the farthest off the middle the car aims on the road
 constexpr float kBoardLane = 2.5f;   // on a balance board, which tips under a car near its side
+constexpr float kCalmLane = 0.8f;    // beside a fan's gust, which blows over the outer lane
+constexpr float kGustReach = 6.0f;   // along Z from the fan
+constexpr float kCoinGrab = 2.2f;    // a coin's volume reaches this far past the car's middle
 
 bool StartsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -140,14 +143,17 @@ float TestDriver::RoadX(float z) const {
     return p->x + p->shiftX * t;
 }
 
-float TestDriver::TargetX(float z) const {
-    float x = RoadX(z);
+// How far off the middle the car may aim at a coin that lies at `c`: less on a balance board,
+// which tips under a car near its side, and next to nothing on a fan's side beside its gust.
+float TestDriver::CoinLane(const Vector3& c) const {
+    const Piece* p = PieceAt(c.z);
+    float keep = p && StartsWith(p->kind, "Balance") ? kBoardLane : kRoadLane;
     for (const Gust& g : gusts_) {
-        if (std::fabs(z - g.z) > 9.0f) continue;
-        float middle = RoadX(g.z);
-        x = g.x > middle ? middle - kLaneOffset : middle + kLaneOffset;
+        const float middle = RoadX(g.z);
+        if (std::fabs(c.z - g.z) < kGustReach && (c.x - middle) * (g.x - middle) > 0.0f)
+            keep = std::min(keep, kCalmLane);
     }
-    return x;
+    return keep;
 }
 
 // Kilometres per hour that suit a piece.
@@ -161,10 +167,11 @@ float TestDriver::PieceSpeed(const Piece& p) const {
 // Kilometres per hour that suit the pieces just ahead, within the car's own top speed.
 float TestDriver::TargetSpeed(float z) const {
     float target = kSpeedOpenRoad;
-    for (float ahead = 0.0f; ahead <= 35.0f; ahead += 5.0f) {
+    for (float ahead = 0.0f; ahead <= 80.0f; ahead += 5.0f) {
         const Piece* p = PieceAt(z + ahead);
         if (!p) break;
-        target = std::min(target, PieceSpeed(*p));
+        const float v = PieceSpeed(*p) / 3.6f;
+        target = std::min(target, std::sqrt(v * v + 2.0f * kSlowDown * ahead) * 3.6f);
     }
     return std::min(target, kTopSpeedShare * static_cast<float>(controller_->maxSpeed));
 }
@@ -183,8 +190,8 @@ void TestDriver::LookForCoins() {
     }
 }
 
-// The nearest coin ahead that lies on the road, at a height a car on the road reaches and out
-// of a fan's gust; waypoint paths take their own.
+// The nearest coin ahead that lies on the road, at a height a car on the road reaches and
+// near enough the car's lane to be grabbed; waypoint paths take their own.
 const Vector3* TestDriver::CoinToTake(const Vector3& pos) const {
     const Vector3* best = nullptr;
     for (const Vector3& c : coins_) {
@@ -196,10 +203,7 @@ const Vector3* TestDriver::CoinToTake(const Vector3& pos) const {
         const float off = std::fabs(c.x - RoadX(c.z));
         if (off > kCoinReach) continue;
         if (c.y > kCoinHighest) continue;
-        bool windy = false;
-        for (const Gust& g : gusts_)
-            windy |= std::fabs(c.z - g.z) < 7.0f && (c.x - RoadX(g.z)) * (g.x - RoadX(g.z)) > 0.0f;
-        if (windy) continue;
+        if (off > CoinLane(c) + kCoinGrab) continue;
         best = &c;
     }
     return best;
@@ -278,11 +282,17 @@ void TestDriver::Drive(float dt) {
     // Steer at a point ahead on the road's chosen line, or at a coin worth taking.
     LookForCoins();
     float lookAhead = 7.0f + std::fabs(v.z) * 0.45f;
-    float tx = TargetX(pos.z + lookAhead);
-    if (const Vector3* coin = CoinToTake(pos)) {
+    float tx = RoadX(pos.z + lookAhead);
+    // Before a kicker, line up straight down the middle: the car flies the way it leaves it.
+    const Piece* next = PieceAt(pos.z + 20.0f);
+    const bool kickerAhead =
+        next && StartsWith(next->kind, "Jump") && pos.z + 20.0f < next->z - 10.0f;
+    if (kickerAhead) {
+        lookAhead = 7.0f + std::fabs(v.z) * 0.3f;
+        tx = RoadX(pos.z + lookAhead);
+    } else if (const Vector3* coin = CoinToTake(pos)) {
         // Near enough for the coin's volume to reach the car, and no nearer the edge.
-        const Piece* p = PieceAt(coin->z);
-        const float keep = p && StartsWith(p->kind, "Balance") ? kBoardLane : kRoadLane;
+        const float keep = CoinLane(*coin);
         const float middle = RoadX(coin->z);
         lookAhead = std::max(coin->z - pos.z, 6.0f);
         tx = std::clamp(coin->x, middle - keep, middle + keep);
@@ -316,9 +326,13 @@ void TestDriver::Drive(float dt) {
     const bool tryingToGo = std::find(held_.begin(), held_.end(), "<Keyboard>/w") != held_.end();
     // (Hung on an edge it may read as airborne now and then: count that too.)
     stuckFor_ = tryingToGo && std::fabs(speed) < 3.0f && v.y > -1.0f ? stuckFor_ + dt : 0.0f;
+    const double now = engine_.time().time;
     if (stuckFor_ > 1.5f) {
+        // Backing out did not free it last time: it sits hung on something, so hop off.
+        if (now - backedOutAt_ < 4.0 && grounded) Key("<Keyboard>/space", true);
         reverseFor_ = 1.5f;
         stuckFor_ = 0.0f;
+        backedOutAt_ = now;
     }
     if (reverseFor_ > 0.0f) {
         reverseFor_ -= dt;
@@ -330,7 +344,6 @@ void TestDriver::Drive(float dt) {
     }
 
     // A handbrake turn asked for: full lock the way the road bends, the throttle held.
-    const double now = engine_.time().time;
     const bool drifting = grounded && std::any_of(driftAt_.begin(), driftAt_.end(), [&](double t) {
                               return now >= t && now < t + kDriftSeconds;
                           });
@@ -346,7 +359,10 @@ void TestDriver::Drive(float dt) {
     if (drifting) return;
 
     const float target = TargetSpeed(pos.z);
-    const bool go = grounded ? speed < target : speed < target && v.y > -2.0f;
+    // No air push over a jump: it would carry the car past the landing.
+    const Piece* under = PieceAt(pos.z);
+    const bool overJump = under && StartsWith(under->kind, "Jump");
+    const bool go = grounded ? speed < target : speed < target && v.y > -2.0f && !overJump;
     Key("<Keyboard>/w", go);
     Key("<Keyboard>/s", grounded && speed > target + kBrakeAbove);
 
@@ -428,7 +444,7 @@ DriveResult DriveLevel(const DriveOptions& options) {
         engine->RunFrame(dt);
         if (options.trace && engine->time().time >= nextTrace) {
             options.trace(driver.Describe());
-            nextTrace += 1.0;
+            nextTrace += options.traceEvery;
         }
     }
     result.seconds = endedAt >= 0.0 ? endedAt : engine->time().time;
@@ -439,6 +455,21 @@ DriveResult DriveLevel(const DriveOptions& options) {
         for (GameObject* coin : engine->FindGameObjectsWithTag(tag))
             result.placed += !coin->IsDestroying();
     result.resets = driver.resets();
+    // Where the coins left behind lie, to see which pieces the driver misses them on.
+    if (options.trace)
+        for (const char* tag : {"Coin", "WCoin"})
+            for (GameObject* coin : engine->FindGameObjectsWithTag(tag)) {
+                if (coin->IsDestroying()) continue;
+                const Vector3 p = coin->transform().position();
+                const TestDriver::Piece* piece = driver.PieceAt(p.z);
+                std::ostringstream line;
+                line.setf(std::ios::fixed);
+                line.precision(1);
+                line << "left " << tag << " at (" << p.x << ", " << p.y << ", " << p.z << ") piece="
+                     << (piece ? piece->kind + "@" + std::to_string(int(piece->z)) : "none")
+                     << " off=" << p.x - driver.RoadX(p.z);
+                options.trace(line.str());
+            }
     return result;
 }
 

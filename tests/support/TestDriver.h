@@ -20,7 +20,7 @@ class Rigidbody;
 class ScoreManager;
 
 // Plays the offline level like a player would, through the scripted keyboard: keeps to the
-// middle of the road ahead (and off the windy lane of a fan) unless a coin ahead is worth a
+// middle of the road ahead (where a fan's gust does not reach) unless a coin ahead is worth a
 // swerve, holds a speed that suits the piece it is on, jumps where the road ahead falls away, turns
 // itself straight in the air, flips back onto its wheels, backs out when stuck, and leaves the
 // resets and waypoint paths to the car helper; on request it throws in a handbrake turn. Call
@@ -54,15 +54,16 @@ public:
     // The road's middle at `z`, as the pieces lie.
     float RoadX(float z) const;
     const std::vector<Piece>& pieces() const { return pieces_; }
+    // The piece covering `z` (the last one past the road's end).
+    const Piece* PieceAt(float z) const;
 
 private:
     bool Attach();
     bool AttachOnline();
     void ReadRoad();
-    float TargetX(float z) const;
+    float CoinLane(const Vector3& c) const;
     float TargetSpeed(float z) const;
     float PieceSpeed(const Piece& p) const;
-    const Piece* PieceAt(float z) const;
     void Drive(float dt);
     void Key(const char* path, bool down);
     void ReleaseAll();
@@ -95,6 +96,7 @@ private:
     int resets_ = 0;
     float stuckFor_ = 0.0f;
     float reverseFor_ = 0.0f;
+    double backedOutAt_ = -100.0;
     float upsideDownFor_ = 0.0f;
     float steer_ = 0.0f;  // -1, 0, 1 as held
 };
@@ -110,8 +112,9 @@ struct DriveOptions {
     std::string script;           // timed steps for the engine's script player (screenshots...)
     double lingerSeconds = 0.0;   // frames to run on after the level has ended
     std::vector<double> driftAt;  // game times of handbrake turns (see TestDriver::DriftAt)
-    // Called about once a game second with TestDriver::Describe().
+    // Called about every `traceEvery` game seconds with TestDriver::Describe().
     std::function<void(const std::string&)> trace;
+    double traceEvery = 1.0;
 };
 struct DriveResult {
     bool won = false;

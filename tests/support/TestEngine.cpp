@@ -1,5 +1,7 @@
 #include "tests/support/TestEngine.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,6 +29,18 @@ int LinesWith(const Log& log, const std::string& part) {
     for (const auto& line : log.Lines())
         if (line.text.find(part) != std::string::npos) ++n;
     return n;
+}
+
+std::string FreeLoopbackPort() {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return std::to_string(ntohs(addr.sin_port));
 }
 
 void RunFrames(Engine& engine, int n, float dt) {

@@ -13,6 +13,9 @@ namespace rh::test {
 std::unique_ptr<Engine> MakeEngine(Settings settings = {});
 // Log lines holding `part` anywhere (Log::Count matches whole lines).
 int LinesWith(const Log& log, const std::string& part);
+// A loopback UDP port nobody holds now, for the embedded server of a test that loads the
+// real menu (whose lobby would otherwise start one on the default port).
+std::string FreeLoopbackPort();
 // Runs `n` frames of `dt` seconds.
 void RunFrames(Engine& engine, int n, float dt = 1.0f / 60.0f);
 

@@ -1,17 +1,18 @@
 // roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] [--trace]
-//               [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...
+//               [--trace-every SECONDS] [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...
 // roadhop-drive --online [--server HOST:PORT] --car C --name N [--data-dir DIR] [--park]
 //               [--leave-before-start] [--verbose] [--trace] [--window] [--script FILE]
 // roadhop-drive --all-levels [--levels L,L,...] [--cars C,C,...] [--seeds S,S,...] [--jobs N]
 // The first form plays level L with car C on a fresh data folder through the test driver and
 // prints, as its last line, "won|lost seconds=<game seconds> coins=<taken>/<placed>
 // resets=<n>". Exit status 0 on a win, 1 on a loss, 2 on bad arguments. --trace follows the
-// car on stderr, a line a game second; --script hands the engine's script player timed steps
-// (screenshots, extra keys) and --linger keeps the level running that long after its end (to
-// see the final panel); --drift-at has the driver throw a handbrake turn at that game time.
-// The second form drives levels 0 to 150 (or the listed ones) with cars 0 to 5 (or the listed
-// ones), seed 1 unless told, N runs at once (default 4), printing a table row per run as it
-// ends and a summary; exit status 0 when every run was won.
+// car on stderr, a line a game second (or every --trace-every seconds), and lists the coins left
+// behind at the end; --script hands the engine's script player timed steps (screenshots, extra
+// keys) and --linger keeps the level running that long after its end (to see the final panel);
+// --drift-at has the driver throw a handbrake turn at that game time. The second form drives levels
+// 0 to 150 (or the listed ones) with cars 0 to 5 (or the listed ones), seed 1 unless told, N runs
+// at once (default 4), printing a table row per run as it ends and a summary; exit status 0 when
+// every run was won.
 // --online meets another player in a room, races the match on the real clock and comes back
 // to the menu; it prints "start=<coins> balance=<coins> menu=yes|no" (the saved balance before
 // and after) and then the same result line. --park stands still at the start;
@@ -59,14 +60,15 @@ bool ReadList(const char* text, long lo, long hi, std::vector<long>& out) {
 
 const char* kUsage =
     "usage: roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] [--trace]\n"
-    "                     [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...\n"
+    "                     [--trace-every SECONDS] [--script FILE] [--linger SECONDS]\n"
+    "                     [--drift-at SECONDS]...\n"
     "       roadhop-drive --online [--server HOST:PORT] --car C --name N [--data-dir DIR]\n"
     "                     [--park] [--leave-before-start] [--verbose] [--trace] [--window]\n"
     "                     [--script FILE]\n"
     "       roadhop-drive --all-levels [--levels L,...] [--cars C,...] [--seeds S,...] [--jobs N]\n"
     "levels 0 to 1000000, cars 0 to 1000, seeds 0 to 4294967295, jobs 1 to 64, server ports 1 to\n"
-    "65535; --frame-time above 0 and at most 0.1, --linger 0 to 60, --drift-at 0 to 3600 "
-    "seconds.\n";
+    "65535; --frame-time above 0 and at most 0.1, --trace-every 0.01 to 60, --linger 0 to 60,\n"
+    "--drift-at 0 to 3600 seconds.\n";
 
 int Usage(const std::string& problem) {
     std::cerr << "roadhop-drive: " << problem << "\n" << kUsage;
@@ -159,6 +161,8 @@ int main(int argc, char** argv) {
             jobs = whole(1, 64);
         } else if (arg == "--trace") {
             options.trace = [](const std::string& line) { std::cerr << line << "\n"; };
+        } else if (arg == "--trace-every") {
+            options.traceEvery = seconds(0.01, 60.0, true, "from 0.01 to 60");
         } else if (arg == "--script") {
             options.script = text();
         } else if (arg == "--linger") {
