@@ -288,7 +288,9 @@ TEST_F(TrackPieces, FanGustsBlowOverTheOuterLanesAndLeaveTheMiddleCalm) {
                                             PhysicsWorld::AllLayers, hit, true) &&
                              hit.gameObject->CompareTag("Fan");
             EXPECT_EQ(met, windy);
-            if (met) EXPECT_GT(std::fabs(hit.point.x - x0), 1.5f) << "the middle is calm";
+            if (met) {
+                EXPECT_GT(std::fabs(hit.point.x - x0), 1.5f) << "the middle is calm";
+            }
         }
     }
 }
