@@ -22,21 +22,12 @@ protected:
         gm = engine->FindObjectOfType<GameManager>();
         ASSERT_NE(gm, nullptr);
     }
-    void Tap(const std::string& path) {
-        ScriptedInput& input = engine->System<InputSystem>()->scripted();
-        input.Press(path);
-        RunFrames(*engine, 1);
-        input.Release(path);
-        RunFrames(*engine, 1);
-    }
+    void Tap(const std::string& path) { TapControl(*engine, path); }
     bool Shown(const std::string& path) {
         GameObject* go = engine->Find(path);
         return go && go->activeInHierarchy();
     }
-    std::string Focused() {
-        Selectable* s = engine->System<UiSystem>()->keyFocus().focused();
-        return s ? s->gameObject().name : "(none)";
-    }
+    std::string Focused() { return FocusedButton(*engine); }
     std::unique_ptr<Engine> engine;
     GameManager* gm = nullptr;
 };

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -14,19 +11,6 @@
 namespace rh::test {
 namespace {
 
-// A loopback UDP port nobody holds, so a lobby in the scene never reaches the default one.
-std::string FreeUdpPort() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return std::to_string(ntohs(addr.sin_port));
-}
-
 // The real scenes played from a script on a local advert of 2 seconds.
 class AdvertHoldsInput : public ::testing::Test {
 protected:
@@ -37,7 +21,7 @@ protected:
         s.Set("ads-duration", "2");
         s.Set("seed", "3");
         s.Set("server", "");
-        s.Set("embedded-port", FreeUdpPort());
+        s.Set("embedded-port", FreeLoopbackPort());
         engine = MakeEngine(s);
         prefs().SetInt("Coin", 10);
         prefs().SetFloat("AdsTimer", adsTimer);

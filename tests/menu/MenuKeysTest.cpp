@@ -23,17 +23,8 @@ protected:
         ASSERT_TRUE(engine->LoadSceneNow(0));
         RunFrames(*engine, 2);
     }
-    void Tap(const std::string& path) {
-        ScriptedInput& input = engine->System<InputSystem>()->scripted();
-        input.Press(path);
-        RunFrames(*engine, 1);
-        input.Release(path);
-        RunFrames(*engine, 1);
-    }
-    std::string Focused() {
-        Selectable* s = engine->System<UiSystem>()->keyFocus().focused();
-        return s ? s->gameObject().name : "(none)";
-    }
+    void Tap(const std::string& path) { TapControl(*engine, path); }
+    std::string Focused() { return FocusedButton(*engine); }
     bool Shown(const std::string& name) {
         GameObject* go = engine->Find(name);
         return go && go->activeInHierarchy();

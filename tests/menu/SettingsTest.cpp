@@ -31,13 +31,7 @@ protected:
         ASSERT_TRUE(engine->System<UiSystem>()->ClickObject(name)) << name;
         RunFrames(*engine, 1);
     }
-    void Tap(const std::string& path) {
-        ScriptedInput& input = engine->System<InputSystem>()->scripted();
-        input.Press(path);
-        RunFrames(*engine, 1);
-        input.Release(path);
-        RunFrames(*engine, 1);
-    }
+    void Tap(const std::string& path) { TapControl(*engine, path); }
     std::string Shown(const std::string& text) {
         GameObject* go = engine->Find("Canvas/Safe Area/Settings Panel/Card/" + text);
         return go && go->GetComponent<Text>() ? go->GetComponent<Text>()->text : "(none)";

@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "app/GameSetup.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/UiFocus.h"
+#include "platform/ui/UiSystem.h"
 
 namespace rh::test {
 
@@ -29,6 +34,19 @@ int LinesWith(const Log& log, const std::string& part) {
     for (const auto& line : log.Lines())
         if (line.text.find(part) != std::string::npos) ++n;
     return n;
+}
+
+void TapControl(Engine& engine, const std::string& path) {
+    ScriptedInput& input = engine.System<InputSystem>()->scripted();
+    input.Press(path);
+    RunFrames(engine, 1);
+    input.Release(path);
+    RunFrames(engine, 1);
+}
+
+std::string FocusedButton(Engine& engine) {
+    Selectable* s = engine.System<UiSystem>()->keyFocus().focused();
+    return s ? s->gameObject().name : "(none)";
 }
 
 std::string FreeLoopbackPort() {

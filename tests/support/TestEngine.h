@@ -18,6 +18,10 @@ int LinesWith(const Log& log, const std::string& part);
 std::string FreeLoopbackPort();
 // Runs `n` frames of `dt` seconds.
 void RunFrames(Engine& engine, int n, float dt = 1.0f / 60.0f);
+// Presses a scripted control for one frame and lets it go for the next.
+void TapControl(Engine& engine, const std::string& path);
+// The name of the button holding the key focus, "(none)" when none does.
+std::string FocusedButton(Engine& engine);
 
 // A scratch folder removed when the object goes.
 class TempDir {
