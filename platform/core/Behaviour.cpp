@@ -8,13 +8,25 @@ namespace rh {
 Behaviour::~Behaviour() = default;
 
 // Reached only by components whose class has no hook of its own.
-void Behaviour::Update() { baseUpdate = true; }
-void Behaviour::FixedUpdate() { baseFixedUpdate = true; }
+void Behaviour::Update() {
+    baseUpdate = true;
+}
+void Behaviour::FixedUpdate() {
+    baseFixedUpdate = true;
+}
 
-Transform& Behaviour::transform() const { return gameObject_->transform(); }
-Engine& Behaviour::engine() const { return *engine_; }
-Time& Behaviour::time() const { return engine_->time(); }
-Log& Behaviour::log() const { return engine_->log(); }
+Transform& Behaviour::transform() const {
+    return gameObject_->transform();
+}
+Engine& Behaviour::engine() const {
+    return *engine_;
+}
+Time& Behaviour::time() const {
+    return engine_->time();
+}
+Log& Behaviour::log() const {
+    return engine_->log();
+}
 
 void Behaviour::SetEnabled(bool e) {
     if (enabled_ == e) return;
@@ -27,8 +39,8 @@ bool Behaviour::isActiveAndEnabled() const {
 }
 
 void Behaviour::AddTimer(std::string key, std::function<void()> fn, float first, float period) {
-    engine_->scheduler().AddTimer(*this, std::move(key), std::move(fn), engine_->time().time,
-                                  first, period);
+    engine_->scheduler().AddTimer(*this, std::move(key), std::move(fn), engine_->time().time, first,
+                                  period);
 }
 
 void Behaviour::CancelTimers(const std::string& key) {
@@ -39,7 +51,13 @@ bool Behaviour::HasTimer(const std::string& key) const {
     return engine_->scheduler().HasTimer(*this, key);
 }
 
-void Behaviour::CancelInvoke() { engine_->scheduler().CancelAllTimers(*this); }
+void Behaviour::RestFixedUpdates(int steps) {
+    engine_->RestFixedUpdate(*this, steps);
+}
+
+void Behaviour::CancelInvoke() {
+    engine_->scheduler().CancelAllTimers(*this);
+}
 
 void Behaviour::StartCoroutine(Task task) {
     if (!gameObject_->activeInHierarchy()) {
@@ -50,6 +68,8 @@ void Behaviour::StartCoroutine(Task task) {
                                        engine_->time().frameCount, engine_->log());
 }
 
-void Behaviour::StopAllCoroutines() { engine_->scheduler().StopSequences(*this); }
+void Behaviour::StopAllCoroutines() {
+    engine_->scheduler().StopSequences(*this);
+}
 
 }  // namespace rh

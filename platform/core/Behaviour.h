@@ -67,6 +67,10 @@ public:
     }
     void CancelInvoke();  // every timed call of this component
 
+    // Its FixedUpdate is not called in the next `steps` fixed steps: for work that can wait
+    // and catch up (time().fixedStepCount tells how many steps went by).
+    void RestFixedUpdates(int steps);
+
     // Timed sequences; they end with the component's object.
     void StartCoroutine(Task task);
     void StopAllCoroutines();

@@ -104,6 +104,7 @@ void Engine::RunFixedSteps() {
         time_.deltaTime = h;
         const size_t count = fixedUpdates_.size();
         for (size_t i = 0; i < count; ++i) {
+            if (fixedUpdates_.Resting(i, time_.fixedStepCount)) continue;
             Behaviour* c = fixedUpdates_[i];
             if (!c || !c->started || !c->isActiveAndEnabled()) continue;
             Guard(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
@@ -113,6 +114,7 @@ void Engine::RunFixedSteps() {
         for (auto& s : systems_) s->FixedStep(h);
         for (auto& s : systems_) s->AfterFixedStep();
         time_.fixedTime += h;
+        ++time_.fixedStepCount;
         time_.inFixedStep = false;
         time_.deltaTime = frameDelta;
         if (time_.timeScale <= 0.0f) break;
@@ -156,6 +158,12 @@ void Engine::EndConstruction() {
     });
     for (Behaviour* c : batch)
         if (!c->IsDestroying() && c->gameObject().activeInHierarchy()) Wake(*c);
+}
+
+void Engine::RestFixedUpdate(Behaviour& c, int steps) {
+    // Inside a step the rest starts with the next one.
+    const int64_t next = time_.fixedStepCount + (time_.inFixedStep ? 1 : 0);
+    fixedUpdates_.RestUntil(&c, next + std::max(steps, 0));
 }
 
 void Engine::Unlist(Behaviour* c) {

@@ -139,6 +139,8 @@ public:
     void OnComponentAdded(Behaviour& c);
     void OnActiveChanged(GameObject& go, bool nowActive);
     void OnEnabledChanged(Behaviour& c, bool enabled);
+    // Skips c's FixedUpdate in the next `steps` fixed steps.
+    void RestFixedUpdate(Behaviour& c, int steps);
 
     // A hook that throws is logged and the frame goes on.
     template <class F>

@@ -11,12 +11,14 @@ void HookList::Insert(Behaviour* c) {
     const int order = c->ExecutionOrder();
     auto pos = items_.end();
     // Most components share the default order and go at the end.
-    auto last = std::find_if(items_.rbegin(), items_.rend(), [](Behaviour* b) { return b; });
-    if (last != items_.rend() && order < (*last)->ExecutionOrder())
-        pos = std::upper_bound(items_.begin(), items_.end(), order,
-                               [](int o, Behaviour* b) { return b && o < b->ExecutionOrder(); });
+    auto last =
+        std::find_if(items_.rbegin(), items_.rend(), [](const Entry& e) { return e.component; });
+    if (last != items_.rend() && order < last->component->ExecutionOrder())
+        pos = std::upper_bound(items_.begin(), items_.end(), order, [](int o, const Entry& e) {
+            return e.component && o < e.component->ExecutionOrder();
+        });
     const size_t at = size_t(pos - items_.begin());
-    items_.insert(pos, c);
+    items_.insert(pos, Entry{c, 0});
     ++listed_;
     Renumber(at);
 }
@@ -24,22 +26,27 @@ void HookList::Insert(Behaviour* c) {
 void HookList::Remove(Behaviour* c) {
     const size_t at = c->*slot_;
     if (at == kUnlisted) return;
-    items_[at] = nullptr;
+    items_[at].component = nullptr;
     c->*slot_ = kUnlisted;
     --listed_;
     holes_ = true;
 }
 
+void HookList::RestUntil(Behaviour* c, int64_t tick) {
+    const size_t at = c->*slot_;
+    if (at != kUnlisted) items_[at].restUntil = tick;
+}
+
 void HookList::Compact() {
     if (!holes_) return;
-    std::erase(items_, nullptr);
+    std::erase_if(items_, [](const Entry& e) { return !e.component; });
     holes_ = false;
     Renumber(0);
 }
 
 void HookList::Renumber(size_t from) {
     for (size_t i = from; i < items_.size(); ++i)
-        if (items_[i]) items_[i]->*slot_ = i;
+        if (items_[i].component) items_[i].component->*slot_ = i;
 }
 
 }  // namespace rh

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace rh {
@@ -8,7 +9,8 @@ class Behaviour;
 
 // The components that take part in one frame hook (Update, FixedUpdate), by execution order
 // and then by the order they woke. Each component keeps its place in the list, so taking it
-// out costs no search: its entry is cleared and the holes go in one pass later.
+// out costs no search: its entry is cleared and the holes go in one pass later. A component
+// may rest until a given tick: it keeps its place, and skipping it reads only the list.
 class HookList {
 public:
     static constexpr size_t kUnlisted = static_cast<size_t>(-1);
@@ -22,12 +24,19 @@ public:
     // Components listed, holes not counted.
     size_t listed() const { return listed_; }
     // Null where a component was taken out since the last Compact.
-    Behaviour* operator[](size_t i) const { return items_[i]; }
+    Behaviour* operator[](size_t i) const { return items_[i].component; }
+    bool Resting(size_t i, int64_t tick) const { return items_[i].restUntil > tick; }
+    // Skipped before `tick`; a component not listed is left alone.
+    void RestUntil(Behaviour* c, int64_t tick);
 
 private:
     void Renumber(size_t from);
 
-    std::vector<Behaviour*> items_;
+    struct Entry {
+        Behaviour* component;
+        int64_t restUntil;
+    };
+    std::vector<Entry> items_;
     size_t Behaviour::*slot_;
     size_t listed_ = 0;
     bool holes_ = false;

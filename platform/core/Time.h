@@ -14,6 +14,7 @@ struct Time {
     double time = 0.0;          // scaled seconds since start
     double unscaledTime = 0.0;  // real seconds since start
     double fixedTime = 0.0;
+    int64_t fixedStepCount = 0;  // fixed steps run so far; inside one, that step's number
     int64_t frameCount = 0;
     bool inFixedStep = false;
     // The longest frame the simulation accepts; a stall must not run hundreds of steps.

@@ -169,6 +169,33 @@ TEST(FrameHooks, OnlyClassesWithAHookOfTheirOwnAreListed) {
     EXPECT_EQ(tally["enabled fixed.FixedUpdate"], 5);
 }
 
+// Logs its fixed steps; the first one may ask to rest.
+class Rests : public Counted {
+public:
+    std::string* calls = nullptr;
+    int rest = 0;
+    void FixedUpdate() override {
+        *calls += gameObject().name;
+        if (rest > 0) RestFixedUpdates(rest);
+        rest = 0;
+    }
+};
+
+TEST(FrameHooks, AResterSkipsItsStepsAndComesBackInItsPlace) {
+    Tally tally;
+    auto e = test::MakeEngine();
+    std::string calls;
+    for (const char* name : {"a", "b", "c"}) Add<Rests>(*e, tally, name)->calls = &calls;
+    e->FindObjectsOfType<Rests>()[1]->rest = 3;
+    const int64_t first = e->time().fixedStepCount;
+    for (int i = 0; i < 5; ++i) {
+        e->RunFrame(0.02f);  // one fixed step a frame
+        calls += ' ';
+    }
+    EXPECT_EQ(calls, "abc ac ac ac abc ");
+    EXPECT_EQ(e->time().fixedStepCount - first, 5);
+}
+
 // A destroy hook that takes another object of the same batch at once finds it already going.
 class DestroysOther : public Counted {
 public:

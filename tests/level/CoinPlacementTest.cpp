@@ -8,6 +8,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/render/Camera.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "tests/level/LevelTestKit.h"
@@ -314,6 +315,62 @@ TEST_F(CoinPlacement, RotatorsTurnPerPhysicsStep) {
         engine->RunFrame(0.02f);
         EXPECT_NEAR(std::abs(glm::dot(go->transform().localRotation(), one * one)), 1.0f, 1e-5f);
     }
+}
+
+// Far beyond the camera's sight drawn-only scenery rests and, once it turns again, stands
+// exactly where turning every step would have put it; anything with a collider never rests.
+TEST_F(CoinPlacement, RotatorsOutOfSightRestAndCatchUpToTheBit) {
+    engine->CreateGameObject("Camera")->AddComponent<Camera>();
+    struct Case {
+        const char* what;
+        Vector3 at;
+        bool collider;
+        bool rests;
+    } cases[] = {
+        {"in sight", {0, 0, 300}, false, false},
+        {"out of sight", {0, 0, 5000}, false, true},
+        {"out of sight with a collider", {0, 0, 5000}, true, false},
+    };
+    std::vector<WNDRotator*> rotators;
+    for (const Case& c : cases) {
+        GameObject* go = engine->CreateGameObject("Windmill");
+        go->transform().SetPosition(c.at);
+        go->AddComponent<MeshRenderer>();
+        GameObject* blade = engine->CreateGameObject("Blade", go);
+        blade->AddComponent<MeshFilter>();
+        if (c.collider) blade->AddComponent<BoxCollider>();
+        rotators.push_back(go->AddComponent<WNDRotator>());
+    }
+    engine->RunFrame(0.02f);
+    for (WNDRotator* r : rotators) {
+        r->rotationSpeed = {0, 2.1f, 0};  // the same turn for all, past the random start
+        r->transform().SetLocalRotation(Quaternion(1, 0, 0, 0));
+    }
+    std::vector<uint64_t> before;
+    for (WNDRotator* r : rotators) before.push_back(r->transform().version());
+    const int steps = 300;
+    for (int i = 0; i < steps; ++i) engine->RunFrame(0.02f);
+    for (size_t i = 0; i < rotators.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const uint64_t turns = rotators[i]->transform().version() - before[i];
+        if (cases[i].rests)
+            EXPECT_LT(turns, uint64_t(steps / 10));
+        else
+            EXPECT_EQ(turns, uint64_t(steps));
+        rotators[i]->SetEnabled(false);  // owes no turns once off
+    }
+    const Quaternion turned = rotators[0]->transform().localRotation();
+    EXPECT_GT(std::abs(glm::dot(turned, Quaternion(1, 0, 0, 0)) - 1.0f), 1e-3f);
+    for (size_t i = 1; i < rotators.size(); ++i)
+        EXPECT_EQ(rotators[i]->transform().localRotation(), turned) << cases[i].what;
+
+    // Back in sight, it turns every step again.
+    rotators[1]->SetEnabled(true);
+    engine->Find("Camera")->transform().SetPosition({0, 0, 4800});
+    for (int i = 0; i < 2 * WNDRotator::kRestSteps; ++i) engine->RunFrame(0.02f);
+    const uint64_t v = rotators[1]->transform().version();
+    for (int i = 0; i < 10; ++i) engine->RunFrame(0.02f);
+    EXPECT_EQ(rotators[1]->transform().version() - v, 10u);
 }
 
 TEST_F(CoinPlacement, RotatorsWaitForTheRaceInTheMatch) {
