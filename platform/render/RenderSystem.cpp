@@ -211,28 +211,16 @@ void Reach(const glm::mat4& viewProj, Vector2& min, Vector2& max) {
     }
 }
 
-// The enabled components of a class, in creation order.
-template <class T>
-std::vector<const T*> Enabled(Engine& engine) {
-    std::vector<const T*> out;
-    for (T* c : engine.FindObjectsOfType<T>())
-        if (c->enabled()) out.push_back(c);
-    return out;
-}
-
 }  // namespace
 
 void RenderSystem::Gather(RenderScene& out, int width, int height) {
     out = {};
     out.camera = Camera::Main(engine());
     out.time = engine().time().time;
-    for (const Light* light : Enabled<Light>(engine())) {
-        out.light = light;
-        break;
-    }
-    for (const ParticleSystem* ps : Enabled<ParticleSystem>(engine()))
+    if (!lights_.items().empty()) out.light = lights_.items().front();
+    for (const ParticleSystem* ps : particles_.items())
         if (ps->particleCount() > 0) out.particles.push_back(ps);
-    for (const TrailRenderer* tr : Enabled<TrailRenderer>(engine()))
+    for (const TrailRenderer* tr : trails_.items())
         if (tr->positionCount() > 0) out.trails.push_back(tr);
     if (!out.camera) return;  // nothing is seen, nothing casts
 
