@@ -36,10 +36,19 @@ void WNDRotator::FixedUpdate() {
     // A moving body (a shaft the car drives on) turns through the physics, so it carries
     // what lies on it; plain scenery just turns.
     if (body_) {
-        body_->MoveRotation(body_->rotation() * EulerDegrees(rotationSpeed));
+        body_->MoveRotation(body_->rotation() * Step());
         return;
     }
-    transform().Rotate(rotationSpeed, Space::Self);
+    Transform& t = transform();
+    t.SetLocalRotation(t.localRotation() * Step());
+}
+
+const Quaternion& WNDRotator::Step() {
+    if (rotationSpeed != stepSpeed_) {
+        stepSpeed_ = rotationSpeed;
+        step_ = EulerDegrees(rotationSpeed);
+    }
+    return step_;
 }
 
 }  // namespace rh

@@ -30,7 +30,12 @@ public:
     void StartRotating() { isRotate = true; }
 
 private:
+    // The turn of one step, worked out again only when the speed changes.
+    const Quaternion& Step();
+
     Ref<Rigidbody> body_;  // a kinematic body turns through the physics
+    Vector3 stepSpeed_{0.0f};
+    Quaternion step_{1, 0, 0, 0};
 };
 
 }  // namespace rh

@@ -262,7 +262,9 @@ void PhysicsWorld::Impl::BuildJoint(HingeJoint& j) {
 void PhysicsWorld::Impl::ApplyJointSprings() {
     for (HingeJoint* j : joints) {
         HingeJoint::State& s = *j->state;
-        if (!s.constraint || !j->useSpring()) continue;
+        // A body at rest on its spring may sleep: the torque then holds what it balances, and
+        // whatever touches the body, or a change to the joint, wakes it.
+        if (!s.constraint || !j->useSpring() || !s.a->rigid->isActive()) continue;
         btVector3 axis =
             s.a->rigid->getWorldTransform().getBasis() * s.frameA.getBasis().getColumn(2);
         float angle = j->angle() * kDeg2Rad;
@@ -273,7 +275,6 @@ void PhysicsWorld::Impl::ApplyJointSprings() {
                        sp.damper * float(relative.dot(axis));
         s.a->rigid->applyTorque(axis * torque);
         if (s.b) s.b->rigid->applyTorque(-axis * torque);
-        s.a->rigid->activate(true);
     }
 }
 

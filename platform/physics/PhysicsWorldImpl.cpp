@@ -1,5 +1,7 @@
 #include "platform/physics/PhysicsWorldImpl.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -56,6 +58,49 @@ Vector3 MaxAbs(const Vector3& v) {
     return glm::abs(v);
 }
 
+// Bullet's island bookkeeping walks every collision object twice per step, though only the
+// moving bodies take part (every other object keeps the island tag -1 it was made with). This
+// one walks the moving bodies alone, in the order of the world's object array, as Bullet would,
+// so the islands and the solver's order come out the same.
+class BodiesOnlyIslands : public btSimulationIslandManager {
+public:
+    explicit BodiesOnlyIslands(const std::vector<PhysicsActor*>& bodies) : bodies_(bodies) {}
+
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+        moving_.clear();
+        for (PhysicsActor* a : bodies_) {
+            btRigidBody* body = a->rigid;
+            if (!body || !a->inWorld) continue;
+            body->setCompanionId(-1);
+            body->setHitFraction(1.0f);
+            if (!body->isStaticOrKinematicObject()) moving_.push_back(body);
+        }
+        std::sort(moving_.begin(), moving_.end(), [](const btRigidBody* x, const btRigidBody* y) {
+            return x->getWorldArrayIndex() < y->getWorldArrayIndex();
+        });
+        for (size_t i = 0; i < moving_.size(); ++i) moving_[i]->setIslandTag(int(i));
+        initUnionFind(int(moving_.size()));
+        findUnions(dispatcher, world);
+    }
+
+    void storeIslandActivationState(btCollisionWorld*) override {
+        for (size_t i = 0; i < moving_.size(); ++i) {
+            moving_[i]->setIslandTag(getUnionFind().find(int(i)));
+            getUnionFind().getElement(int(i)).m_sz = moving_[i]->getWorldArrayIndex();
+            moving_[i]->setCompanionId(-1);
+        }
+        for (PhysicsActor* a : bodies_)
+            if (a->rigid && a->inWorld && a->rigid->isStaticOrKinematicObject()) {
+                a->rigid->setIslandTag(-1);
+                a->rigid->setCompanionId(-2);
+            }
+    }
+
+private:
+    const std::vector<PhysicsActor*>& bodies_;
+    std::vector<btRigidBody*> moving_;
+};
+
 // Bullet walks every collision object a few times per step; here only the bodies are walked
 // (kinematic ones included, which Bullet files as static). Statics and triggers change pose
 // only through Sync, which refits their bounds itself, and sensors sleep, so the outcome is
@@ -65,7 +110,13 @@ public:
     BodiesOnlyWorld(const std::vector<PhysicsActor*>& bodies, btDispatcher* dispatcher,
                     btBroadphaseInterface* broadphase, btConstraintSolver* solver,
                     btCollisionConfiguration* config)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), bodies_(bodies) {}
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), bodies_(bodies) {
+        // The world frees its island manager as it made it.
+        m_islandManager->~btSimulationIslandManager();
+        btAlignedFree(m_islandManager);
+        void* mem = btAlignedAlloc(sizeof(BodiesOnlyIslands), 16);
+        m_islandManager = new (mem) BodiesOnlyIslands(bodies);
+    }
 
     void updateAabbs() override {
         for (PhysicsActor* a : bodies_)

@@ -46,5 +46,21 @@ TEST(HingeJoint, TheSpringBringsTheBoardBackLevel) {
     EXPECT_NEAR(hinge->velocity(), 0.0f, 0.5f);
 }
 
+// A board resting on its spring costs nothing per step: it sleeps like any body at rest, and
+// what lands on it wakes it.
+TEST(HingeJoint, ABoardAtRestOnItsSpringSleepsAndAWeightWakesIt) {
+    PhysicsScene s;
+    HingeJoint* hinge = Seesaw(s);
+    hinge->SetUseSpring(true);
+    hinge->SetSpring({20000.0f, 5000.0f, 0.0f});
+    auto* board = hinge->gameObject().GetComponent<Rigidbody>();
+    s.Steps(200);  // Bullet lets a body rest 2 s before it sleeps
+    EXPECT_TRUE(board->IsSleeping());
+    s.DynamicBox("Weight", {4, 3, 0}, {1, 1, 1}, 300.0f);
+    s.Steps(60);
+    EXPECT_FALSE(board->IsSleeping());
+    EXPECT_LT(hinge->angle(), -1.0f) << "the weighted +X end goes down";
+}
+
 }  // namespace
 }  // namespace rh
