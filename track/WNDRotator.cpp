@@ -1,17 +1,17 @@
 #include "track/WNDRotator.h"
 
-#include "online/OnlineEventManager.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Rigidbody.h"
+#include "track/IRotatorEvents.h"
 
 namespace rh {
 
 void WNDRotator::Start() {
     if (engine().scenes().ActiveSceneIndex() == kOnlineScene) {
         // Online, the scenery waits for the race start.
-        OEM = engine().FindObjectOfType<OnlineEventManager>();
+        OEM = engine().FindObjectOfType<IRotatorEvents>();
         if (OEM)
-            OEM->startGame.AddListener(this, &WNDRotator::StartRotating);
+            OEM->RaceStart().AddListener(this, &WNDRotator::StartRotating);
         else
             log().Error("WNDRotator on " + gameObject().name + ": no OnlineEventManager");
         isRotate = false;
@@ -33,13 +33,17 @@ void WNDRotator::Start() {
 
 void WNDRotator::FixedUpdate() {
     if (!isRotate) return;
+    if (rotationSpeed != stepSpeed_) {
+        stepSpeed_ = rotationSpeed;
+        step_ = EulerDegrees(rotationSpeed);
+    }
     // A moving body (a shaft the car drives on) turns through the physics, so it carries
-    // what lies on it; plain scenery just turns.
+    // what lies on it; plain scenery just turns about its own axes.
     if (body_) {
-        body_->MoveRotation(body_->rotation() * EulerDegrees(rotationSpeed));
+        body_->MoveRotation(body_->rotation() * step_);
         return;
     }
-    transform().Rotate(rotationSpeed, Space::Self);
+    transform().SetLocalRotation(transform().localRotation() * step_);
 }
 
 }  // namespace rh

@@ -6,7 +6,7 @@
 
 namespace rh {
 
-class OnlineEventManager;
+class IRotatorEvents;
 class Rigidbody;
 
 // Spins windmills, fans and coins at a slightly random rate, once per physics step. In the
@@ -15,7 +15,7 @@ class WNDRotator : public Behaviour {
 public:
     Vector3 rotationSpeed{0.0f};
     float speed = 0.0f;
-    Ref<OnlineEventManager> OEM;
+    Ref<IRotatorEvents> OEM;
     bool isRotate = false;
 
     static constexpr int kOnlineScene = 2;
@@ -31,6 +31,9 @@ public:
 
 private:
     Ref<Rigidbody> body_;  // a kinematic body turns through the physics
+    // One step's turn, worked out again only when rotationSpeed changes.
+    Vector3 stepSpeed_{0.0f};
+    Quaternion step_{1, 0, 0, 0};
 };
 
 }  // namespace rh
