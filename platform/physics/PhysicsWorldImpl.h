@@ -88,6 +88,9 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btDbvtBroadphase> broadphase;
     // Colliders new to the broadphase since its trees were last rebuilt balanced.
     static constexpr int kRebalanceMinimum = 64;
+    // Bullet finishes a top-down rebuild bottom-up below this many leaves, at a cost cubic in
+    // that number (at its default of 128 a road's rebuild took a third of a second).
+    static constexpr int kBottomUpBelow = 8;
     int addedSinceBalanced = 0;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
