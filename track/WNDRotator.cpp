@@ -33,17 +33,22 @@ void WNDRotator::Start() {
 
 void WNDRotator::FixedUpdate() {
     if (!isRotate) return;
+    // A moving body (a shaft the car drives on) turns through the physics, so it carries
+    // what lies on it; plain scenery just turns.
+    if (body_) {
+        body_->MoveRotation(body_->rotation() * Step());
+        return;
+    }
+    Transform& t = transform();
+    t.SetLocalRotation(t.localRotation() * Step());
+}
+
+const Quaternion& WNDRotator::Step() {
     if (rotationSpeed != stepSpeed_) {
         stepSpeed_ = rotationSpeed;
         step_ = EulerDegrees(rotationSpeed);
     }
-    // A moving body (a shaft the car drives on) turns through the physics, so it carries
-    // what lies on it; plain scenery just turns about its own axes.
-    if (body_) {
-        body_->MoveRotation(body_->rotation() * step_);
-        return;
-    }
-    transform().SetLocalRotation(transform().localRotation() * step_);
+    return step_;
 }
 
 }  // namespace rh

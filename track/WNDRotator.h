@@ -30,8 +30,10 @@ public:
     void StartRotating() { isRotate = true; }
 
 private:
+    // The turn of one step, worked out again only when the speed changes.
+    const Quaternion& Step();
+
     Ref<Rigidbody> body_;  // a kinematic body turns through the physics
-    // One step's turn, worked out again only when rotationSpeed changes.
     Vector3 stepSpeed_{0.0f};
     Quaternion step_{1, 0, 0, 0};
 };

@@ -45,7 +45,7 @@ public:
         static_assert((std::is_base_of_v<Bases, T> && ...), "a base must be a base class");
         Entry e{std::type_index(typeid(T))};
         e.name = name;
-        e.make = [] { return std::make_unique<T>(); };
+        e.make = [] { return MakeComponent<T>(); };
         (Inherit(e, std::type_index(typeid(Bases))), ...);
         AddFields<T>(e);
         AddOperations<T>(e);

@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 #include "platform/core/Coroutine.h"
@@ -73,6 +75,14 @@ public:
     // Start has run (the component has seen a frame).
     bool hasStarted() const { return started; }
 
+    // Set where the class is known at creation: whether it defines Update and FixedUpdate
+    // itself. A component created without it is listed for both and leaves a list the first
+    // time it reaches the empty base hook.
+    void DeclareHooks(bool update, bool fixedUpdate) {
+        mayUpdate = update;
+        mayFixedUpdate = fixedUpdate;
+    }
+
 private:
     // Engine-internal state: only the engine steps a component through its hooks.
     friend class Engine;
@@ -84,12 +94,15 @@ private:
     bool awoken = false;
     bool started = false;
     bool enabledCalled = false;  // OnEnable ran and OnDisable has not
+    bool released = false;       // its destroy ran; about to be freed
     // Places in the frame loop's hook lists, and whether the base (empty) hook was reached:
     // a component that has no Update of its own leaves the list after its first frame.
     size_t updateSlot = static_cast<size_t>(-1);
     size_t fixedUpdateSlot = static_cast<size_t>(-1);
     bool baseUpdate = false;
     bool baseFixedUpdate = false;
+    bool mayUpdate = true;
+    bool mayFixedUpdate = true;
 
     template <class C>
     static std::string MethodKey(void (C::*method)()) {
@@ -112,5 +125,17 @@ private:
 };
 
 using Component = Behaviour;
+
+// A component of class T with its hooks declared: T defines a hook when its own class or a
+// base between it and Behaviour overrides it.
+template <class T, class... A>
+std::unique_ptr<T> MakeComponent(A&&... args) {
+    static_assert(std::is_base_of_v<Behaviour, T>, "components derive from Behaviour");
+    using Hook = void (Behaviour::*)();
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    c->DeclareHooks(!std::is_same_v<decltype(&T::Update), Hook>,
+                    !std::is_same_v<decltype(&T::FixedUpdate), Hook>);
+    return c;
+}
 
 }  // namespace rh

@@ -158,11 +158,6 @@ void Engine::EndConstruction() {
         if (!c->IsDestroying() && c->gameObject().activeInHierarchy()) Wake(*c);
 }
 
-void Engine::Unindex(Behaviour* c) {
-    auto it = byType_.find(std::type_index(typeid(*c)));
-    if (it != byType_.end()) std::erase(it->second, c);
-}
-
 void Engine::Unlist(Behaviour* c) {
     updates_.Remove(c);
     fixedUpdates_.Remove(c);
@@ -180,8 +175,8 @@ void Engine::OnComponentAdded(Behaviour& c) {
 void Engine::Wake(Behaviour& c) {
     if (!c.awoken) {
         c.awoken = true;
-        if (c.WantsUpdate()) updates_.Insert(&c);
-        fixedUpdates_.Insert(&c);
+        if (c.WantsUpdate() && c.mayUpdate) updates_.Insert(&c);
+        if (c.mayFixedUpdate) fixedUpdates_.Insert(&c);
         Guard(c, "Awake", [&] { c.Awake(); });
     }
     if (c.enabled() && c.gameObject().activeInHierarchy() && !c.enabledCalled &&
@@ -263,10 +258,10 @@ void Engine::ProcessDestroys() {
         }
         if (c->awoken) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
         Unlist(c);
-        std::erase(pendingStart_, c);
-        Unindex(c);
-        c->gameObject().DetachComponent(c);  // the unique_ptr dies here
+        c->released = true;
     }
+    Forget(comps);
+    for (Behaviour* c : comps) c->gameObject().DetachComponent(c);  // the unique_ptr dies here
 
     std::vector<Ref<GameObject>> list;
     list.swap(toDestroy_);
@@ -277,17 +272,21 @@ void Engine::ProcessDestroys() {
     CompactHookLists();
 }
 
-static void CollectSubtree(GameObject& go, std::vector<GameObject*>& out,
-                           std::unordered_set<const GameObject*>& seen) {
-    if (!seen.insert(&go).second) return;  // a root inside another root's subtree
+static void CollectSubtree(GameObject& go, std::vector<GameObject*>& out) {
+    if (go.released) return;  // a root inside another root's subtree, or an earlier batch's
+    go.released = true;
     out.push_back(&go);
-    for (Transform* c : go.transform().children()) CollectSubtree(c->gameObject(), out, seen);
+    for (Transform* c : go.transform().children()) CollectSubtree(c->gameObject(), out);
 }
 
 void Engine::DestroyNow(const std::vector<GameObject*>& roots) {
     std::vector<GameObject*> subtree;
-    std::unordered_set<const GameObject*> gone;
-    for (GameObject* r : roots) CollectSubtree(*r, subtree, gone);
+    std::vector<GameObject*> ownRoots;
+    for (GameObject* r : roots) {
+        if (r->released) continue;
+        ownRoots.push_back(r);
+        CollectSubtree(*r, subtree);
+    }
     for (GameObject* go : subtree) {
         go->MarkDestroying();
         for (auto& c : go->components()) {
@@ -296,30 +295,39 @@ void Engine::DestroyNow(const std::vector<GameObject*>& roots) {
             Guard(*c, "OnDisable", [&] { c->OnDisable(); });
         }
     }
-    std::unordered_set<const Behaviour*> dead;
-    std::unordered_set<std::type_index> types;
+    std::vector<Behaviour*> dead;
     for (GameObject* go : subtree) {
         for (auto& c : go->components()) {
             c->MarkDestroying();
             if (c->awoken) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
-            dead.insert(c.get());
-            const Behaviour& dying = *c;
-            types.insert(std::type_index(typeid(dying)));
+            c->released = true;
+            dead.push_back(c.get());
             Unlist(c.get());
         }
     }
-    auto isDead = [&](Behaviour* b) { return dead.count(b) > 0; };
-    for (const std::type_index& t : types) std::erase_if(byType_[t], isDead);
-    std::erase_if(pendingStart_, isDead);
-    std::erase_if(pendingWake_, isDead);
+    Forget(dead);
 
-    for (GameObject* r : roots) {
+    for (GameObject* r : ownRoots) {
         Transform* p = r->transform().parent();
-        if (!p || gone.count(&p->gameObject())) continue;
+        if (!p || p->gameObject().released) continue;
         // Detach without touching the active state of the dying subtree.
         r->transform().DetachForDestroy();
     }
     ReleaseObjects(subtree);
+}
+
+// One pass over each index and waiting list the released components are in.
+void Engine::Forget(const std::vector<Behaviour*>& released) {
+    if (released.empty()) return;
+    std::unordered_set<std::type_index> types;
+    for (Behaviour* c : released) {
+        const Behaviour& dying = *c;
+        types.insert(std::type_index(typeid(dying)));
+    }
+    auto isReleased = [](Behaviour* b) { return b->released; };
+    for (const std::type_index& t : types) std::erase_if(byType_[t], isReleased);
+    std::erase_if(pendingStart_, isReleased);
+    std::erase_if(pendingWake_, isReleased);
 }
 
 // Takes the objects out of the engine's list in one pass and frees them, children first, so

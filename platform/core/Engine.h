@@ -126,6 +126,9 @@ public:
         return out;
     }
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    // How many components the frame loop calls each frame and each fixed step.
+    size_t UpdateCount() const { return updates_.listed(); }
+    size_t FixedUpdateCount() const { return fixedUpdates_.listed(); }
     size_t ObjectCount() const { return objects_.size(); }
 
     // Batches of new objects (a template, a scene) wake together once fully built.
@@ -172,8 +175,8 @@ private:
         return !b.IsDestroying() && !b.gameObject().IsDestroying() &&
                (includeInactive || b.gameObject().activeInHierarchy());
     }
-    void Unindex(Behaviour* c);
     void Unlist(Behaviour* c);
+    void Forget(const std::vector<Behaviour*>& released);
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::unordered_map<std::type_index, std::vector<Behaviour*>> byType_;

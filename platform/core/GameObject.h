@@ -36,7 +36,7 @@ public:
 
     template <class T, class... A>
     T* AddComponent(A&&... args) {
-        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        auto c = MakeComponent<T>(std::forward<A>(args)...);
         T* raw = c.get();
         Attach(std::move(c));
         return raw;
@@ -86,6 +86,7 @@ public:
     std::unique_ptr<Behaviour> DetachComponent(Behaviour* c);
     bool persistent = false;  // survives scene loads (set on a root by DontDestroyOnLoad)
     size_t engineSlot = 0;    // its place in the engine's object list
+    bool released = false;    // taken into a destroy batch; freed at its end
 
 private:
     Behaviour* Attach(std::unique_ptr<Behaviour> c);

@@ -17,6 +17,7 @@ void HookList::Insert(Behaviour* c) {
                                [](int o, Behaviour* b) { return b && o < b->ExecutionOrder(); });
     const size_t at = size_t(pos - items_.begin());
     items_.insert(pos, c);
+    ++listed_;
     Renumber(at);
 }
 
@@ -25,6 +26,7 @@ void HookList::Remove(Behaviour* c) {
     if (at == kUnlisted) return;
     items_[at] = nullptr;
     c->*slot_ = kUnlisted;
+    --listed_;
     holes_ = true;
 }
 

@@ -19,6 +19,8 @@ public:
     void Remove(Behaviour* c);
     void Compact();
     size_t size() const { return items_.size(); }
+    // Components listed, holes not counted.
+    size_t listed() const { return listed_; }
     // Null where a component was taken out since the last Compact.
     Behaviour* operator[](size_t i) const { return items_[i]; }
 
@@ -27,6 +29,7 @@ private:
 
     std::vector<Behaviour*> items_;
     size_t Behaviour::*slot_;
+    size_t listed_ = 0;
     bool holes_ = false;
 };
 

@@ -137,5 +137,66 @@ TEST(FrameHooks, ABatchOfDestroysRunsEachHookOnceAndKeepsTheRest) {
     EXPECT_EQ(e->ObjectCount(), before - dead - 2);
 }
 
+TEST(FrameHooks, OnlyClassesWithAHookOfTheirOwnAreListed) {
+    struct Case {
+        const char* what;
+        bool enabled, active;
+    } cases[] = {{"enabled", true, true}, {"disabled", false, true}, {"inactive", true, false}};
+    Tally tally;
+    auto e = test::MakeEngine();
+    const size_t updatesBefore = e->UpdateCount(), fixedBefore = e->FixedUpdateCount();
+    for (const Case& c : cases) {
+        for (int i = 0; i < 20; ++i) {
+            Counted* none = Add<NoHooks>(*e, tally, std::string(c.what) + std::to_string(i));
+            none->SetEnabled(c.enabled);
+            none->gameObject().SetActive(c.active);
+        }
+        Add<Updates>(*e, tally, std::string(c.what) + " updates")->SetEnabled(c.enabled);
+        Add<InheritsUpdate>(*e, tally, std::string(c.what) + " inherits")
+            ->gameObject()
+            .SetActive(c.active);
+        Add<FixedUpdates>(*e, tally, std::string(c.what) + " fixed")->SetEnabled(c.enabled);
+    }
+    // Listed from the start, and still after frames in which the silent ones never ran.
+    for (int frames : {0, 5}) {
+        SCOPED_TRACE(frames);
+        test::RunFrames(*e, frames, 0.02f);
+        EXPECT_EQ(e->UpdateCount() - updatesBefore, 6u);
+        EXPECT_EQ(e->FixedUpdateCount() - fixedBefore, 3u);
+    }
+    EXPECT_EQ(tally["enabled updates.Update"], 5);
+    EXPECT_EQ(tally["disabled updates.Update"], 0);
+    EXPECT_EQ(tally["enabled fixed.FixedUpdate"], 5);
+}
+
+// A destroy hook that takes another object of the same batch at once finds it already going.
+class DestroysOther : public Counted {
+public:
+    GameObject* other = nullptr;
+    void OnDestroy() override {
+        Count("OnDestroy");
+        engine().DestroyImmediate(other);
+    }
+};
+
+TEST(FrameHooks, ADestroyHookThatDestroysPartOfItsBatchRunsEachHookOnce) {
+    Tally tally;
+    auto e = test::MakeEngine();
+    GameObject* root = e->CreateGameObject("root");
+    auto* first = Add<DestroysOther>(*e, tally, "first", 0, root);
+    auto* second = Add<NoHooks>(*e, tally, "second", 0, root);
+    auto* outside = Add<NoHooks>(*e, tally, "outside");
+    first->other = &second->gameObject();
+    test::RunFrames(*e, 1);
+    const size_t before = e->ObjectCount();
+    e->DestroyImmediate(root);
+    EXPECT_EQ(tally["first.OnDestroy"], 1);
+    EXPECT_EQ(tally["second.OnDestroy"], 1);
+    EXPECT_EQ(tally["second.OnDisable"], 1);
+    EXPECT_EQ(e->ObjectCount(), before - 3);
+    EXPECT_EQ(e->Find("outside"), &outside->gameObject());
+    test::RunFrames(*e, 1);
+}
+
 }  // namespace
 }  // namespace rh
