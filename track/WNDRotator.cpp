@@ -1,17 +1,17 @@
 #include "track/WNDRotator.h"
 
-#include "online/OnlineEventManager.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Rigidbody.h"
+#include "track/IRotatorEvents.h"
 
 namespace rh {
 
 void WNDRotator::Start() {
     if (engine().scenes().ActiveSceneIndex() == kOnlineScene) {
         // Online, the scenery waits for the race start.
-        OEM = engine().FindObjectOfType<OnlineEventManager>();
+        OEM = engine().FindObjectOfType<IRotatorEvents>();
         if (OEM)
-            OEM->startGame.AddListener(this, &WNDRotator::StartRotating);
+            OEM->RaceStart().AddListener(this, &WNDRotator::StartRotating);
         else
             log().Error("WNDRotator on " + gameObject().name + ": no OnlineEventManager");
         isRotate = false;
