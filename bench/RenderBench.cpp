@@ -2,7 +2,8 @@
 // renderer); without one the benchmarks report an error and measure nothing.
 //   BM_RoadSceneFrame  609 plain road boxes and a car, the camera following the car
 //   BM_LevelWindow     the real offline level at 0, 50, 100 and 150, as the game's loop runs it
-//                      (real frame time); fps, and the median and worst frame in ms
+//                      (real frame time) from 6 s into the level; fps, the median and worst
+//                      frame in ms, and how many renderers the index still treats as moving
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -139,7 +140,10 @@ void BM_LevelWindow(benchmark::State& state) {
         engine->RunFrame(std::chrono::duration<float>(now - last).count());
         last = now;
     };
-    for (int i = 0; i < 30; ++i) frame();  // the road built, meshes uploaded
+    // Six seconds of play in long frames first: most coin sensors have placed their coins, as
+    // when a player is under way; then the road is built and meshes uploaded.
+    while (engine->time().time < 6.0f) engine->RunFrame(0.1f);
+    for (int i = 0; i < 30; ++i) frame();
     std::vector<double> ms;
     for (auto _ : state) ms.push_back(bench::TimeMs(frame));
     state.counters["fps"] =
@@ -148,6 +152,7 @@ void BM_LevelWindow(benchmark::State& state) {
     state.counters["worst_ms"] = bench::Max(ms);
     state.counters["drawn"] = render->stats().drawn;
     state.counters["submitted"] = render->stats().submitted;
+    state.counters["moving"] = double(render->index().size() - render->index().settledCount());
 }
 BENCHMARK(BM_LevelWindow)
     ->ArgName("level")

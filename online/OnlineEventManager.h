@@ -4,6 +4,7 @@
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Event.h"
+#include "track/IRotatorEvents.h"
 
 namespace rh {
 
@@ -12,7 +13,7 @@ class Transform;
 // The match scene's switchboard: one per scene 2. Components find it when they start, keep it
 // in `OEM`, and talk through these lists instead of to one another. Nothing raised here leaves
 // the device by itself; OnlineGameManager turns some of it into network messages.
-class OnlineEventManager : public Behaviour {
+class OnlineEventManager : public Behaviour, public IRotatorEvents {
 public:
     using GetMapNum = Event<std::int32_t>;
     using SetMapNum = Event<std::int32_t>;
@@ -34,6 +35,8 @@ public:
     Event<> AddScoreEvent;
     Event<> SendUserDataEvent;
     Event<> FixRotEvent;
+
+    Event<>& RaceStart() override { return startGame; }
 
     bool WantsUpdate() const override { return false; }
 };

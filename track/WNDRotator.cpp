@@ -1,11 +1,11 @@
 #include "track/WNDRotator.h"
 
-#include "online/OnlineEventManager.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
+#include "track/IRotatorEvents.h"
 
 namespace rh {
 
@@ -20,9 +20,9 @@ void WNDRotator::OnDisable() {
 void WNDRotator::Start() {
     if (engine().scenes().ActiveSceneIndex() == kOnlineScene) {
         // Online, the scenery waits for the race start.
-        OEM = engine().FindObjectOfType<OnlineEventManager>();
+        OEM = engine().FindObjectOfType<IRotatorEvents>();
         if (OEM)
-            OEM->startGame.AddListener(this, &WNDRotator::StartRotating);
+            OEM->RaceStart().AddListener(this, &WNDRotator::StartRotating);
         else
             log().Error("WNDRotator on " + gameObject().name + ": no OnlineEventManager");
         isRotate = false;

@@ -7,7 +7,7 @@
 namespace rh {
 
 class Camera;
-class OnlineEventManager;
+class IRotatorEvents;
 class Rigidbody;
 
 // Spins windmills, fans and coins at a slightly random rate, once per physics step. In the
@@ -18,7 +18,7 @@ class WNDRotator : public Behaviour {
 public:
     Vector3 rotationSpeed{0.0f};
     float speed = 0.0f;
-    Ref<OnlineEventManager> OEM;
+    Ref<IRotatorEvents> OEM;
     bool isRotate = false;
 
     static constexpr int kOnlineScene = 2;

@@ -47,8 +47,6 @@ public:
     virtual float Volume(const Vector3& scale) const = 0;
     // Only convex shapes join a moving body's compound.
     virtual bool IsConvex() const { return true; }
-    PhysicsActor* actor = nullptr;  // set by the world while the collider is in it
-    uint64_t physicsOrder = 0;      // registration order, for a stable compound layout
 
 protected:
     template <class T>
@@ -62,6 +60,11 @@ protected:
     void ShapeChanged();
 
 private:
+    // Engine-internal state kept by the world.
+    friend class PhysicsWorld;
+    PhysicsActor* actor = nullptr;  // set by the world while the collider is in it
+    uint64_t physicsOrder = 0;      // registration order, for a stable compound layout
+
     Vector3 center_{0.0f};
     float friction_ = 0.6f;
     float bounciness_ = 0.0f;

@@ -30,13 +30,16 @@ struct PhysicsActor {
     ~PhysicsActor();
 
     uint64_t id = 0;
-    size_t slot = 0;  // place in the world's actor list
+    size_t slot = 0;      // place in the world's actor list
+    size_t bodySlot = 0;  // Body: place in the world's body list
     Kind kind = Kind::Static;
-    GameObject* owner = nullptr;      // the object whose transform the actor follows
-    Collider* collider = nullptr;     // Static, Trigger
-    Rigidbody* body = nullptr;        // Body
-    RangeSensor* sensor = nullptr;    // Sensor
-    Rigidbody* followBody = nullptr;  // Static, Trigger: the body it moves with, if any
+    GameObject* owner = nullptr;    // the object whose transform the actor follows
+    Collider* collider = nullptr;   // Static, Trigger
+    Rigidbody* body = nullptr;      // Body
+    RangeSensor* sensor = nullptr;  // Sensor
+    // Static, Trigger: the id of the body actor it moves with, 0 for none (ids are never
+    // reused, so a body that goes leaves nothing dangling).
+    uint64_t followBody = 0;
 
     // Body: the colliders of the compound, child index = position here.
     struct Part {

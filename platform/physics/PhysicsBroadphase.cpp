@@ -52,8 +52,8 @@ void PhysicsWorld::Impl::KeepTreesBalanced(bool bulkArriving) {
     if (addedSinceBalanced < kRebalanceMinimum) return;
     const int leaves = broadphase->m_sets[0].m_leaves + broadphase->m_sets[1].m_leaves;
     if (bulkArriving && addedSinceBalanced * 4 < leaves) return;
-    broadphase->m_sets[0].optimizeTopDown();
-    broadphase->m_sets[1].optimizeTopDown();
+    broadphase->m_sets[0].optimizeTopDown(kBottomUpBelow);
+    broadphase->m_sets[1].optimizeTopDown(kBottomUpBelow);
     addedSinceBalanced = 0;
 }
 

@@ -20,12 +20,12 @@ namespace {
 struct QueryFilter {
     uint32_t mask = 0xFFFFFFFFu;
     bool triggers = false;
-    const Rigidbody* ignore = nullptr;
+    uint64_t ignore = 0;  // a body actor's id
 
     bool Accepts(const PhysicsActor* a) const {
         if (!a || a->kind == Kind::Sensor) return false;
         if (a->kind == Kind::Trigger && !triggers) return false;
-        if (ignore && (a->body == ignore || a->followBody == ignore)) return false;
+        if (ignore != 0 && (a->id == ignore || a->followBody == ignore)) return false;
         return ((mask >> a->layer) & 1u) != 0;
     }
 };
@@ -146,7 +146,8 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, floa
     if (!(len > 1e-12f) || !(maxDistance > 0.0f) || !std::isfinite(maxDistance)) return false;
     Vector3 dir = direction / len;
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
-    RayCallback cb(from, to, QueryFilter{static_cast<uint32_t>(layerMask), hitTriggers, ignore});
+    const uint64_t ignoreId = ignore && ignore->actor ? ignore->actor->id : 0;
+    RayCallback cb(from, to, QueryFilter{static_cast<uint32_t>(layerMask), hitTriggers, ignoreId});
     impl_->world->rayTest(from, to, cb);
     if (!cb.hasHit()) return false;
     PhysicsActor* a = Impl::ActorOf(cb.m_collisionObject);
@@ -175,7 +176,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float 
     btCollisionObject query;
     query.setCollisionShape(&sphere);
     query.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-    OverlapCallback cb(&query, QueryFilter{static_cast<uint32_t>(layerMask), hitTriggers, nullptr});
+    OverlapCallback cb(&query, QueryFilter{static_cast<uint32_t>(layerMask), hitTriggers, 0});
     impl_->world->contactTest(&query, cb);
     std::sort(cb.hits.begin(), cb.hits.end(), [](const auto& x, const auto& y) {
         return x.actor->id != y.actor->id ? x.actor->id < y.actor->id : x.child < y.child;

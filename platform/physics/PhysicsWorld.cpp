@@ -43,7 +43,7 @@ void PhysicsWorld::SetGravity(const Vector3& g) {
     gravity_ = g;
     impl_->world->setGravity(ToBt(g));
     for (PhysicsActor* a : impl_->bodies)
-        if (a->rigid && a->body->useGravity()) {
+        if (a && a->rigid && a->body->useGravity()) {
             a->rigid->setGravity(ToBt(g));
             a->rigid->activate(true);
         }
@@ -195,6 +195,8 @@ void PhysicsWorld::BeforeFixedStep() {
 void PhysicsWorld::FixedStep(float h) {
     if (h <= 0.0f) return;
     fixedStep_ = h;
+    impl_->FlushRetired();
+    impl_->CompactBodies();
     impl_->ApplyPending(h);
     impl_->SimulateWheels(h);
     impl_->ApplyJointSprings();
@@ -226,12 +228,10 @@ void PhysicsWorld::OnSceneUnload() {
             if (!p.hasAngularVelocity) p.angularVelocity = FromBt(a->rigid->getAngularVelocity());
             p.hasVelocity = p.hasAngularVelocity = true;
         }
-        impl_->RemoveFromWorld(*a);
-        a->object.reset();
-        a->rigid = nullptr;
-        a->ghost = nullptr;
+        impl_->Retire(*a);
         impl_->MarkDirty(*a);
     }
+    impl_->FlushRetired();
     impl_->DestroyBulletWorld();
     impl_->CreateBulletWorld();
     impl_->entries.clear();

@@ -147,7 +147,8 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& s) : self(s) {
 PhysicsWorld::Impl::~Impl() {
     for (HingeJoint* j : joints) RemoveJoint(*j);
     for (auto& a : actors)
-        if (a) RemoveFromWorld(*a);
+        if (a) Retire(*a);
+    FlushRetired();
     for (Ref<Transform>& r : watched)
         if (Transform* t = r.get(); t && t->WatchedBy(&changed)) t->WatchChanges(nullptr);
     DestroyBulletWorld();
@@ -157,7 +158,8 @@ void PhysicsWorld::Impl::CreateBulletWorld() {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     dispatcher->setNearCallback(&NearCallback);
-    broadphase = std::make_unique<btDbvtBroadphase>();
+    pairCache = std::make_unique<BatchPairCache>();
+    broadphase = std::make_unique<btDbvtBroadphase>(pairCache.get());
     addedSinceBalanced = 0;
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<BodiesOnlyWorld>(bodies, dispatcher.get(), broadphase.get(),
@@ -175,6 +177,7 @@ void PhysicsWorld::Impl::DestroyBulletWorld() {
     world.reset();
     solver.reset();
     broadphase.reset();
+    pairCache.reset();
     dispatcher.reset();
     config.reset();
     filter.reset();
@@ -192,12 +195,12 @@ bool PhysicsWorld::Impl::PairAllowed(const PhysicsActor& a, const PhysicsActor& 
     switch (a.kind) {
         case Kind::Trigger:
             if (b.kind == Kind::Trigger) return false;
-            if (b.kind == Kind::Body) return b.body != a.followBody;
-            return a.followBody != nullptr && b.followBody != a.followBody;  // a moving trigger
+            if (b.kind == Kind::Body) return b.id != a.followBody;
+            return a.followBody != 0 && b.followBody != a.followBody;  // a moving trigger
         case Kind::Static:
             if (b.kind == Kind::Trigger) return PairAllowed(b, a);
             if (b.kind == Kind::Static) return false;
-            return b.body != a.followBody && !isFixed(b);
+            return b.id != a.followBody && !isFixed(b);
         case Kind::Body:
             if (b.kind != Kind::Body) return PairAllowed(b, a);
             return !(isFixed(a) && isFixed(b));
@@ -223,7 +226,10 @@ PhysicsActor* PhysicsWorld::Impl::NewActor(Kind kind, GameObject* owner) {
     a->layer = owner->layer();
     a->slot = actors.size();
     dirtyIds.push_back(a->id);
-    if (kind == Kind::Body) bodies.push_back(a.get());
+    if (kind == Kind::Body) {
+        a->bodySlot = bodies.size();
+        bodies.push_back(a.get());
+    }
     byOwner[owner].push_back(a.get());
     Transform& t = owner->transform();
     if (!t.WatchedBy(&changed)) {
@@ -290,15 +296,53 @@ void PhysicsWorld::Impl::RemoveFromWorld(PhysicsActor& a) {
     a.inWorld = false;
 }
 
+void PhysicsWorld::Impl::Retire(PhysicsActor& a) {
+    if (a.inWorld && world) {
+        a.object->setUserPointer(nullptr);
+        retired.push_back({std::move(a.object), std::move(a.shape), std::move(a.childShapes)});
+    }
+    a.object.reset();
+    a.shape.reset();
+    a.childShapes.clear();
+    a.rigid = nullptr;
+    a.ghost = nullptr;
+    a.inWorld = false;
+}
+
+void PhysicsWorld::Impl::FlushRetired() {
+    if (retired.empty()) return;
+    auto gone = [](const btBroadphasePair& p) {
+        return !static_cast<btCollisionObject*>(p.m_pProxy0->m_clientObject)->getUserPointer() ||
+               !static_cast<btCollisionObject*>(p.m_pProxy1->m_clientObject)->getUserPointer();
+    };
+    pairCache->BeginBatch(gone, dispatcher.get());
+    for (Retired& r : retired) {
+        if (btRigidBody* body = btRigidBody::upcast(r.object.get()))
+            world->removeRigidBody(body);
+        else
+            world->removeCollisionObject(r.object.get());
+    }
+    pairCache->EndBatch();
+    retired.clear();
+}
+
+void PhysicsWorld::Impl::CompactBodies() {
+    if (bodyHoles == 0) return;
+    std::erase(bodies, nullptr);
+    for (size_t i = 0; i < bodies.size(); ++i) bodies[i]->bodySlot = i;
+    bodyHoles = 0;
+}
+
 void PhysicsWorld::Impl::DestroyActor(PhysicsActor* a) {
     if (!a) return;
     ++revision;
-    RemoveJointsOf(*a);
-    RemoveFromWorld(*a);
+    if (a->kind == Kind::Body) RemoveJointsOf(*a);  // joints hold bodies only
+    Retire(*a);
     if (a->kind == Kind::Body) {
-        std::erase(bodies, a);
-        for (auto& other : actors)
-            if (other && other->followBody == a->body) other->followBody = nullptr;
+        if (a->bodySlot < bodies.size() && bodies[a->bodySlot] == a) {
+            bodies[a->bodySlot] = nullptr;
+            ++bodyHoles;
+        }
         for (auto& p : a->parts)
             if (p.collider->actor == a) p.collider->actor = nullptr;
     }
@@ -355,13 +399,13 @@ void PhysicsWorld::Impl::Resolve(Collider& c) {
     }
     Kind want = c.isTrigger() ? Kind::Trigger : Kind::Static;
     if (c.actor && c.actor->kind == want && c.actor->collider == &c) {
-        c.actor->followBody = rb;
+        c.actor->followBody = rb ? rb->actor->id : 0;
         return;
     }
     Detach(c);
     PhysicsActor* a = NewActor(want, &c.gameObject());
     a->collider = &c;
-    a->followBody = rb;
+    a->followBody = rb ? rb->actor->id : 0;
     c.actor = a;
 }
 
@@ -379,6 +423,8 @@ void PhysicsWorld::Impl::ResolveAttachments() {
 }
 
 void PhysicsWorld::Impl::Sync() {
+    FlushRetired();
+    CompactBodies();
     ResolveAttachments();
     // Building may resolve colliders anew, which can add actors: those come next.
     for (TakeDue(); !due.empty(); TakeDue()) {
@@ -450,7 +496,7 @@ void PhysicsWorld::Impl::BuildSingle(PhysicsActor& a) {
     if (a.kind == Kind::Static) a.object->setActivationState(ISLAND_SLEEPING);
     a.inWorld = true;
     // Triggers stay awake, so Bullet refits their bounds on the next step anyway.
-    if (a.kind == Kind::Static && !a.followBody) SettleStatic(*a.object);
+    if (a.kind == Kind::Static && a.followBody == 0) SettleStatic(*a.object);
 }
 
 void PhysicsWorld::Impl::BuildSensor(PhysicsActor& a) {

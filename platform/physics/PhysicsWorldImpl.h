@@ -10,6 +10,7 @@
 
 #include "platform/core/Ref.h"
 #include "platform/core/Transform.h"
+#include "platform/physics/BatchPairCache.h"
 #include "platform/physics/PhysicsActor.h"
 #include "platform/physics/PhysicsWorld.h"
 
@@ -37,6 +38,11 @@ struct PhysicsWorld::Impl {
     PhysicsActor* NewActor(PhysicsActor::Kind kind, GameObject* owner);
     void DestroyActor(PhysicsActor* a);
     void RemoveFromWorld(PhysicsActor& a);
+    // Takes an actor's Bullet object out of the world at the next flush (queries skip it until
+    // then), so that removals of a frame, a scene or a teardown go in one pass.
+    void Retire(PhysicsActor& a);
+    void FlushRetired();
+    void CompactBodies();
     Rigidbody* FindBody(const Collider& c) const;
     void Resolve(Collider& c);
     void Detach(Collider& c);
@@ -78,9 +84,13 @@ struct PhysicsWorld::Impl {
     PhysicsWorld& self;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<BatchPairCache> pairCache;  // the broadphase's; outlives it
     std::unique_ptr<btDbvtBroadphase> broadphase;
     // Colliders new to the broadphase since its trees were last rebuilt balanced.
     static constexpr int kRebalanceMinimum = 64;
+    // Bullet finishes a top-down rebuild bottom-up below this many leaves, at a cost cubic in
+    // that number (at its default of 128 a road's rebuild took a third of a second).
+    static constexpr int kBottomUpBelow = 8;
     int addedSinceBalanced = 0;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
@@ -93,7 +103,14 @@ struct PhysicsWorld::Impl {
     // In id order; a removed actor leaves a hole until the next sync.
     std::vector<std::unique_ptr<PhysicsActor>> actors;
     size_t actorHoles = 0;
-    std::vector<PhysicsActor*> bodies;  // the Body actors, in id order
+    std::vector<PhysicsActor*> bodies;  // the Body actors, in id order; holes until a sync
+    size_t bodyHoles = 0;
+    struct Retired {
+        std::unique_ptr<btCollisionObject> object;
+        std::unique_ptr<btCollisionShape> shape;
+        std::vector<std::unique_ptr<btCollisionShape>> childShapes;
+    };
+    std::vector<Retired> retired;
     // In registration order (by physicsOrder); a removed one leaves a hole.
     std::vector<std::pair<uint64_t, Collider*>> colliders;
     size_t colliderHoles = 0;

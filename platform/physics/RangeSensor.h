@@ -53,9 +53,11 @@ public:
                      &RangeSensor::SetDetectTriggers);
     }
 
-    PhysicsActor* actor = nullptr;  // engine-internal
-
 private:
+    // Engine-internal state kept by the world.
+    friend class PhysicsWorld;
+    PhysicsActor* actor = nullptr;
+
     void Changed();
 
     float range_ = 1.0f;

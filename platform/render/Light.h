@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/assets/FieldBinder.h"
 #include "platform/core/Behaviour.h"
+#include "platform/render/RenderMembership.h"
 
 namespace rh {
 
@@ -18,9 +19,14 @@ public:
 
     static void Fields(FieldBinder<Light>& f);
     bool WantsUpdate() const override { return false; }
+    void OnEnable() override { listed_.Join(); }
+    void OnDisable() override { listed_.Leave(); }
     Vector3 direction() const;  // the way the light travels, world space
     // The box the shadow map covers for a camera at camPos looking along camFwd.
     glm::mat4 ShadowViewProjection(const Vector3& camPos, const Vector3& camFwd) const;
+
+private:
+    RenderMembership<Light> listed_{*this};  // last: it leaves the render system first
 };
 
 }  // namespace rh

@@ -116,6 +116,7 @@ void ParticleSystem::Awake() {
 }
 
 void ParticleSystem::OnEnable() {
+    listed_.Join();
     if (playOnAwake && !playing_) Play();
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/assets/FieldBinder.h"
 #include "platform/core/Behaviour.h"
+#include "platform/render/RenderMembership.h"
 
 namespace rh {
 
@@ -52,6 +53,7 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+    void OnDisable() override { listed_.Leave(); }
     void Update() override;
 
     struct Particle {
@@ -73,6 +75,7 @@ private:
     float emitCarry_ = 0.0f;
     bool presetApplied_ = false;
     uint32_t seed_ = 0;
+    RenderMembership<ParticleSystem> listed_{*this};  // last: it leaves the render system first
 };
 
 }  // namespace rh

@@ -101,25 +101,49 @@ bool RenderIndex::Refresh(Entry& e) {
     return e.mesh != nullptr;
 }
 
-// Turning about its pivot leaves the sphere where it was, give or take rounding.
-bool RenderIndex::StillFits(const Entry& e, const Vector3& center, float radius) {
-    return glm::length(e.center - center) < 1e-4f && e.radius <= radius * 1.0001f + 1e-5f;
+bool RenderIndex::AtHome(const Entry& e) {
+    if (e.homeRadius < 0.0f) return false;  // never placed yet
+    return glm::length(e.center - e.homeCenter) + e.radius <= e.homeRadius * 1.0001f + 1e-5f;
+}
+
+void RenderIndex::ResetHome(Entry& e) {
+    e.homeCenter = e.center;
+    // A large one may only turn in place; any other may wander within a cell's size.
+    e.homeRadius = std::max(e.radius, kCellSize);
+}
+
+int64_t RenderIndex::HomeCell(const Entry& e) const {
+    return e.homeRadius > kCellSize ? kLarge : CellOf(e.homeCenter);
 }
 
 void RenderIndex::UpdateMoving() {
     for (size_t i = 0; i < moving_.size();) {
         const size_t slot = moving_[i];
         Entry& e = slots_[slot];
-        if (Changed(e)) {
-            Refresh(e);
+        if (Changed(e) && Refresh(e) && !AtHome(e)) {
+            ResetHome(e);
             e.stillFrames = 0;
-        } else if (++e.stillFrames >= kSettleFrames) {
+        }
+        // Still, or only going round within its home, long enough: into the grid.
+        if (++e.stillFrames >= kSettleFrames) {
             Unlink(slot);  // the list's last entry now sits at i
-            Insert(slot, e.radius > kCellSize ? kLarge : CellOf(e.center));
+            Insert(slot, HomeCell(e));
             continue;
         }
         ++i;
     }
+}
+
+bool RenderIndex::Left(Entry& e) {
+    return !Refresh(e) || !AtHome(e);
+}
+
+void RenderIndex::ToMoving(size_t slot) {
+    Entry& e = slots_[slot];
+    Unlink(slot);
+    ResetHome(e);
+    e.stillFrames = 0;
+    Insert(slot, kMoving);
 }
 
 void RenderIndex::CheckSettled() {
@@ -128,13 +152,7 @@ void RenderIndex::CheckSettled() {
         if (nextCheck_ >= slots_.size()) nextCheck_ = 0;
         const size_t slot = nextCheck_++;
         Entry& e = slots_[slot];
-        if (e.cell == kMoving || !Changed(e)) continue;
-        const Vector3 was = e.center;
-        const float radius = e.radius;
-        if (Refresh(e) && StillFits(e, was, radius)) continue;
-        Unlink(slot);
-        e.stillFrames = 0;
-        Insert(slot, kMoving);
+        if (e.cell != kMoving && Changed(e) && Left(e)) ToMoving(slot);
     }
 }
 
@@ -160,11 +178,7 @@ void RenderIndex::Collect(const Vector2& min, const Vector2& max, std::vector<It
     auto visit = [&](const std::vector<size_t>& list) {
         for (size_t slot : list) {
             Entry& e = slots_[slot];
-            if (Changed(e)) {
-                const Vector3 was = e.center;
-                const float radius = e.radius;
-                if (!Refresh(e) || !StillFits(e, was, radius)) moved.push_back(slot);
-            }
+            if (Changed(e) && Left(e)) moved.push_back(slot);
             Emit(slot, out);
         }
     };
@@ -182,11 +196,7 @@ void RenderIndex::Collect(const Vector2& min, const Vector2& max, std::vector<It
     visit(large_);
     for (size_t slot : moving_) Emit(slot, out);
     // Listed already this frame; from the next one they are looked at as moving.
-    for (size_t slot : moved) {
-        Unlink(slot);
-        slots_[slot].stillFrames = 0;
-        Insert(slot, kMoving);
-    }
+    for (size_t slot : moved) ToMoving(slot);
 }
 
 }  // namespace rh

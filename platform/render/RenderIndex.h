@@ -19,6 +19,9 @@ class Transform;
 // sit in a grid of square cells on the ground plane, so a frame looks only at the cells its
 // views reach, however long the road is. Renderers that move are kept apart and looked at
 // every frame; a few settled ones are checked each frame so one that starts moving is found.
+// A settled renderer may wander within a home sphere a cell across around where it settled,
+// so one that turns about a pivot off its centre (a log on a shaft, a swinging board) stays in
+// the grid and is looked at only when its cell may be in view.
 class RenderIndex {
 public:
     struct Item {
@@ -57,6 +60,8 @@ private:
         glm::mat4 model{1.0f};
         Vector3 center{0.0f};
         float radius = 0.0f;
+        Vector3 homeCenter{0.0f};  // where it may wander without being listed anew
+        float homeRadius = -1.0f;  // below zero: not placed yet
         int64_t cell = kMoving;
         size_t listPos = 0;  // place in its cell's list or in the moving list
         int stillFrames = 0;
@@ -68,7 +73,14 @@ private:
     bool Refresh(Entry& e);
     // True when the renderer moved (or changed geometry) since last seen.
     bool Changed(const Entry& e) const;
-    static bool StillFits(const Entry& e, const Vector3& center, float radius);
+    // True while the current sphere lies within the home sphere.
+    static bool AtHome(const Entry& e);
+    static void ResetHome(Entry& e);
+    // Where a settled entry belongs: its home's cell, or the list of large ones.
+    int64_t HomeCell(const Entry& e) const;
+    // A settled entry seen changed: reads it anew; true when it has left its home.
+    bool Left(Entry& e);
+    void ToMoving(size_t slot);
     int64_t CellOf(const Vector3& p) const;
     int64_t CellKey(int64_t x, int64_t z) const { return (x << 32) ^ (z & 0xFFFFFFFF); }
     std::vector<size_t>& ListOf(int64_t cell);

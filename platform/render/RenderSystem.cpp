@@ -211,28 +211,16 @@ void Reach(const glm::mat4& viewProj, Vector2& min, Vector2& max) {
     }
 }
 
-// The enabled components of a class, in creation order.
-template <class T>
-std::vector<const T*> Enabled(Engine& engine) {
-    std::vector<const T*> out;
-    for (T* c : engine.FindObjectsOfType<T>())
-        if (c->enabled()) out.push_back(c);
-    return out;
-}
-
 }  // namespace
 
 void RenderSystem::Gather(RenderScene& out, int width, int height) {
     out = {};
     out.camera = Camera::Main(engine());
     out.time = engine().time().time;
-    for (const Light* light : Enabled<Light>(engine())) {
-        out.light = light;
-        break;
-    }
-    for (const ParticleSystem* ps : Enabled<ParticleSystem>(engine()))
+    if (!lights_.items().empty()) out.light = lights_.items().front();
+    for (const ParticleSystem* ps : particles_.items())
         if (ps->particleCount() > 0) out.particles.push_back(ps);
-    for (const TrailRenderer* tr : Enabled<TrailRenderer>(engine()))
+    for (const TrailRenderer* tr : trails_.items())
         if (tr->positionCount() > 0) out.trails.push_back(tr);
     if (!out.camera) return;  // nothing is seen, nothing casts
 
@@ -278,6 +266,9 @@ void RenderSystem::EndFrame() {
         captures_.clear();
         return;
     }
+    // Last frame is shown only now: a software rasteriser draws it while this frame's game
+    // ran, as a graphics card's queue would, rather than holding the game up in the swap.
+    if (shown_) window_->Swap();
     int w = window_->width(), h = window_->height();
     RenderScene scene;
     Gather(scene, w, h);
@@ -296,7 +287,8 @@ void RenderSystem::EndFrame() {
                                  std::to_string(ch) + " is too large for the driver: " + c.file);
     }
     captures_.clear();
-    window_->Swap();
+    renderer_->Flush();
+    shown_ = true;
 }
 
 void RenderSystem::WritePng(std::string file, int width, int height, std::vector<uint8_t> rgb) {

@@ -8,20 +8,25 @@
 #include "platform/core/EngineSystem.h"
 #include "platform/render/MeshBuilder.h"
 #include "platform/render/RenderIndex.h"
+#include "platform/render/RenderList.h"
 #include "platform/render/Renderer.h"
 
 union SDL_Event;
 
 namespace rh {
 
+class Light;
 class MeshRenderer;
+class ParticleSystem;
 class RenderOverlay;
+class TrailRenderer;
 class Window;
 
 // Owns the window (unless --headless), pumps SDL events to input and to listeners (the UI),
 // and at the end of every frame draws the main camera's view of the active renderers, then
-// the overlays, then swaps. Mesh renderers register while enabled; a frame gathers only those
-// whose place may show in the camera's view or in its shadow box. Headless it draws nothing but
+// the overlays, then swaps. Mesh renderers, lights, particle systems and trails register while
+// enabled; a frame gathers only the mesh renderers whose place may show in the camera's view or
+// in its shadow box. Headless it draws nothing but
 // still answers the screen size (settings "width" and "height", default 1280 x 720) and logs
 // skipped captures. Settings: headless, width, height, fullscreen, vsync (default 1).
 class RenderSystem : public EngineSystem {
@@ -59,6 +64,9 @@ public:
     void Add(MeshRenderer& r);
     void Remove(MeshRenderer& r);
     const RenderIndex& index() const { return index_; }
+    // The enabled lights, particle systems and trails (their RenderMembership fills these).
+    template <class C>
+    RenderList<C>& Listed();
 
     // Geometry by description, shared by every renderer of the same mesh.
     const MeshData& MeshFor(const Mesh& mesh);
@@ -75,6 +83,9 @@ private:
     std::vector<RenderOverlay*> overlays_;
     std::unordered_map<Mesh, MeshData, MeshHash> meshes_;
     RenderIndex index_;
+    RenderList<Light> lights_;
+    RenderList<ParticleSystem> particles_;
+    RenderList<TrailRenderer> trails_;
     std::vector<RenderIndex::Item> nearby_;
     struct Capture {
         std::string file;
@@ -84,6 +95,20 @@ private:
     struct Writer;
     std::unique_ptr<Writer> writer_;
     RenderStats headlessStats_;
+    bool shown_ = false;  // a drawn frame waits to be shown
 };
+
+template <>
+inline RenderList<Light>& RenderSystem::Listed<Light>() {
+    return lights_;
+}
+template <>
+inline RenderList<ParticleSystem>& RenderSystem::Listed<ParticleSystem>() {
+    return particles_;
+}
+template <>
+inline RenderList<TrailRenderer>& RenderSystem::Listed<TrailRenderer>() {
+    return trails_;
+}
 
 }  // namespace rh

@@ -48,8 +48,9 @@ void main() {
 }
 )";
 
-// Four bilinear comparisons half a texel apart cover the same 3 x 3 texels as nine point
-// taps, at under half the cost on a software rasteriser.
+// Two bilinear comparisons half a texel apart along the diagonal soften the edge over 3 x 3
+// texels, as four did. A software rasteriser pays every lookup in full (four were half the
+// frame) and takes both sides of a branch, so fewer lookups are the only saving.
 const char* kMeshFs = R"(#version 330 core
 flat in vec3 vNormal;
 in vec3 vWorld;
@@ -71,11 +72,9 @@ float Shadow(float ndl) {
     if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
     float bias = max(0.002 * (1.0 - ndl), 0.0006);
     vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
-    float s = 0.0;
-    for (int x = 0; x < 2; ++x)
-        for (int y = 0; y < 2; ++y)
-            s += texture(uShadow, vec3(p.xy + (vec2(x, y) - 0.5) * texel, p.z - bias));
-    return s / 4.0;
+    float z = p.z - bias;
+    return (texture(uShadow, vec3(p.xy - 0.5 * texel, z)) +
+            texture(uShadow, vec3(p.xy + 0.5 * texel, z))) * 0.5;
 }
 void main() {
     vec3 n = vNormal;
@@ -586,6 +585,10 @@ void Renderer::Draw(const RenderScene& scene, const UiDrawList* ui, int width, i
     }
     if (ui && !ui->quads().empty()) d.UiPass(*ui, width, height);
     glBindVertexArray(0);
+}
+
+void Renderer::Flush() {
+    glFlush();
 }
 
 Renderer::Impl::View Renderer::Impl::MakeView(const RenderScene& scene, int width,

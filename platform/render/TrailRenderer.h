@@ -3,6 +3,7 @@
 
 #include "platform/assets/FieldBinder.h"
 #include "platform/core/Behaviour.h"
+#include "platform/render/RenderMembership.h"
 
 namespace rh {
 
@@ -26,11 +27,13 @@ public:
     void SetEmitting(bool on);
     void Clear();
     void Update() override;
+    void OnEnable() override { listed_.Join(); }
+    void OnDisable() override { listed_.Leave(); }
 
     struct Point {
         Vector3 position;
         double born;  // game time
-        int stroke;  // consecutive points of one stroke are joined
+        int stroke;   // consecutive points of one stroke are joined
     };
     const std::vector<Point>& points() const { return points_; }
     int positionCount() const { return static_cast<int>(points_.size()); }
@@ -41,6 +44,7 @@ private:
     std::vector<Point> points_;
     int stroke_ = 0;
     bool lastEmitting_ = false;
+    RenderMembership<TrailRenderer> listed_{*this};  // last: it leaves the render system first
 };
 
 }  // namespace rh

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "online/OnlineEventManager.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/Camera.h"
@@ -382,6 +383,21 @@ TEST_F(CoinPlacement, RotatorsWaitForTheRaceInTheMatch) {
     EXPECT_FALSE(rot->isRotate);
     EXPECT_EQ(go->transform().localRotation(), Quaternion(1, 0, 0, 0));
     rot->StartRotating();
+    engine->RunFrame(0.02f);
+    EXPECT_NE(go->transform().localRotation(), Quaternion(1, 0, 0, 0));
+}
+
+TEST_F(CoinPlacement, RotatorsTurnWhenTheMatchHubStartsTheRace) {
+    engine->scenes().SetActive(2);
+    auto* hub = engine->CreateGameObject("Hub")->AddComponent<OnlineEventManager>();
+    GameObject* go = engine->CreateGameObject("Windmill");
+    auto* rot = go->AddComponent<WNDRotator>();
+    rot->rotationSpeed = {0, 1, 0};
+    test::RunFor(*engine, 0.5f);
+    EXPECT_FALSE(rot->isRotate);
+    hub->setPlayer.Invoke(nullptr);  // another of the hub's events starts nothing
+    hub->startGame.Invoke();
+    EXPECT_TRUE(rot->isRotate);
     engine->RunFrame(0.02f);
     EXPECT_NE(go->transform().localRotation(), Quaternion(1, 0, 0, 0));
 }

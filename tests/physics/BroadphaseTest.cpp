@@ -71,5 +71,31 @@ TEST_F(Broadphase, AStaticThatMovesIsFoundWhereItIsNow) {
     EXPECT_NE(Below(Z(999), 100.0f), nullptr);
 }
 
+// Colliders that leave together (a scene torn down, sensors finishing at once) go in one
+// batch: queries skip them at once, and what rested on them falls at the next step.
+TEST(BroadphaseRemoval, CollidersLeavingTogetherAreGoneForQueriesAndBodies) {
+    PhysicsScene s;
+    std::vector<GameObject*> floor;
+    for (int i = 0; i < 20; ++i)
+        floor.push_back(
+            s.StaticBox("Floor " + std::to_string(i), {float(i) * 2 - 19, -0.5f, 0}, {2, 1, 2}));
+    Rigidbody* box = s.DynamicBox("Box", {5, 0.5f, 0}, {1, 1, 1}, 10.0f);
+    s.Steps(60);
+    ASSERT_NEAR(box->position().y, 0.5f, 0.05f);
+    RaycastHit hit;
+    for (int i = 0; i < 20; i += 2) floor[i]->GetComponent<BoxCollider>()->SetEnabled(false);
+    EXPECT_FALSE(s.world().Raycast({-19, 5, 0}, {0, -1, 0}, 10, PhysicsWorld::AllLayers, hit))
+        << "a removed floor box";
+    ASSERT_TRUE(s.world().Raycast({-17, 5, 0}, {0, -1, 0}, 10, PhysicsWorld::AllLayers, hit));
+    EXPECT_EQ(hit.gameObject, floor[1]);
+    for (int i = 1; i < 20; i += 2) floor[i]->GetComponent<BoxCollider>()->SetEnabled(false);
+    s.Steps(30);
+    EXPECT_LT(box->position().y, -1.0f) << "the box fell through the gap";
+    floor[0]->GetComponent<BoxCollider>()->SetEnabled(true);
+    s.world().SyncTransforms();
+    ASSERT_TRUE(s.world().Raycast({-19, 5, 0}, {0, -1, 0}, 10, PhysicsWorld::AllLayers, hit));
+    EXPECT_EQ(hit.gameObject, floor[0]) << "back once enabled again";
+}
+
 }  // namespace
 }  // namespace rh

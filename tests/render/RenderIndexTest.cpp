@@ -158,5 +158,37 @@ TEST_F(RenderIndexTest, SpinningAndReshapedRenderersStaySettledAndCurrent) {
     EXPECT_EQ(ItemOf(s, fan)->mesh, &render->MeshFor(round));
 }
 
+// Logs turning on shafts all down the road, as the rotators of a long level turn them: they
+// settle like still pieces, and those in view are drawn where they are now.
+TEST_F(RenderIndexTest, RenderersTurningAboutAPivotSettleAndStayCurrent) {
+    std::vector<GameObject*> shafts;
+    std::vector<MeshRenderer*> logs;
+    for (int i = 0; i < kPieces; i += 4) {
+        GameObject* shaft = engine->CreateGameObject("Shaft");
+        shaft->transform().SetPosition({0, 2, float(i) * kLength});
+        MeshRenderer* log = Piece({0, 2, float(i) * kLength});
+        log->transform().SetParent(&shaft->transform());
+        log->transform().SetLocalPosition({0, 5, 0});  // the pivot is off the log's centre
+        shafts.push_back(shaft);
+        logs.push_back(log);
+    }
+    const auto turn = [&] {
+        for (GameObject* s : shafts) s->transform().Rotate({0, 0, 7});
+        return Frame();
+    };
+    for (int i = 0; i < 4 * RenderIndex::kSettleFrames; ++i) turn();
+    EXPECT_EQ(render->index().settledCount(), render->index().size());
+    for (int i = 0; i < 60; ++i) {
+        const RenderScene s = turn();
+        EXPECT_LT(s.items.size(), size_t(kPieces) / 8);
+        for (MeshRenderer* log : logs) {
+            if (!InView(log->transform().position())) continue;
+            const RenderScene::Item* item = ItemOf(s, log);
+            ASSERT_NE(item, nullptr) << "log at z " << log->transform().position().z;
+            EXPECT_EQ(item->model, log->transform().localToWorldMatrix());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rh
