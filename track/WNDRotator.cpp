@@ -1,5 +1,7 @@
 #include "track/WNDRotator.h"
 
+#include <cmath>
+
 #include "platform/core/Engine.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
@@ -10,11 +12,13 @@
 namespace rh {
 
 void WNDRotator::OnEnable() {
-    turnedStep_ = time().fixedStepCount - 1;  // nothing is owed for the time it was off
+    based_ = false;  // nothing is owed for the time it was off
 }
 
 void WNDRotator::OnDisable() {
-    if (isRotate && onlyDrawn_ && !gameObject().IsDestroying()) CatchUp(time().fixedStepCount);
+    const int64_t last = time().fixedStepCount - 1;  // the last step that should show
+    if (isRotate && onlyDrawn_ && based_ && last > posedStep_ && !gameObject().IsDestroying())
+        Pose(last);
 }
 
 void WNDRotator::Start() {
@@ -45,9 +49,8 @@ void WNDRotator::Start() {
 }
 
 void WNDRotator::FixedUpdate() {
-    const int64_t now = time().fixedStepCount;
     if (!isRotate) {
-        turnedStep_ = now;
+        based_ = false;
         return;
     }
     // A moving body (a shaft the car drives on) turns through the physics, so it carries
@@ -56,22 +59,46 @@ void WNDRotator::FixedUpdate() {
         body_->MoveRotation(body_->rotation() * Step());
         return;
     }
-    CatchUp(now);
-    Transform& t = transform();
-    t.SetLocalRotation(t.localRotation() * Step());
-    turnedStep_ = now;
+    if (!onlyDrawn_) {
+        Transform& t = transform();
+        t.SetLocalRotation(t.localRotation() * Step());
+        return;
+    }
+    const int64_t now = time().fixedStepCount;
+    if (!based_) Rebase(now - 1);
+    TurnTo(now);
+    if (now < nextLook_) return;
+    nextLook_ = now + kRestSteps;
     // Spread over the rest's length, so the sleepers do not all wake in one step.
-    if (onlyDrawn_ && !InSight())
-        RestFixedUpdates(kRestSteps + int(InstanceId() % uint64_t(kRestSteps)));
+    if (!InSight()) RestFixedUpdates(kRestSteps + int(InstanceId() % uint64_t(kRestSteps)));
 }
 
-void WNDRotator::CatchUp(int64_t step) {
-    if (step <= turnedStep_ + 1) return;
-    // Step by step, as the turns would have gone, so the result is the same to the bit.
-    Quaternion q = transform().localRotation();
-    for (int64_t s = turnedStep_ + 1; s < step; ++s) q = glm::normalize(q * Step());
-    transform().SetLocalRotation(q);
-    turnedStep_ = step - 1;
+void WNDRotator::TurnTo(int64_t step) {
+    // Turned by someone else or given a new speed, it goes on from there; for a rester that
+    // counts from its last turn.
+    if (transform().localRotation() != posed_ || rotationSpeed != stepSpeed_) Rebase(posedStep_);
+    Pose(step);
+}
+
+void WNDRotator::Rebase(int64_t step) {
+    base_ = transform().localRotation();
+    baseStep_ = posedStep_ = step;
+    posed_ = base_;
+    based_ = true;
+    const Quaternion s = Step();
+    const double sine = glm::length(glm::dvec3(s.x, s.y, s.z));
+    stepAngle_ = 2.0 * std::atan2(sine, double(s.w));
+    axis_ = sine > 0.0 ? Vector3(glm::dvec3(s.x, s.y, s.z) / sine) : Vector3(0, 1, 0);
+}
+
+void WNDRotator::Pose(int64_t step) {
+    if (step == posedStep_) return;
+    // A quaternion comes back to itself after two full turns.
+    constexpr double kTwoTurns = 4.0 * 3.14159265358979323846;
+    const double turned = std::fmod(double(step - baseStep_) * stepAngle_, kTwoTurns);
+    transform().SetLocalRotation(base_ * glm::angleAxis(float(turned), axis_));
+    posed_ = transform().localRotation();
+    posedStep_ = step;
 }
 
 bool WNDRotator::OnlyDrawn() {

@@ -12,8 +12,8 @@ class Rigidbody;
 
 // Spins windmills, fans and coins at a slightly random rate, once per physics step. In the
 // online match it stands still until the race starts. Scenery that is only drawn (meshes, no
-// colliders or anything else below it) rests while it is beyond the camera's sight and turns
-// the steps it missed when it wakes, so it ends exactly where turning every step would.
+// colliders or anything else below it) takes its pose from the step count, so it can rest
+// while it is beyond the camera's sight and stand where it belongs as soon as it is seen.
 class WNDRotator : public Behaviour {
 public:
     Vector3 rotationSpeed{0.0f};
@@ -40,8 +40,10 @@ public:
 private:
     // The turn of one step, worked out again only when the speed changes.
     const Quaternion& Step();
-    // Turns the steps it rested through, those before `step`.
-    void CatchUp(int64_t step);
+    // Drawn-only scenery: its pose at a step is its pose at baseStep_ turned by the steps since.
+    void TurnTo(int64_t step);
+    void Rebase(int64_t step);
+    void Pose(int64_t step);
     bool OnlyDrawn();
     bool InSight();
 
@@ -49,8 +51,15 @@ private:
     Ref<Camera> camera_;
     Vector3 stepSpeed_{0.0f};
     Quaternion step_{1, 0, 0, 0};
-    int64_t turnedStep_ = -1;  // the last step whose turn is in the transform
     bool onlyDrawn_ = false;
+    bool based_ = false;
+    Quaternion base_{1, 0, 0, 0};
+    int64_t baseStep_ = 0;
+    Quaternion posed_{1, 0, 0, 0};  // what it last put in the transform, at posedStep_
+    int64_t posedStep_ = 0;
+    Vector3 axis_{0, 1, 0};  // the step turn as an axis and an angle
+    double stepAngle_ = 0.0;
+    int64_t nextLook_ = 0;  // the step it next asks whether it is in sight
 };
 
 }  // namespace rh

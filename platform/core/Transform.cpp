@@ -32,15 +32,36 @@ void Transform::SetLocalScale(const Vector3& s) {
 }
 
 Vector3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+    if (!parent_) return localPosition_;
+    if (positionAt_ == version_ + 1) return worldPosition_;
+    const Vector3 p = parent_->TransformPoint(localPosition_);
+    if (!detached_) {
+        worldPosition_ = p;
+        positionAt_ = version_ + 1;
+    }
+    return p;
 }
 
 Quaternion Transform::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+    if (!parent_) return localRotation_;
+    if (rotationAt_ == version_ + 1) return worldRotation_;
+    const Quaternion r = glm::normalize(parent_->rotation() * localRotation_);
+    if (!detached_) {
+        worldRotation_ = r;
+        rotationAt_ = version_ + 1;
+    }
+    return r;
 }
 
 Vector3 Transform::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+    if (!parent_) return localScale_;
+    if (scaleAt_ == version_ + 1) return worldScale_;
+    const Vector3 s = parent_->lossyScale() * localScale_;
+    if (!detached_) {
+        worldScale_ = s;
+        scaleAt_ = version_ + 1;
+    }
+    return s;
 }
 
 void Transform::SetPosition(const Vector3& p) {
@@ -163,6 +184,8 @@ bool Transform::IsChildOf(const Transform& other) const {
 
 void Transform::DetachForDestroy() {
     if (!parent_) return;
+    detached_ = true;
+    positionAt_ = rotationAt_ = scaleAt_ = 0;
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
 }

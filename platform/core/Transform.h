@@ -13,7 +13,8 @@ class GameObject;
 enum class Space { Self, World };
 
 // Position, rotation and scale of a game object and its place in the hierarchy. Children are
-// kept in order; the world pose is derived from the parents on every read.
+// kept in order; the world pose is derived from the parents and kept until this transform or
+// a parent changes.
 class Transform : public Object {
 public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
@@ -93,6 +94,13 @@ private:
     uint64_t version_ = 0;
     std::vector<Ref<Transform>>* watch_ = nullptr;
     bool listed_ = false;
+    // The last world reads, each good while version_ is the one it was read at (stored + 1,
+    // so 0 is empty). Every change of this transform or a parent bumps version_.
+    mutable uint64_t positionAt_ = 0, rotationAt_ = 0, scaleAt_ = 0;
+    mutable Vector3 worldPosition_{0.0f};
+    mutable Quaternion worldRotation_{1, 0, 0, 0};
+    mutable Vector3 worldScale_{1.0f};
+    bool detached_ = false;  // out of its parent's list: a parent's change no longer reaches it
 };
 
 }  // namespace rh

@@ -318,8 +318,9 @@ TEST_F(CoinPlacement, RotatorsTurnPerPhysicsStep) {
     }
 }
 
-// Far beyond the camera's sight drawn-only scenery rests and, once it turns again, stands
-// exactly where turning every step would have put it; anything with a collider never rests.
+// Far beyond the camera's sight drawn-only scenery rests and, once it is seen again (or
+// switched off), stands exactly where turning every step would have put it; anything with a
+// collider never rests.
 TEST_F(CoinPlacement, RotatorsOutOfSightRestAndCatchUpToTheBit) {
     engine->CreateGameObject("Camera")->AddComponent<Camera>();
     struct Case {
@@ -330,6 +331,7 @@ TEST_F(CoinPlacement, RotatorsOutOfSightRestAndCatchUpToTheBit) {
     } cases[] = {
         {"in sight", {0, 0, 300}, false, false},
         {"out of sight", {0, 0, 5000}, false, true},
+        {"out of sight, seen again", {0, 0, 5000}, false, true},
         {"out of sight with a collider", {0, 0, 5000}, true, false},
     };
     std::vector<WNDRotator*> rotators;
@@ -358,20 +360,23 @@ TEST_F(CoinPlacement, RotatorsOutOfSightRestAndCatchUpToTheBit) {
             EXPECT_LT(turns, uint64_t(steps / 10));
         else
             EXPECT_EQ(turns, uint64_t(steps));
-        rotators[i]->SetEnabled(false);  // owes no turns once off
     }
+    // Switched off, it stands where the one in sight stands now.
+    rotators[1]->SetEnabled(false);
+    rotators[3]->SetEnabled(false);
     const Quaternion turned = rotators[0]->transform().localRotation();
     EXPECT_GT(std::abs(glm::dot(turned, Quaternion(1, 0, 0, 0)) - 1.0f), 1e-3f);
-    for (size_t i = 1; i < rotators.size(); ++i)
-        EXPECT_EQ(rotators[i]->transform().localRotation(), turned) << cases[i].what;
+    EXPECT_EQ(rotators[1]->transform().localRotation(), turned);
+    // The one with a collider turns step on step; it agrees to rounding.
+    EXPECT_NEAR(std::abs(glm::dot(rotators[3]->transform().localRotation(), turned)), 1.0f, 1e-5f);
 
-    // Back in sight, it turns every step again.
-    rotators[1]->SetEnabled(true);
-    engine->Find("Camera")->transform().SetPosition({0, 0, 4800});
+    // Brought into sight, it wakes and turns every step again, in step with the other.
+    rotators[2]->transform().SetPosition({0, 0, 1000});
     for (int i = 0; i < 2 * WNDRotator::kRestSteps; ++i) engine->RunFrame(0.02f);
-    const uint64_t v = rotators[1]->transform().version();
+    const uint64_t v = rotators[2]->transform().version();
     for (int i = 0; i < 10; ++i) engine->RunFrame(0.02f);
-    EXPECT_EQ(rotators[1]->transform().version() - v, 10u);
+    EXPECT_EQ(rotators[2]->transform().version() - v, 10u);
+    EXPECT_EQ(rotators[2]->transform().localRotation(), rotators[0]->transform().localRotation());
 }
 
 TEST_F(CoinPlacement, RotatorsWaitForTheRaceInTheMatch) {
