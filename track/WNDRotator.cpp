@@ -69,7 +69,8 @@ void WNDRotator::FixedUpdate() {
     TurnTo(now);
     if (now < nextLook_) return;
     nextLook_ = now + kRestSteps;
-    // Spread over the rest's length, so the sleepers do not all wake in one step.
+    // Spread over the rest's length, so the sleepers do not all wake in one step. (Asked
+    // after the turn, a rester's position read at its last look still holds.)
     if (!InSight()) RestFixedUpdates(kRestSteps + int(InstanceId() % uint64_t(kRestSteps)));
 }
 

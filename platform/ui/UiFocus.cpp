@@ -48,9 +48,16 @@ bool UiFocus::IsReachable(const Selectable* s) const {
 void UiFocus::BeginFrame() {
     std::vector<Selectable*> found;
     reachable_.clear();
+    std::vector<UiSystem::Hit> hits;
+    bool hitsRead = false;
     for (Selectable* s : engine_.FindObjectsOfType<Selectable>()) {
         const bool button = dynamic_cast<Button*>(s), field = dynamic_cast<InputField*>(s);
-        if (!(button || field) || !s->IsInteractable() || !ui_.CanClick(*s)) continue;
+        if (!(button || field) || !s->IsInteractable()) continue;
+        if (!hitsRead) {
+            hits = ui_.HitOrder();  // one look at the screen for every button
+            hitsRead = true;
+        }
+        if (!ui_.CanClick(*s, hits)) continue;
         reachable_.emplace_back(s);
         // Hold buttons (the level's pedals) are driven by the game's own bindings.
         if (s->navigable && !s->gameObject().GetComponent<TouchHoldButton>()) found.push_back(s);

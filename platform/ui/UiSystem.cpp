@@ -186,21 +186,30 @@ void UiSystem::CollectGraphics(GameObject& go, std::vector<Graphic*>& out) const
     for (Transform* c : go.transform().children()) CollectGraphics(c->gameObject(), out);
 }
 
-Graphic* UiSystem::HitTest(const Vector2& screenPixels) const {
-    Vector2 p(screenPixels.x, screenSize().y - screenPixels.y);
+std::vector<UiSystem::Hit> UiSystem::HitOrder() const {
     std::vector<Graphic*> all;
     for (Canvas* c : SortedCanvases()) CollectGraphics(c->gameObject(), all);
+    std::vector<Hit> hits;
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         Graphic* g = *it;
         if (!g->raycastTarget) continue;
-        RectTransform* rt = g->rectTransform();
-        if (rt && rt->screenRect().Contains(p)) return g;
+        if (RectTransform* rt = g->rectTransform()) hits.push_back({g, rt->screenRect()});
     }
+    return hits;
+}
+
+// The point is in the rectangles' pixels (bottom-left origin).
+Graphic* UiSystem::FirstHit(const std::vector<Hit>& hits, const Vector2& p) {
+    for (const Hit& h : hits)
+        if (h.rect.Contains(p)) return h.graphic;
     return nullptr;
 }
 
-Selectable* UiSystem::SelectableAt(const Vector2& screenPixels) const {
-    Graphic* g = HitTest(screenPixels);
+Graphic* UiSystem::HitTest(const Vector2& screenPixels) const {
+    return FirstHit(HitOrder(), Vector2(screenPixels.x, screenSize().y - screenPixels.y));
+}
+
+Selectable* UiSystem::SelectableOf(Graphic* g) {
     if (!g) return nullptr;
     for (Transform* t = &g->transform(); t; t = t->parent())
         for (Selectable* s : t->gameObject().GetComponents<Selectable>())
@@ -208,11 +217,18 @@ Selectable* UiSystem::SelectableAt(const Vector2& screenPixels) const {
     return nullptr;
 }
 
+Selectable* UiSystem::SelectableAt(const Vector2& screenPixels) const {
+    return SelectableOf(HitTest(screenPixels));
+}
+
 bool UiSystem::CanClick(const Selectable& s) const {
+    return CanClick(s, HitOrder());
+}
+
+bool UiSystem::CanClick(const Selectable& s, const std::vector<Hit>& hits) const {
     auto* rt = s.gameObject().GetComponent<RectTransform>();
     if (!rt || !rt->isActiveAndEnabled()) return false;
-    Vector2 c = rt->screenRect().center();
-    return SelectableAt(Vector2(c.x, screenSize().y - c.y)) == &s;
+    return SelectableOf(FirstHit(hits, rt->screenRect().center())) == &s;
 }
 
 void UiSystem::PointerDown(int pointerId, const Vector2& pos) {

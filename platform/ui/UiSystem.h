@@ -8,6 +8,7 @@
 #include "platform/core/Ref.h"
 #include "platform/render/RenderOverlay.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Rect.h"
 
 union SDL_Event;
 
@@ -55,8 +56,16 @@ public:
 
     // Screen size the layout uses (window drawable, or settings when headless).
     Vector2 screenSize() const;
-    // True when a click at the centre of the selectable's rectangle would reach it.
+    // The raycast graphics with their screen rectangles, top-most first: what a click meets.
+    struct Hit {
+        Graphic* graphic;
+        Rect rect;
+    };
+    std::vector<Hit> HitOrder() const;
+    // True when a click at the centre of the selectable's rectangle would reach it; many
+    // questions in one go can share one HitOrder.
     bool CanClick(const Selectable& s) const;
+    bool CanClick(const Selectable& s, const std::vector<Hit>& hits) const;
     // Keyboard and pad focus (the scene's KeyNavigation and KeyShortcut keys).
     UiFocus& keyFocus() { return *keyFocus_; }
     const Font& font(bool bold) const;
@@ -77,6 +86,8 @@ private:
     };
     void DrawCaret(UiDrawList& out, const InputField& field, float scale) const;
     Selectable* SelectableAt(const Vector2& screenPixels) const;
+    static Graphic* FirstHit(const std::vector<Hit>& hits, const Vector2& screenPixels);
+    static Selectable* SelectableOf(Graphic* g);
     std::vector<Canvas*> SortedCanvases() const;
     void CollectGraphics(GameObject& go, std::vector<Graphic*>& out) const;
     void ApplyLooks();
