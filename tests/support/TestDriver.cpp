@@ -45,6 +45,7 @@ constexpr float kBoardLane = 2.5f;   // on a balance board, which tips under a c
 constexpr float kCalmLane = 0.8f;    // beside a fan's gust, which blows over the outer lane
 constexpr float kGustReach = 6.0f;   // along Z from the fan
 constexpr float kCoinGrab = 2.2f;    // a coin's volume reaches this far past the car's middle
+constexpr float kLaneSlack = 1.0f;   // on the way to a coin, past the lane
 
 bool StartsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -204,9 +205,22 @@ const Vector3* TestDriver::CoinToTake(const Vector3& pos) const {
         if (off > kCoinReach) continue;
         if (c.y > kCoinHighest) continue;
         if (off > CoinLane(c) + kCoinGrab) continue;
+        if (!LaneLeadsTo(pos, c)) continue;
         best = &c;
     }
     return best;
+}
+
+// Whether the straight way from the car to the coin keeps within the lanes it crosses: a
+// coin a piece ahead is not worth leaving a balance board's middle for.
+bool TestDriver::LaneLeadsTo(const Vector3& pos, const Vector3& c) const {
+    for (float f = 0.25f; f < 1.0f; f += 0.25f) {
+        const Vector3 q = pos + (c - pos) * f;
+        const Piece* p = PieceAt(q.z);
+        const float keep = p && StartsWith(p->kind, "Balance") ? kBoardLane : kRoadLane;
+        if (std::fabs(q.x - RoadX(q.z)) > keep + kLaneSlack) return false;
+    }
+    return true;
 }
 
 bool TestDriver::GroundAhead(const Vector3& from) const {

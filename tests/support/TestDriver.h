@@ -70,6 +70,7 @@ private:
     bool GroundAhead(const Vector3& from) const;
     void LookForCoins();
     const Vector3* CoinToTake(const Vector3& pos) const;
+    bool LaneLeadsTo(const Vector3& pos, const Vector3& coin) const;
 
     Engine& engine_;
     Ref<GameManager> session_;
