@@ -61,7 +61,8 @@ private:
     bool Attach();
     bool AttachOnline();
     void ReadRoad();
-    float CoinLane(const Vector3& c) const;
+    float LaneAt(const Vector3& q) const;
+    float CoinAim(const Vector3& c) const;
     float TargetSpeed(float z) const;
     float PieceSpeed(const Piece& p) const;
     void Drive(float dt);
