@@ -47,6 +47,7 @@ constexpr float kGustReach = 6.0f;   // along Z from the fan
 constexpr float kCoinGrab = 2.2f;    // a coin's volume reaches this far past the car's middle
 constexpr float kLaneSlack = 1.0f;   // on the way to a coin, past the lane
 constexpr float kShaftCrest = 10.0f;  // before a shaft piece's origin, the top of its climb
+constexpr float kShaftAimPast = 25.0f;
 constexpr float kAirPushAim = 12.0f;  // degrees off the road's way that still get an air push
 constexpr float kCoinInset = 1.2f;   // aimed beside a coin's middle, within its volume's reach
 
@@ -323,8 +324,14 @@ void TestDriver::Drive(float dt) {
     const auto beforeCrest = [&](const Piece* p) {
         return p && StartsWith(p->kind, "Rotating Shaft") && pos.z < p->z - kShaftCrest;
     };
-    if (kickerAhead || beforeCrest(next) || beforeCrest(here)) {
+    if (kickerAhead) {
         lookAhead = 7.0f + std::fabs(v.z) * 0.3f;
+        tx = RoadX(pos.z + lookAhead);
+    } else if (beforeCrest(next) || beforeCrest(here)) {
+        // The shaft's crest throws the car over the turntable: reach it pointing down the road
+        // (aiming far past it), a little off the middle rather than turned.
+        const Piece* shaft = beforeCrest(here) ? here : next;
+        lookAhead = std::max(lookAhead, shaft->z - kShaftCrest - pos.z + kShaftAimPast);
         tx = RoadX(pos.z + lookAhead);
     } else if (const Vector3* coin = CoinToTake(pos)) {
         lookAhead = std::max(coin->z - pos.z, 6.0f);
