@@ -183,8 +183,8 @@ TEST_F(TrackPieces, TwoSidedSensorIsFreeOnlyOverTheWayAcross) {
             SCOPED_TRACE(path);
             x0 += 1000.0f;
             GameObject* p = engine->Instantiate(Load(path), {x0, 0, 0}, kTurned);
-            GameObject* probe = engine->Instantiate(Load("Coins/Sensor 1"), {x0, 5.95f, 0},
-                                                    Quaternion(1, 0, 0, 0));
+            GameObject* probe =
+                engine->Instantiate(Load("Coins/Sensor 1"), {x0, 5.95f, 0}, Quaternion(1, 0, 0, 0));
             probe->GetComponent<CoinSensor>()->SetEnabled(false);
             auto* sense = probe->GetComponent<RangeSensor>();
             ASSERT_NE(sense, nullptr);
@@ -215,8 +215,8 @@ TEST_F(TrackPieces, FanCoinStaysBetweenTheGusts) {
         GameObject* p =
             engine->Instantiate(Load(std::string("MapObject/") + theme + "/Normal/Fans " + theme),
                                 {x0, 0, 0}, Quaternion(1, 0, 0, 0));
-        GameObject* probe = engine->Instantiate(Load("Coins/Sensor 1"), {x0, 5.95f, 0},
-                                                Quaternion(1, 0, 0, 0));
+        GameObject* probe =
+            engine->Instantiate(Load("Coins/Sensor 1"), {x0, 5.95f, 0}, Quaternion(1, 0, 0, 0));
         probe->GetComponent<CoinSensor>()->SetEnabled(false);
         auto* sense = probe->GetComponent<RangeSensor>();
         ASSERT_NE(sense, nullptr);

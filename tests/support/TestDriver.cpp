@@ -39,17 +39,17 @@ constexpr float kSlowDown = 6.0f;  // m/s² the driver plans to brake at before 
 const std::pair<const char*, float> kPieceSpeeds[] = {
     {"Rotating Shaft", 85.0f}, {"Balance", 85.0f}, {"Fans", 100.0f}, {"Jump", 75.0f}};
 constexpr float kTopSpeedShare = 0.98f;
-constexpr float kBrakeAbove = 8.0f;  // km/h over the target that take the brakes
-constexpr float kRoadLane = 3.8f;    // the farthest off the middle the car aims on the road
-constexpr float kBoardLane = 2.5f;   // on a balance board, which tips under a car near its side
-constexpr float kCalmLane = 0.8f;    // beside a fan's gust, which blows over the outer lane
-constexpr float kGustReach = 6.0f;   // along Z from the fan
-constexpr float kCoinGrab = 2.2f;    // a coin's volume reaches this far past the car's middle
-constexpr float kLaneSlack = 1.0f;   // on the way to a coin, past the lane
+constexpr float kBrakeAbove = 8.0f;   // km/h over the target that take the brakes
+constexpr float kRoadLane = 3.8f;     // the farthest off the middle the car aims on the road
+constexpr float kBoardLane = 2.5f;    // on a balance board, which tips under a car near its side
+constexpr float kCalmLane = 0.8f;     // beside a fan's gust, which blows over the outer lane
+constexpr float kGustReach = 6.0f;    // along Z from the fan
+constexpr float kCoinGrab = 2.2f;     // a coin's volume reaches this far past the car's middle
+constexpr float kLaneSlack = 1.0f;    // on the way to a coin, past the lane
 constexpr float kShaftCrest = 10.0f;  // before a shaft piece's origin, the top of its climb
 constexpr float kShaftAimPast = 25.0f;
 constexpr float kAirPushAim = 12.0f;  // degrees off the road's way that still get an air push
-constexpr float kCoinInset = 1.2f;   // aimed beside a coin's middle, within its volume's reach
+constexpr float kCoinInset = 1.2f;    // aimed beside a coin's middle, within its volume's reach
 
 bool StartsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
