@@ -266,6 +266,9 @@ void RenderSystem::EndFrame() {
         captures_.clear();
         return;
     }
+    // Last frame is shown only now: a software rasteriser draws it while this frame's game
+    // ran, as a graphics card's queue would, rather than holding the game up in the swap.
+    if (shown_) window_->Swap();
     int w = window_->width(), h = window_->height();
     RenderScene scene;
     Gather(scene, w, h);
@@ -284,7 +287,8 @@ void RenderSystem::EndFrame() {
                                  std::to_string(ch) + " is too large for the driver: " + c.file);
     }
     captures_.clear();
-    window_->Swap();
+    renderer_->Flush();
+    shown_ = true;
 }
 
 void RenderSystem::WritePng(std::string file, int width, int height, std::vector<uint8_t> rgb) {

@@ -95,6 +95,7 @@ private:
     struct Writer;
     std::unique_ptr<Writer> writer_;
     RenderStats headlessStats_;
+    bool shown_ = false;  // a drawn frame waits to be shown
 };
 
 template <>

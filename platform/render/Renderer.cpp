@@ -587,6 +587,10 @@ void Renderer::Draw(const RenderScene& scene, const UiDrawList* ui, int width, i
     glBindVertexArray(0);
 }
 
+void Renderer::Flush() {
+    glFlush();
+}
+
 Renderer::Impl::View Renderer::Impl::MakeView(const RenderScene& scene, int width,
                                               int height) const {
     View v;

@@ -57,6 +57,8 @@ public:
     bool Init(std::string& error);
     // Draws into the bound framebuffer of that size.
     void Draw(const RenderScene& scene, const UiDrawList* ui, int width, int height);
+    // Hands the drawn frame to the driver without waiting for it.
+    void Flush();
     // Draws into an offscreen target at the size and reads it back, rows top first, RGB.
     bool DrawOffscreen(const RenderScene& scene, const UiDrawList* ui, int width, int height,
                        std::vector<uint8_t>& rgb);
