@@ -2,13 +2,16 @@
 // road, 609 pieces):
 //   BM_LevelLoad    scene file, road build, car, first frame
 //   BM_LevelFrames  every frame from the load until steady (every coin placed, 35 s of play):
-//                   first_ms is the frame that builds the road, worst_ms the slowest after it,
+//                   first_ms is the frame that builds the road, worst_ms the slowest after it
+//                   (worst_frame its number), search_ms the median from 1 s to 5 s while every
+//                   coin sensor looks for its spot,
 //                   p99_ms and median_ms over them all, steady_ms the median of the last 5 s;
 //                   coins and coin_layout (a checksum of where they lie) show that a change
 //                   left the level as it was
 //   BM_LevelQuit    tearing the running level down (the game's quit)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,13 +76,20 @@ void BM_LevelFrames(benchmark::State& state) {
         for (int i = 0; i < count; ++i) frames.push_back(TimeMs([&] { engine->RunFrame(kFrame); }));
         const std::vector<double> afterFirst(frames.begin() + 1, frames.end());
         const std::vector<double> steady(frames.end() - kSteadyFrames, frames.end());
+        // From 1 s to 5 s every coin sensor is still looking for its spot.
+        const std::vector<double> searching(frames.begin() + int(1.0f / kFrame),
+                                            frames.begin() + int(5.0f / kFrame) - 1);
         const double median = Percentile(frames, 0.5);
         state.SetIterationTime(median / 1000.0);
         state.counters["first_ms"] = frames.front();
         state.counters["worst_ms"] = Max(afterFirst);
+        // Which frame it was (1 is the one after the road's): tells a load hitch from a late one.
+        state.counters["worst_frame"] = double(
+            1 + std::max_element(afterFirst.begin(), afterFirst.end()) - afterFirst.begin());
         state.counters["p99_ms"] = Percentile(frames, 0.99);
         state.counters["median_ms"] = median;
         state.counters["steady_ms"] = Percentile(steady, 0.5);
+        state.counters["search_ms"] = Percentile(searching, 0.5);
         state.counters["objects"] = double(engine->ObjectCount());
         state.counters["coins"] = double(engine->FindGameObjectsWithTag("Coin").size());
         state.counters["coin_layout"] = double(rh::test::CoinLayoutChecksum(*engine));

@@ -5,6 +5,7 @@
 #include "platform/assets/Template.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PlayerPrefs.h"
 
 namespace rh {
@@ -25,6 +26,10 @@ std::vector<std::string> MapGenerator::ThemePaths(int theme) {
 
 void MapGenerator::Start() {
     Build();
+    // The road enters the physics world in the frame that builds it, behind the loading
+    // panel, rather than in the first step of play (thousands of colliders at level 150),
+    // and a query in that frame sees it.
+    if (auto* physics = engine().System<PhysicsWorld>()) physics->SyncTransforms();
 }
 
 void MapGenerator::Build() {

@@ -14,7 +14,8 @@ namespace {
 class DriverWins : public ::testing::TestWithParam<int> {};
 
 // The test driver plays the real level scene headless: every car can win the first level and
-// longer ones before the countdown ends, level 20 at the pace every later level asks for.
+// longer ones before the countdown ends, level 20 at the pace every later level asks for,
+// taking most coins on the way.
 TEST_P(DriverWins, LevelsZeroFiveAndTwentyBeforeTheCountdownEnds) {
     for (int level : {0, 5, 20}) {
         SCOPED_TRACE("level " + std::to_string(level));
@@ -27,6 +28,10 @@ TEST_P(DriverWins, LevelsZeroFiveAndTwentyBeforeTheCountdownEnds) {
         EXPECT_TRUE(result.won) << result.Line();
         EXPECT_LT(result.seconds, level * 10.0 + 70.0) << result.Line();
         EXPECT_GT(result.coins, 0) << result.Line();
+        // And most of the coins, the two-sided pieces' (a quarter of them) among them.
+        if (level >= 20) {
+            EXPECT_GT(result.coins * 5, result.placed * 4) << result.Line();
+        }
     }
 }
 

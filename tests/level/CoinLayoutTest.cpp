@@ -19,7 +19,8 @@ struct Layout {
 
 // The real level with a fixed seed, played headless until every coin sensor has placed its
 // coin; `reuseGroundHit` off makes every sensor cast its ground ray every frame. The sensors
-// that would wait 30 s wait 5 s like the rest, so the test takes seconds, not half a minute.
+// that would wait 30 s wait 5 s like the rest, so the test takes seconds, not half a minute;
+// a two-sided piece's sensor may walk along its gate for some hundreds of frames first.
 Layout PlayUntilEveryCoinIsPlaced(int level, bool reuseGroundHit) {
     Settings s;
     s.Set("seed", "150");
@@ -27,7 +28,9 @@ Layout PlayUntilEveryCoinIsPlaced(int level, bool reuseGroundHit) {
     engine->System<PlayerPrefs>()->SetInt("Level", level);
     EXPECT_TRUE(engine->LoadSceneNow(1));
     const float dt = 0.1f;
-    for (int frame = 0; frame * dt < 7.0f; ++frame) {
+    for (int frame = 0; frame * dt < 7.0f ||
+                        (frame * dt < 90.0f && !engine->FindObjectsOfType<CoinSensor>().empty());
+         ++frame) {
         for (CoinSensor* c : engine->FindObjectsOfType<CoinSensor>()) {
             c->reuseGroundHit = reuseGroundHit;
             c->timer = std::min(c->timer, 5.0f);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "tests/level/LevelTestKit.h"
 #include "track/MapGenerator.h"
@@ -80,6 +81,26 @@ TEST(MapGenerator, RoadLengthFollowsTheLevel) {
 }
 
 // Invariant over a long road of mixed pieces: each shaft sits 3 past the cursor and takes 52.
+// The road is in the physics world in the frame that builds it, before any step: the first
+// step of play then has nothing to build, and a query in that frame sees the road.
+TEST(MapGenerator, RoadIsInThePhysicsWorldInTheFrameThatBuildsIt) {
+    LevelAssets assets;
+    auto engine = assets.MakeEngine();
+    engine->System<PlayerPrefs>()->SetInt("Level", 3);
+    engine->CreateGameObject("Map Generator")->AddComponent<MapGenerator>();
+    engine->RunFrame(0.005f);  // shorter than a fixed step
+    auto* physics = engine->System<PhysicsWorld>();
+    ASSERT_EQ(physics->stepCount(), 0);
+    GameObject* root = engine->FindWithTag("Root");
+    ASSERT_NE(root, nullptr);
+    for (Transform* piece : Pieces(*root)) {
+        SCOPED_TRACE(piece->gameObject().name);
+        RaycastHit hit;
+        EXPECT_TRUE(physics->Raycast(piece->position() + Vector3(0, 20, 0), Vector3(0, -1, 0),
+                                     40.0f, PhysicsWorld::AllLayers, hit));
+    }
+}
+
 TEST(MapGenerator, ShaftsShiftThreeAndTakeFiftyTwo) {
     LevelAssets assets;
     assets.Pieces({{"Floor", "", true, ""}, {"Shaft", "Rotating Shaft", true, ""}},

@@ -12,6 +12,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RangeSensor.h"
 #include "platform/physics/Rigidbody.h"
 #include "tests/level/LevelTestKit.h"
 #include "track/CoinSensor.h"
@@ -170,6 +171,93 @@ TEST_F(TrackPieces, EveryStoredPieceGetsOneCoin) {
     EXPECT_GE(engine->FindGameObjectsWithTag("WCoin").size(), 3u) << "the waypoint piece's coins";
 }
 
+// A two-sided piece's sensor starts over the way in's line and, while it feels something,
+// jumps whole units sideways. Over the piece's middle it must feel something everywhere but
+// within reach of the way across (its middle is 10.5 towards the way out there), far out on
+// both sides, so its walk ends where a car crossing the plaza passes.
+TEST_F(TrackPieces, TwoSidedSensorIsFreeOnlyOverTheWayAcross) {
+    auto* world = engine->System<PhysicsWorld>();
+    float x0 = 0.0f;
+    for (const char* theme : kThemes)
+        for (const std::string& path : Sides(theme)) {
+            SCOPED_TRACE(path);
+            x0 += 1000.0f;
+            GameObject* p = engine->Instantiate(Load(path), {x0, 0, 0}, kTurned);
+            GameObject* probe =
+                engine->Instantiate(Load("Coins/Sensor 1"), {x0, 5.95f, 0}, Quaternion(1, 0, 0, 0));
+            probe->GetComponent<CoinSensor>()->SetEnabled(false);
+            auto* sense = probe->GetComponent<RangeSensor>();
+            ASSERT_NE(sense, nullptr);
+            const float wayX = (p->tag == "Left" ? -10.5f : 10.5f);
+            int free = 0;
+            for (int dx = -60; dx <= 60; ++dx) {
+                probe->transform().SetPosition({x0 + float(dx), 5.95f, 0});
+                world->SyncTransforms();
+                const bool felt = sense->Nearest() != nullptr;
+                const bool onWay = std::fabs(float(dx) - wayX) <= 4.5f;
+                EXPECT_EQ(felt, !onWay) << "at " << dx << " off the way in";
+                free += !felt;
+            }
+            EXPECT_GE(free, 6) << "room enough for the walk to end in";
+            engine->DestroyImmediate(probe);
+            engine->DestroyImmediate(p);
+        }
+}
+
+// The fan piece's sensor feels nothing where it starts (the big fan and its gantry hang
+// above its reach), so the coin stays over the middle, between the two gusts.
+TEST_F(TrackPieces, FanCoinStaysBetweenTheGusts) {
+    auto* world = engine->System<PhysicsWorld>();
+    float x0 = 0.0f;
+    for (const char* theme : kThemes) {
+        SCOPED_TRACE(theme);
+        x0 += 1000.0f;
+        GameObject* p =
+            engine->Instantiate(Load(std::string("MapObject/") + theme + "/Normal/Fans " + theme),
+                                {x0, 0, 0}, Quaternion(1, 0, 0, 0));
+        GameObject* probe =
+            engine->Instantiate(Load("Coins/Sensor 1"), {x0, 5.95f, 0}, Quaternion(1, 0, 0, 0));
+        probe->GetComponent<CoinSensor>()->SetEnabled(false);
+        auto* sense = probe->GetComponent<RangeSensor>();
+        ASSERT_NE(sense, nullptr);
+        for (int dx = -5; dx <= 4; ++dx) {
+            probe->transform().SetPosition({x0 + float(dx), 5.95f, 0});
+            world->SyncTransforms();
+            GameObject* felt = sense->Nearest();
+            EXPECT_EQ(felt, nullptr) << "at " << dx << ": " << (felt ? felt->name : "");
+        }
+        engine->DestroyImmediate(probe);
+        engine->DestroyImmediate(p);
+    }
+}
+
+// End to end, with the sensors' own random walks: the coins stay at the pieces' middles and
+// most of them (a walk can still get past the gate's far end) lie on the way across.
+TEST_F(TrackPieces, TwoSidedCoinsMostlyDropOnTheWayAcross) {
+    GameObject* car = engine->CreateGameObject("Car");
+    car->AddComponent<CarHelper>()->SetEnabled(false);
+    const std::vector<std::string> sides = Sides("Blue");
+    ASSERT_EQ(sides.size(), 2u);
+    constexpr int kEach = 24;
+    for (int i = 0; i < 2 * kEach; ++i)
+        engine->Instantiate(Load(sides[i % 2]), {0, 0, 100.0f + 100.0f * i}, kTurned);
+    // A step a frame; a walk that wanders out along the gate takes some hundreds.
+    test::RunFor(*engine, 60.0f, 0.05f);
+    EXPECT_TRUE(engine->FindObjectsOfType<CoinSensor>().empty()) << "a walk never ended";
+    int onWay = 0, coins = 0;
+    for (GameObject* c : engine->FindGameObjectsWithTag("Coin")) {
+        const Vector3 at = c->transform().position();
+        const int i = int(std::lround((at.z - 100.0f) / 100.0f));
+        SCOPED_TRACE("piece " + std::to_string(i));
+        EXPECT_NEAR(at.z, 100.0f + 100.0f * i, 1e-3f) << "a two-sided coin only moves sideways";
+        const bool left = sides[i % 2].find("Left") != std::string::npos;
+        onWay += std::fabs(at.x - (left ? -10.5f : 10.5f)) <= 4.5f;
+        ++coins;
+    }
+    EXPECT_EQ(coins, 2 * kEach);
+    EXPECT_GE(onWay * 4, coins * 3) << onWay << " of " << coins << " on the way across";
+}
+
 TEST_F(TrackPieces, BalanceTiltsOnItsHingeAndStaysInPlace) {
     GameObject* board = engine->Instantiate(Load("MapObject/Blue/Normal/Balance Blue"), {0, 0, 50},
                                             Quaternion(1, 0, 0, 0));
@@ -289,7 +377,8 @@ TEST_F(TrackPieces, FanGustsBlowOverTheOuterLanesAndLeaveTheMiddleCalm) {
                              hit.gameObject->CompareTag("Fan");
             EXPECT_EQ(met, windy);
             if (met) {
-                EXPECT_GT(std::fabs(hit.point.x - x0), 1.5f) << "the middle is calm";
+                // Calm for a car (half 0.85 wide) kept within a lane's slack of the middle.
+                EXPECT_GT(std::fabs(hit.point.x - x0), 2.5f) << "the middle is calm";
             }
         }
     }

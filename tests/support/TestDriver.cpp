@@ -39,12 +39,17 @@ constexpr float kSlowDown = 6.0f;  // m/s² the driver plans to brake at before 
 const std::pair<const char*, float> kPieceSpeeds[] = {
     {"Rotating Shaft", 85.0f}, {"Balance", 85.0f}, {"Fans", 100.0f}, {"Jump", 75.0f}};
 constexpr float kTopSpeedShare = 0.98f;
-constexpr float kBrakeAbove = 8.0f;  // km/h over the target that take the brakes
-constexpr float kRoadLane = 3.8f;    // the farthest off the middle the car aims on the road
-constexpr float kBoardLane = 2.5f;   // on a balance board, which tips under a car near its side
-constexpr float kCalmLane = 0.8f;    // beside a fan's gust, which blows over the outer lane
-constexpr float kGustReach = 6.0f;   // along Z from the fan
-constexpr float kCoinGrab = 2.2f;    // a coin's volume reaches this far past the car's middle
+constexpr float kBrakeAbove = 8.0f;   // km/h over the target that take the brakes
+constexpr float kRoadLane = 3.8f;     // the farthest off the middle the car aims on the road
+constexpr float kBoardLane = 2.5f;    // on a balance board, which tips under a car near its side
+constexpr float kCalmLane = 0.8f;     // beside a fan's gust, which blows over the outer lane
+constexpr float kGustReach = 6.0f;    // along Z from the fan
+constexpr float kCoinGrab = 2.2f;     // a coin's volume reaches this far past the car's middle
+constexpr float kLaneSlack = 1.0f;    // on the way to a coin, past the lane
+constexpr float kShaftCrest = 10.0f;  // before a shaft piece's origin, the top of its climb
+constexpr float kShaftAimPast = 25.0f;
+constexpr float kAirPushAim = 12.0f;  // degrees off the road's way that still get an air push
+constexpr float kCoinInset = 1.2f;    // aimed beside a coin's middle, within its volume's reach
 
 bool StartsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -143,17 +148,28 @@ float TestDriver::RoadX(float z) const {
     return p->x + p->shiftX * t;
 }
 
-// How far off the middle the car may aim at a coin that lies at `c`: less on a balance board,
-// which tips under a car near its side, and next to nothing on a fan's side beside its gust.
-float TestDriver::CoinLane(const Vector3& c) const {
-    const Piece* p = PieceAt(c.z);
+// How far off the middle the car may be at `q`: less on a balance board, which tips under a
+// car near its side, and next to nothing on a fan's side beside its gust.
+float TestDriver::LaneAt(const Vector3& q) const {
+    const Piece* p = PieceAt(q.z);
     float keep = p && StartsWith(p->kind, "Balance") ? kBoardLane : kRoadLane;
     for (const Gust& g : gusts_) {
         const float middle = RoadX(g.z);
-        if (std::fabs(c.z - g.z) < kGustReach && (c.x - middle) * (g.x - middle) > 0.0f)
+        if (std::fabs(q.z - g.z) < kGustReach && (q.x - middle) * (g.x - middle) > 0.0f)
             keep = std::min(keep, kCalmLane);
     }
     return keep;
+}
+
+// Where to aim for a coin: beside it by as much as its volume allows, towards the middle, and
+// within the lane there.
+float TestDriver::CoinAim(const Vector3& c) const {
+    const float middle = RoadX(c.z);
+    const float off = c.x - middle;
+    const float inset = std::min(std::fabs(off), kCoinInset);
+    const float aim = off - std::copysign(inset, off);
+    const float keep = LaneAt(c);
+    return middle + std::clamp(aim, -keep, keep);
 }
 
 // Kilometres per hour that suit a piece.
@@ -203,10 +219,26 @@ const Vector3* TestDriver::CoinToTake(const Vector3& pos) const {
         const float off = std::fabs(c.x - RoadX(c.z));
         if (off > kCoinReach) continue;
         if (c.y > kCoinHighest) continue;
-        if (off > CoinLane(c) + kCoinGrab) continue;
+        if (off > LaneAt(c) + kCoinGrab) continue;
+        if (!LaneLeadsTo(pos, c)) continue;
         best = &c;
     }
     return best;
+}
+
+// Whether the way to the coin and on past it keeps within the lanes it crosses: a coin a piece
+// ahead is not worth leaving a balance board's middle for, nor one that leaves the car in the
+// gust just after it (at pace the car is still about as far off a few lengths on).
+bool TestDriver::LaneLeadsTo(const Vector3& pos, const Vector3& c) const {
+    const Vector3 aim(CoinAim(c), c.y, c.z);
+    auto within = [&](const Vector3& q) {
+        return std::fabs(q.x - RoadX(q.z)) <= LaneAt(q) + kLaneSlack;
+    };
+    for (float f = 0.25f; f < 1.0f; f += 0.25f)
+        if (!within(pos + (aim - pos) * f)) return false;
+    for (float past : {4.0f, 8.0f})
+        if (!within(aim + Vector3(RoadX(c.z + past) - RoadX(c.z), 0.0f, past))) return false;
+    return true;
 }
 
 bool TestDriver::GroundAhead(const Vector3& from) const {
@@ -283,19 +315,27 @@ void TestDriver::Drive(float dt) {
     LookForCoins();
     float lookAhead = 7.0f + std::fabs(v.z) * 0.45f;
     float tx = RoadX(pos.z + lookAhead);
-    // Before a kicker, line up straight down the middle: the car flies the way it leaves it.
+    // Before a kicker or a shaft's climb, line up straight down the middle: the car flies the
+    // way it leaves the crest.
     const Piece* next = PieceAt(pos.z + 20.0f);
+    const Piece* here = PieceAt(pos.z);
     const bool kickerAhead =
         next && StartsWith(next->kind, "Jump") && pos.z + 20.0f < next->z - 10.0f;
+    const auto beforeCrest = [&](const Piece* p) {
+        return p && StartsWith(p->kind, "Rotating Shaft") && pos.z < p->z - kShaftCrest;
+    };
     if (kickerAhead) {
         lookAhead = 7.0f + std::fabs(v.z) * 0.3f;
         tx = RoadX(pos.z + lookAhead);
+    } else if (beforeCrest(next) || beforeCrest(here)) {
+        // The shaft's crest throws the car over the turntable: reach it pointing down the road
+        // (aiming far past it), a little off the middle rather than turned.
+        const Piece* shaft = beforeCrest(here) ? here : next;
+        lookAhead = std::max(lookAhead, shaft->z - kShaftCrest - pos.z + kShaftAimPast);
+        tx = RoadX(pos.z + lookAhead);
     } else if (const Vector3* coin = CoinToTake(pos)) {
-        // Near enough for the coin's volume to reach the car, and no nearer the edge.
-        const float keep = CoinLane(*coin);
-        const float middle = RoadX(coin->z);
         lookAhead = std::max(coin->z - pos.z, 6.0f);
-        tx = std::clamp(coin->x, middle - keep, middle + keep);
+        tx = CoinAim(*coin);
     }
     // Aim the way the car actually moves as much as the way it points, so a slide (a fan's
     // gust, a turning shaft carrying it sideways) is steered against.
@@ -362,7 +402,12 @@ void TestDriver::Drive(float dt) {
     // No air push over a jump: it would carry the car past the landing.
     const Piece* under = PieceAt(pos.z);
     const bool overJump = under && StartsWith(under->kind, "Jump");
-    const bool go = grounded ? speed < target : speed < target && v.y > -2.0f && !overJump;
+    // Nor unless the car points down the road: off a waypoint path it may fly turned aside.
+    const float roadYaw = std::atan2(RoadX(pos.z + 10.0f) - RoadX(pos.z), 10.0f) * kRad2Deg;
+    const bool alongRoad =
+        std::fabs(WrapDegrees(std::atan2(fwd.x, fwd.z) * kRad2Deg - roadYaw)) < kAirPushAim;
+    const bool go =
+        grounded ? speed < target : speed < target && v.y > -2.0f && !overJump && alongRoad;
     Key("<Keyboard>/w", go);
     Key("<Keyboard>/s", grounded && speed > target + kBrakeAbove);
 
@@ -370,8 +415,8 @@ void TestDriver::Drive(float dt) {
     // across on its own, take off with a jump.
     if (grounded && speed > 15.0f && speed < 45.0f && std::fabs(pos.x - RoadX(pos.z)) < 4.0f) {
         Vector3 probe = pos + fwd * 5.0f + Vector3(0, 2, 0);
-        bool alongRoad = std::fabs(probe.x - RoadX(probe.z)) < 4.0f;
-        if (alongRoad && !GroundAhead(probe)) Key("<Keyboard>/space", true);
+        const bool probeOnRoad = std::fabs(probe.x - RoadX(probe.z)) < 4.0f;
+        if (probeOnRoad && !GroundAhead(probe)) Key("<Keyboard>/space", true);
     }
 }
 

@@ -61,7 +61,8 @@ private:
     bool Attach();
     bool AttachOnline();
     void ReadRoad();
-    float CoinLane(const Vector3& c) const;
+    float LaneAt(const Vector3& q) const;
+    float CoinAim(const Vector3& c) const;
     float TargetSpeed(float z) const;
     float PieceSpeed(const Piece& p) const;
     void Drive(float dt);
@@ -70,6 +71,7 @@ private:
     bool GroundAhead(const Vector3& from) const;
     void LookForCoins();
     const Vector3* CoinToTake(const Vector3& pos) const;
+    bool LaneLeadsTo(const Vector3& pos, const Vector3& coin) const;
 
     Engine& engine_;
     Ref<GameManager> session_;
