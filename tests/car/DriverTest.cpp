@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "game/GameManager.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TouchHoldButton.h"
@@ -37,6 +43,48 @@ TEST_P(DriverWins, LevelsZeroFiveAndTwentyBeforeTheCountdownEnds) {
 
 INSTANTIATE_TEST_SUITE_P(EveryCar, DriverWins, ::testing::Range(0, 6),
                          [](const auto& info) { return "Car" + std::to_string(info.param); });
+
+// The keys the driver holds, from its one-line description ("... keys=w,a, resets=0").
+std::vector<std::string> HeldKeys(const TestDriver& driver) {
+    const std::string line = driver.Describe();
+    const size_t from = line.find("keys=") + 5, to = line.find(' ', from);
+    std::vector<std::string> keys;
+    std::istringstream in(line.substr(from, to - from));
+    for (std::string k; std::getline(in, k, ',');) keys.push_back(k);
+    return keys;
+}
+
+// In the air the driver pushes only while the car points down the road: turned aside, as a
+// waypoint path may leave it, a push would carry it off the road's side.
+TEST(DriverInTheAir, PushesOnlyWhilePointingDownTheRoad) {
+    const struct {
+        float yaw;
+        bool push;
+    } cases[] = {{0.0f, true}, {6.0f, true}, {40.0f, false}, {-40.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("yaw " + std::to_string(c.yaw));
+        auto engine = test::MakeEngine();
+        ASSERT_TRUE(engine->LoadSceneNow(1));
+        TestDriver driver(*engine);
+        for (int i = 0; i < 30; ++i) engine->RunFrame(1.0f / 60.0f);
+        GameObject* car = engine->FindObjectOfType<GameManager>()->player();
+        ASSERT_NE(car, nullptr);
+        auto* body = car->GetComponent<Rigidbody>();
+        // High over the first piece (always plain road), rising slowly, nose turned by `yaw`.
+        car->transform().SetPosition({0, 20, 10});
+        car->transform().SetRotation(EulerDegrees(0, c.yaw, 0));
+        body->SetVelocity({0, 3, 5});
+        body->SetAngularVelocity(Vector3(0.0f));
+        bool pushed = false;
+        for (int i = 0; i < 6; ++i) {
+            driver.Step();
+            const auto keys = HeldKeys(driver);
+            pushed |= std::find(keys.begin(), keys.end(), "w") != keys.end();
+            engine->RunFrame(1.0f / 60.0f);
+        }
+        EXPECT_EQ(pushed, c.push);
+    }
+}
 
 // The cars name the level's speed read-out and touch buttons by their scene paths.
 TEST(CarInLevel, ReadOutAndTouchButtonsAreFoundInTheLevelScene) {
