@@ -1,6 +1,7 @@
 #include "track/WNDRotator.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/core/Engine.h"
 #include "platform/physics/Rigidbody.h"
@@ -41,6 +42,8 @@ void WNDRotator::Start() {
     if (rotationSpeed.z > 0.0f) rotationSpeed.z = speed;
 
     onlyDrawn_ = !body_ && OnlyDrawn();
+    // The first looks are spread too: a level's scenery all starts in one frame.
+    nextLook_ = time().fixedStepCount + int64_t(InstanceId() % uint64_t(kRestSteps));
 
     if (gameObject().name != "Fan") return;
     if (rotationSpeed.z > 0.0f) rotationSpeed.z = 1.0f;
@@ -102,12 +105,27 @@ void WNDRotator::Pose(int64_t step) {
     posedStep_ = step;
 }
 
-bool WNDRotator::OnlyDrawn() {
-    for (Behaviour* c : gameObject().GetComponentsInChildren<Behaviour>(true))
-        if (!dynamic_cast<MeshFilter*>(c) && !dynamic_cast<MeshRenderer*>(c) &&
-            !dynamic_cast<WNDRotator*>(c))
+namespace {
+
+// Meshes and rotators only, all the way down (exact classes: anything else may matter to
+// more than the picture).
+bool OnlyDrawnBelow(const Transform& t) {
+    for (const auto& c : t.gameObject().components()) {
+        const Behaviour& b = *c;
+        const std::type_info& type = typeid(b);
+        if (type != typeid(MeshFilter) && type != typeid(MeshRenderer) &&
+            type != typeid(WNDRotator))
             return false;
+    }
+    for (const Transform* child : t.children())
+        if (!OnlyDrawnBelow(*child)) return false;
     return true;
+}
+
+}  // namespace
+
+bool WNDRotator::OnlyDrawn() {
+    return OnlyDrawnBelow(transform());
 }
 
 bool WNDRotator::InSight() {

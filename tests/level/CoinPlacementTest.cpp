@@ -349,6 +349,8 @@ TEST_F(CoinPlacement, RotatorsOutOfSightRestAndCatchUpToTheBit) {
         r->rotationSpeed = {0, 2.1f, 0};  // the same turn for all, past the random start
         r->transform().SetLocalRotation(Quaternion(1, 0, 0, 0));
     }
+    // Their first looks are spread over a rest's length.
+    for (int i = 0; i < WNDRotator::kRestSteps; ++i) engine->RunFrame(0.02f);
     std::vector<uint64_t> before;
     for (WNDRotator* r : rotators) before.push_back(r->transform().version());
     const int steps = 300;
