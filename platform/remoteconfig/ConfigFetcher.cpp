@@ -216,15 +216,15 @@ void ConfigFetcher::Fly(Flight& flight) {
 // the connection exists has nothing to close yet.
 void ConfigFetcher::Watch(Flight& flight) {
     std::unique_lock lock(mutex_);
-    flight.wake.wait_until(lock, flight.deadline,
-                           [&] { return flight.done || flight.abandoned; });
+    flight.wake.wait_until(lock, flight.deadline, [&] { return flight.done || flight.abandoned; });
     if (!flight.done) {
         const bool abandoned = flight.abandoned && Clock::now() < flight.deadline;
         lock.unlock();
         Result r;
-        r.failure = flight.request.url + (abandoned ? ": abandoned for a newer fetch"
-                                                    : ": no answer within " +
-                                                          SecondsText(flight.request.timeoutSeconds));
+        r.failure =
+            flight.request.url +
+            (abandoned ? ": abandoned for a newer fetch"
+                       : ": no answer within " + SecondsText(flight.request.timeoutSeconds));
         ReadCache(flight.request.cacheFile, r);
         Settle(flight, std::move(r));
         lock.lock();

@@ -36,8 +36,7 @@ protected:
         int n = 0;
         const std::string from = "from player " + std::to_string(sender);
         for (const auto& l : d.engine->log().Lines())
-            n += l.text.find(from) != std::string::npos &&
-                 l.text.find(reason) != std::string::npos;
+            n += l.text.find(from) != std::string::npos && l.text.find(reason) != std::string::npos;
         return n;
     }
     static std::string LastLineWith(Device& d, const std::string& part) {
@@ -94,7 +93,7 @@ TEST_F(FairFinish, ATimeOverCountsOnlyNearTheEndOfTheCountdown) {
     Settle();
     for (auto& d : devices) {
         EXPECT_EQ(Refusals(*d, ann.actor(), "time over refused: the countdown still has"), 1);
-        EXPECT_TRUE(d->finishes.empty());
+        ASSERT_TRUE(d->finishes.empty()) << "the match must go on";
     }
     RunRaceFor(178.0 - Messages(Master()).raceSeconds());  // two seconds before the timer
     EXPECT_EQ(Master().timeOvers, 0);

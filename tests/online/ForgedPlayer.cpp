@@ -30,8 +30,7 @@ void ForgedPlayer::SendTrackLength(std::int32_t length) {
 }
 
 void ForgedPlayer::Announce(const std::string& name, std::int32_t score) {
-    Net(device_).RaiseEvent(OnlineGameManager::UserData, {name, actor(), score},
-                            NetTarget::Others);
+    Net(device_).RaiseEvent(OnlineGameManager::UserData, {name, actor(), score}, NetTarget::Others);
 }
 
 void ForgedPlayer::TakeCoin(const std::string& coin) {

@@ -14,9 +14,9 @@ public:
     explicit ForgedPlayer(Device& device) : device_(device) {}
 
     std::int32_t actor() const;
-    void ClaimWin();                        // WinData for itself, to all
-    void ClaimTimeOver();                   // TimeOverData, to all
-    void SendTrackLength(std::int32_t length);  // MapLengthData, to all
+    void ClaimWin();                                             // WinData for itself, to all
+    void ClaimTimeOver();                                        // TimeOverData, to all
+    void SendTrackLength(std::int32_t length);                   // MapLengthData, to all
     void Announce(const std::string& name, std::int32_t score);  // UserData, to others
     void TakeCoin(const std::string& coin);  // "DestroyCoin" on that coin, to others
 
