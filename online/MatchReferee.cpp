@@ -65,6 +65,8 @@ std::string MatchReferee::CheckNear(std::int32_t actor, const Vector3& place,
     const Vector3 target = box ? NearestOnWinPlace(*box, at) : place;
     const float distance = glm::length(at - target);
     const float reach = kReach + SpeedOf(*car) * kLagSeconds;
+    engine_.log().Debug("player " + std::to_string(actor) + "'s car is " + Metres(distance) +
+                        " m from the place it claims (reach " + Metres(reach) + " m)");
     if (distance <= reach) return {};
     return "its car is " + Metres(distance) + " m away (reach " + Metres(reach) + " m)";
 }
@@ -75,6 +77,9 @@ std::string MatchReferee::CheckWin(std::int32_t claimant, double raceSeconds) co
     const Vector3 start(0.0f);
     const float road = std::max(0.0f, glm::length(NearestOnWinPlace(*win, start) - start) - kReach);
     const double fastest = road / kTopSpeed - kClockSlack;
+    engine_.log().Debug("win claimed by player " + std::to_string(claimant) + " after " +
+                        Seconds(raceSeconds) + " (the road takes at least " + Seconds(fastest) +
+                        ")");
     if (raceSeconds < fastest)
         return "the race has run " + Seconds(raceSeconds) + ", the road takes at least " +
                Seconds(fastest);
@@ -85,6 +90,7 @@ std::string MatchReferee::CheckWin(std::int32_t claimant, double raceSeconds) co
 std::string MatchReferee::CheckTimeOver(double raceSeconds, double matchSeconds,
                                         double endsBelow) const {
     const double left = matchSeconds - raceSeconds;
+    engine_.log().Debug("time over with " + Seconds(left) + " left here");
     if (left < endsBelow + kClockSlack) return {};
     return "the countdown still has " + Seconds(left) + " here";
 }

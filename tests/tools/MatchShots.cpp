@@ -76,8 +76,8 @@ int Play(rh::RoomServer& server, const std::string& racing, const std::string& r
     }
     if (dropConnection)
         net.Disconnect();
-    else
-        hub->win.Invoke(1);
+    else  // what an accepted win raises: this room has no car to be seen at the win place
+        hub->finishGame.Invoke(1);
     framesFor(1.5f);
     render->RequestCapture(result, 1);
     frame();
