@@ -19,7 +19,9 @@ int CheckAssets(Engine& engine) {
     AssetChecker checker(engine);
     const std::vector<std::string> errors = checker.CheckAll();
     for (const std::string& e : errors) std::printf("%s\n", e.c_str());
-    std::printf("%d files checked, %zu bad\n", checker.filesChecked(), errors.size());
+    for (const std::string& w : checker.warnings()) std::printf("%s\n", w.c_str());
+    std::printf("%d files checked, %zu bad, %zu warnings\n", checker.filesChecked(), errors.size(),
+                checker.warnings().size());
     return errors.empty() ? 0 : 1;
 }
 }  // namespace

@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/assets/FieldBinder.h"
 #include "platform/core/Ref.h"
 #include "vehicle/CameraFollow.h"
 
@@ -12,8 +11,6 @@ class OnlineEventManager;
 class OnlineCameraFollow : public CameraFollow {
 public:
     Ref<OnlineEventManager> OEM;
-
-    static void Fields(FieldBinder<OnlineCameraFollow>& f) { f.Inherit<CameraFollow>(); }
 
     void Start() override;
     void SetPlayer(Transform* car);

@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/assets/FieldBinder.h"
 #include "platform/core/Ref.h"
 #include "vehicle/CarHelper.h"
 
@@ -14,8 +13,6 @@ class OnlineCarHelper : public CarHelper {
 public:
     int mapLength = 0;
     Ref<OnlineEventManager> OEM;
-
-    static void Fields(FieldBinder<OnlineCarHelper>& f) { f.Inherit<CarHelper>(); }
 
     void Awake() override;
     void OnEnable() override;

@@ -29,12 +29,12 @@ void RegisterOnlineComponents(ComponentRegistry& registry) {
     registry.Register<OnlineScoreManager>("OnlineScoreManager");
     registry.Register<OnlineCoin>("OnlineCoin");
     registry.Register<OnlineEmojiManager>("OnlineEmojiManager");
-    registry.Register<OnlineCameraFollow>("OnlineCameraFollow");
+    registry.Register<OnlineCameraFollow, CameraFollow>("OnlineCameraFollow");
     registry.Register<OnlineCameraFollowRace>("OnlineCameraFollowRace");
-    registry.Register<OnlineWaypointSystem>("OnlineWaypointSystem");
+    registry.Register<OnlineWaypointSystem, WaypointSystem>("OnlineWaypointSystem");
     // The online cars.
-    registry.Register<OnlineMyCarController>("OnlineMyCarController");
-    registry.Register<OnlineCarHelper>("OnlineCarHelper");
+    registry.Register<OnlineMyCarController, MyCarController>("OnlineMyCarController");
+    registry.Register<OnlineCarHelper, CarHelper>("OnlineCarHelper");
     registry.Register<OnlineCarView>("OnlineCarView");
     registry.Register<OnlineRaceCameraPos>("OnlineRaceCameraPos");
     registry.Register<OnlineRaceLookAtPoint>("OnlineRaceLookAtPoint");

@@ -1,5 +1,4 @@
 #pragma once
-#include "platform/assets/FieldBinder.h"
 #include "platform/core/Ref.h"
 #include "vehicle/MyCarController.h"
 
@@ -13,8 +12,6 @@ class OnlineEventManager;
 class OnlineMyCarController : public MyCarController {
 public:
     Ref<OnlineEventManager> OEM;
-
-    static void Fields(FieldBinder<OnlineMyCarController>& f) { f.Inherit<MyCarController>(); }
 
     void Start() override;
     void Update() override;

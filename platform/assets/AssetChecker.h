@@ -16,14 +16,18 @@ public:
     // One line per bad file, naming the file, the object and the field.
     std::vector<std::string> CheckAll();
     int filesChecked() const { return checked_; }
+    // The warnings the engine logged while a file was read, each after the file.
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
 private:
+    void CollectLog(const std::string& file, size_t from);
     void CheckScenes(std::vector<std::string>& errors);
     void CheckTemplates(std::vector<std::string>& errors);
     void CheckOtherAssets(std::vector<std::string>& errors);
 
     Engine& engine_;
     int checked_ = 0;
+    std::vector<std::string> warnings_;
 };
 
 }  // namespace rh

@@ -50,7 +50,7 @@ bool AssetDatabase::ReadDocument(const std::string& file, nlohmann::json& out, s
             DocumentSchema::CheckScene(raw);
         else
             DocumentSchema::CheckTemplate(raw);
-        TemplateResolver resolver(*this);
+        TemplateResolver resolver(*this, file);
         out = scene ? resolver.ResolveScene(raw) : resolver.ResolveTemplate(raw);
     } catch (const std::exception& e) {
         error = file + ": " + e.what();

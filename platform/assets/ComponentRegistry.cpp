@@ -6,14 +6,18 @@ namespace rh {
 
 void ComponentRegistry::Entry::Bind(Behaviour& c, const nlohmann::json& values,
                                     BindContext& ctx) const {
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        auto s = fields.find(it.key());
-        if (s == fields.end()) throw BindError("field \"" + it.key() + "\": unknown field");
-        try {
-            s->second(c, it.value(), ctx);
-        } catch (const BindError& err) {
-            throw BindError("field \"" + it.key() + "\": " + err.what());
-        }
+    for (auto it = values.begin(); it != values.end(); ++it)
+        BindField(c, it.key(), it.value(), ctx);
+}
+
+void ComponentRegistry::Entry::BindField(Behaviour& c, const std::string& field,
+                                         const nlohmann::json& value, BindContext& ctx) const {
+    auto s = fields.find(field);
+    if (s == fields.end()) throw BindError("field \"" + field + "\": unknown field");
+    try {
+        s->second(c, value, ctx);
+    } catch (const BindError& err) {
+        throw BindError("field \"" + field + "\": " + err.what());
     }
 }
 
@@ -26,11 +30,14 @@ bool ComponentRegistry::Entry::IsA(std::type_index base) const {
     return base == type || std::find(bases.begin(), bases.end(), base) != bases.end();
 }
 
+// A base registered later would lend nothing, silently: registration order is checked.
 void ComponentRegistry::Inherit(Entry& e, std::type_index base) const {
+    const Entry* found = EntryOfType(base);
+    if (!found)
+        throw std::logic_error(std::string("the base ") + base.name() + " of " + e.name +
+                               " must be registered before it");
+    const Entry& from = *found;
     if (std::find(e.bases.begin(), e.bases.end(), base) == e.bases.end()) e.bases.push_back(base);
-    auto name = names_.find(base);
-    if (name == names_.end()) return;  // an abstract base: only its identity is known
-    const Entry& from = entries_.at(name->second);
     for (const auto& field : from.fields) e.fields[field.first] = field.second;
     for (const auto& op : from.operations) e.operations[op.first] = op.second;
     for (std::type_index b : from.bases)
@@ -41,6 +48,25 @@ void ComponentRegistry::Add(Entry e) {
     names_.insert_or_assign(e.type, e.name);
     std::string name = e.name;
     entries_.insert_or_assign(name, std::move(e));
+}
+
+void ComponentRegistry::AddBase(Entry e) {
+    std::type_index type = e.type;
+    bases_.insert_or_assign(type, std::move(e));
+}
+
+const ComponentRegistry::Entry* ComponentRegistry::EntryOfType(std::type_index type) const {
+    auto name = names_.find(type);
+    if (name != names_.end()) return &entries_.at(name->second);
+    auto base = bases_.find(type);
+    return base == bases_.end() ? nullptr : &base->second;
+}
+
+std::vector<const ComponentRegistry::Entry*> ComponentRegistry::All() const {
+    std::vector<const Entry*> all;
+    for (const auto& [name, e] : entries_) all.push_back(&e);
+    for (const auto& [type, e] : bases_) all.push_back(&e);
+    return all;
 }
 
 const ComponentRegistry::Entry* ComponentRegistry::Find(const std::string& name) const {

@@ -4,11 +4,14 @@
 #include <string>
 
 #include "platform/assets/FieldCodec.h"
+#include "platform/assets/FieldRange.h"
 
 namespace rh {
 
-// The fields of one component class as the loader sees them, declared once in the class:
-//   static void Fields(FieldBinder<Car>& f) { f("maxSpeed", &Car::maxSpeed); }
+// The fields of one component class as the loader sees them, declared once in the class, a
+// number with the values it takes:
+//   static void Fields(FieldBinder<Car>& f) { f("maxSpeed", &Car::maxSpeed, FieldRange::Above(0));
+//   }
 template <class T>
 class FieldBinder {
 public:
@@ -21,23 +24,19 @@ public:
         };
         return *this;
     }
+    template <class V, class Owner>
+    FieldBinder& operator()(const std::string& name, V Owner::*member, FieldRange range) {
+        setters_[name] = [member, range](T& obj, const nlohmann::json& j, BindContext& ctx) {
+            V value{};
+            FieldCodec<V>::Read(j, ctx, value);
+            range.Check(value);
+            static_cast<Owner&>(obj).*member = std::move(value);
+        };
+        return *this;
+    }
     // A field with its own reader (a property that must run code when set).
     FieldBinder& Custom(const std::string& name, Setter setter) {
         setters_[name] = std::move(setter);
-        return *this;
-    }
-
-    // Every field of a base class, for a class that changes behaviour but adds no field.
-    template <class Base>
-    FieldBinder& Inherit() {
-        FieldBinder<Base> base;
-        Base::Fields(base);
-        for (const auto& entry : base.setters()) {
-            auto setter = entry.second;
-            setters_[entry.first] = [setter](T& obj, const nlohmann::json& j, BindContext& ctx) {
-                setter(static_cast<Base&>(obj), j, ctx);
-            };
-        }
         return *this;
     }
 

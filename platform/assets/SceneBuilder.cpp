@@ -166,24 +166,37 @@ void SceneBuilder::AddComponent(const nlohmann::json& c, GameObject& go, GameObj
     if (c.contains("enabled") && c["enabled"].is_boolean() && !c["enabled"].get<bool>())
         comp->SetEnabled(false);
     if (c.contains("fields"))
-        pending_.push_back(
-            {comp, entry, &c["fields"], scope, here + ", component \"" + type + "\""});
+        pending_.push_back({comp, entry, &c, scope, here + ", component \"" + type + "\""});
 }
 
 void SceneBuilder::BindAll(const std::string& file) {
-    for (const Pending& p : pending_) {
-        BindContext ctx;
-        ctx.engine = &engine_;
-        ctx.file = file;
-        ctx.scopeRoot = p.scopeRoot;
-        ctx.sceneRoots = &roots_;
-        if (!p.fields->is_object()) throw BindError(p.where + ", \"fields\": expected an object");
+    for (const Pending& p : pending_) BindPending(p, file);
+}
+
+// A field is reported against the file that set it last: a patch's, else the component's.
+void SceneBuilder::BindPending(const Pending& p, const std::string& file) {
+    const nlohmann::json& spec = *p.spec;
+    const std::string written = spec.value("__file", file);
+    faultFile_ = written;
+    const nlohmann::json& fields = spec["fields"];
+    if (!fields.is_object()) throw BindError(p.where + ", \"fields\": expected an object");
+    const nlohmann::json noPatches = nlohmann::json::object();
+    const nlohmann::json& patched =
+        spec.contains("__fieldFiles") ? spec["__fieldFiles"] : noPatches;
+    BindContext ctx;
+    ctx.engine = &engine_;
+    ctx.scopeRoot = p.scopeRoot;
+    ctx.sceneRoots = &roots_;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        faultFile_ = patched.value(it.key(), written);
+        ctx.file = faultFile_;
         try {
-            p.entry->Bind(*p.component, *p.fields, ctx);
+            p.entry->BindField(*p.component, it.key(), it.value(), ctx);
         } catch (const BindError& e) {
             throw BindError(p.where + ", " + e.what());
         }
     }
+    faultFile_.clear();
 }
 
 bool SceneBuilder::Build(const nlohmann::json& doc, const std::string& file, bool scene,
@@ -191,6 +204,7 @@ bool SceneBuilder::Build(const nlohmann::json& doc, const std::string& file, boo
     pending_.clear();
     roots_.clear();
     sceneMode_ = scene;
+    faultFile_.clear();
     try {
         if (scene) {
             if (!doc.contains("objects") || !doc["objects"].is_array())
@@ -203,7 +217,7 @@ bool SceneBuilder::Build(const nlohmann::json& doc, const std::string& file, boo
         BindAll(file);
         return true;
     } catch (const std::exception& e) {
-        error = file + ": " + e.what();
+        error = (faultFile_.empty() ? file : faultFile_) + ": " + e.what();
         return false;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
-#include <nlohmann/json.hpp>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -37,7 +37,7 @@ private:
     struct Pending {
         Behaviour* component;
         const ComponentRegistry::Entry* entry;
-        const nlohmann::json* fields;
+        const nlohmann::json* spec;  // the component entry, with the files it came from
         GameObject* scopeRoot;
         std::string where;
     };
@@ -47,6 +47,7 @@ private:
     void AddComponent(const nlohmann::json& c, GameObject& go, GameObject* scope,
                       const std::string& here);
     void BindAll(const std::string& file);
+    void BindPending(const Pending& p, const std::string& file);
     bool Build(const nlohmann::json& doc, const std::string& file, bool scene, Transform* parent,
                std::string& error);
 
@@ -54,6 +55,7 @@ private:
     std::vector<Pending> pending_;
     std::vector<GameObject*> roots_;
     bool sceneMode_ = false;
+    std::string faultFile_;  // the file that holds the fault being reported
 };
 
 }  // namespace rh

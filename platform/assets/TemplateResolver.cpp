@@ -9,7 +9,14 @@ namespace rh {
 
 namespace {
 const char* kObjectKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale"};
+
+// The path the builder gives the object: its parent's path and its own name.
+std::string PathOf(const nlohmann::json& node, const std::string& parent) {
+    const nlohmann::json* name = node.contains("name") ? &node["name"] : nullptr;
+    const std::string own = name && name->is_string() ? name->get<std::string>() : "GameObject";
+    return parent.empty() ? own : parent + "/" + own;
 }
+}  // namespace
 
 nlohmann::json TemplateResolver::LoadBase(const std::string& path) {
     if (++depth_ > 16) throw BindError("templates nest too deep (a cycle?) at \"" + path + "\"");
@@ -22,8 +29,10 @@ nlohmann::json TemplateResolver::LoadBase(const std::string& path) {
 
 nlohmann::json TemplateResolver::ResolveTemplate(const nlohmann::json& doc) {
     if (!doc.is_object()) throw BindError("a template must be a JSON object");
-    nlohmann::json root = ApplyBase(doc);
-    InlineInstances(root);
+    nlohmann::json own = doc;
+    StampOwn(own);
+    nlohmann::json root = ApplyBase(own);
+    InlineInstances(root, "");
     CheckTree({&root});
     return root;
 }
@@ -34,11 +43,35 @@ nlohmann::json TemplateResolver::ResolveScene(const nlohmann::json& doc) {
     nlohmann::json out = doc;
     std::vector<const nlohmann::json*> roots;
     for (auto& o : out["objects"]) {
-        InlineInstances(o);
+        StampOwn(o);
+        InlineInstances(o, "");
         roots.push_back(&o);
     }
     CheckTree(roots);
     return out;
+}
+
+// The components written in this file, before bases and nested templates bring theirs (which
+// their own files stamped when they were read).
+void TemplateResolver::StampOwn(nlohmann::json& node) const {
+    if (!node.is_object()) return;
+    if (node.contains("components")) StampComponents(node["components"]);
+    if (node.contains("patch") && node["patch"].is_array())
+        for (auto& op : node["patch"]) {
+            if (!op.is_object()) continue;
+            if (op.contains("set")) StampOwn(op["set"]);
+            if (op.contains("addComponents")) StampComponents(op["addComponents"]);
+            if (op.contains("addChildren") && op["addChildren"].is_array())
+                for (auto& c : op["addChildren"]) StampOwn(c);
+        }
+    if (node.contains("children") && node["children"].is_array())
+        for (auto& c : node["children"]) StampOwn(c);
+}
+
+void TemplateResolver::StampComponents(nlohmann::json& list) const {
+    if (!list.is_array()) return;
+    for (auto& c : list)
+        if (c.is_object() && !c.contains("__file")) c["__file"] = file_;
 }
 
 // Values of the document override the base's; its components and children are added.
@@ -48,14 +81,14 @@ nlohmann::json TemplateResolver::ApplyBase(const nlohmann::json& doc) {
         if (copy.contains("patch")) {
             nlohmann::json patches = copy["patch"];
             copy.erase("patch");
-            ApplyPatches(copy, patches);
+            ApplyPatches(copy, patches, PathOf(copy, ""));
         }
         return copy;
     }
     if (!doc["base"].is_string()) throw BindError("field \"base\": expected a template path");
     nlohmann::json root = LoadBase(doc["base"].get<std::string>());
     Override(root, doc);
-    if (doc.contains("patch")) ApplyPatches(root, doc["patch"]);
+    if (doc.contains("patch")) ApplyPatches(root, doc["patch"], PathOf(root, ""));
     return root;
 }
 
@@ -70,21 +103,22 @@ void TemplateResolver::Override(nlohmann::json& target, const nlohmann::json& so
     }
 }
 
-nlohmann::json TemplateResolver::Instance(const nlohmann::json& node) {
+nlohmann::json TemplateResolver::Instance(const nlohmann::json& node, const std::string& parent) {
     if (!node["template"].is_string()) throw BindError("field \"template\": expected a path");
     nlohmann::json root = LoadBase(node["template"].get<std::string>());
     Override(root, node);
-    if (node.contains("patch")) ApplyPatches(root, node["patch"]);
+    if (node.contains("patch")) ApplyPatches(root, node["patch"], PathOf(root, parent));
     root["__scope"] = true;  // references inside resolve against this root
     return root;
 }
 
-void TemplateResolver::InlineInstances(nlohmann::json& node) {
+void TemplateResolver::InlineInstances(nlohmann::json& node, const std::string& parent) {
     if (!node.is_object()) throw BindError("an object entry must be a JSON object");
-    if (node.contains("template")) node = Instance(node);
+    if (node.contains("template")) node = Instance(node, parent);
     if (!node.contains("children")) return;
     if (!node["children"].is_array()) throw BindError("field \"children\": expected an array");
-    for (auto& c : node["children"]) InlineInstances(c);
+    const std::string here = PathOf(node, parent);
+    for (auto& c : node["children"]) InlineInstances(c, here);
 }
 
 // Without recursion: the builders recurse through children, so the depth is checked first.
@@ -131,20 +165,21 @@ nlohmann::json& TemplateResolver::At(nlohmann::json& root, const std::string& pa
     return *node;
 }
 
-void TemplateResolver::ApplyPatches(nlohmann::json& root, const nlohmann::json& patches) {
+void TemplateResolver::ApplyPatches(nlohmann::json& root, const nlohmann::json& patches,
+                                    const std::string& here) const {
     if (!patches.is_array()) throw BindError("field \"patch\": expected an array");
     for (size_t i = 0; i < patches.size(); ++i) {
         try {
             ApplyPatch(root, patches[i]);
         } catch (const BindError& e) {
-            throw BindError("object \"" + root.value("name", "GameObject") + "\", patch " +
-                            std::to_string(i + 1) + ": " + e.what());
+            throw BindError("object \"" + here + "\", patch " + std::to_string(i + 1) + ": " +
+                            e.what());
         }
     }
 }
 
 // "at" is one path or a list of them; the operation is done at each, in order.
-void TemplateResolver::ApplyPatch(nlohmann::json& root, const nlohmann::json& op) {
+void TemplateResolver::ApplyPatch(nlohmann::json& root, const nlohmann::json& op) const {
     if (!op.is_object() || !op.contains("at")) throw BindError("a patch needs \"at\": \"@/...\"");
     const nlohmann::json& at = op["at"];
     if (at.is_string()) return ApplyPatchAt(root, op, at.get<std::string>());
@@ -167,7 +202,7 @@ void TemplateResolver::Merge(nlohmann::json& target, const nlohmann::json& value
 }
 
 void TemplateResolver::ApplyPatchAt(nlohmann::json& root, const nlohmann::json& op,
-                                    const std::string& path) {
+                                    const std::string& path) const {
     nlohmann::json& node = At(root, path);
     if (op.contains("set")) Override(node, op["set"]);
     if (op.contains("addComponents")) Override(node, {{"components", op["addComponents"]}});
@@ -184,8 +219,10 @@ void TemplateResolver::ApplyPatchAt(nlohmann::json& root, const nlohmann::json& 
         if (!target) throw BindError("no component \"" + type + "\" to patch");
         if (op.contains("fields")) {
             if (!op["fields"].is_object()) throw BindError("field \"fields\": expected an object");
-            for (auto it = op["fields"].begin(); it != op["fields"].end(); ++it)
+            for (auto it = op["fields"].begin(); it != op["fields"].end(); ++it) {
                 Merge((*target)["fields"][it.key()], it.value());
+                (*target)["__fieldFiles"][it.key()] = file_;
+            }
         }
         if (op.contains("enabled")) (*target)["enabled"] = op["enabled"];
         // Another class with the same fields (a variant of the component) takes its place.

@@ -11,8 +11,8 @@ namespace rh {
 
 void AudioSource::Fields(FieldBinder<AudioSource>& f) {
     f("clip", &AudioSource::clip);
-    f("volume", &AudioSource::volume);
-    f("pitch", &AudioSource::pitch);
+    f("volume", &AudioSource::volume, FieldRange::Between(0, 1));
+    f("pitch", &AudioSource::pitch, FieldRange::AtLeast(0));
     f("loop", &AudioSource::loop);
     f("playOnAwake", &AudioSource::playOnAwake);
     f("mute", &AudioSource::mute);

@@ -14,15 +14,16 @@ public:
     int direction() const { return direction_; }
     void SetDirection(int axis);
 
-protected:
-    template <class T>
-    static void AxialFields(FieldBinder<T>& f) {
-        BaseFields(f);
-        BindProperty(f, "radius", &T::radius, &T::SetRadius);
-        BindProperty(f, "height", &T::height, &T::SetHeight);
-        BindProperty(f, "direction", &T::direction, &T::SetDirection);
+    static void Fields(FieldBinder<AxialCollider>& f) {
+        BindProperty(f, "radius", &AxialCollider::radius, &AxialCollider::SetRadius,
+                     FieldRange::AtLeast(0));
+        BindProperty(f, "height", &AxialCollider::height, &AxialCollider::SetHeight,
+                     FieldRange::AtLeast(0));
+        BindProperty(f, "direction", &AxialCollider::direction, &AxialCollider::SetDirection,
+                     FieldRange::Between(0, 2));
     }
 
+protected:
     float radius_ = 0.5f;
     float height_ = 2.0f;
     int direction_ = 1;

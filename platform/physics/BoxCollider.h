@@ -13,7 +13,6 @@ public:
     float Volume(const Vector3& scale) const override;
 
     static void Fields(FieldBinder<BoxCollider>& f) {
-        BaseFields(f);
         BindProperty(f, "size", &BoxCollider::size, &BoxCollider::SetSize);
     }
 

@@ -10,7 +10,6 @@ public:
     std::unique_ptr<btCollisionShape> CreateShape(const Vector3& scale) const override;
     float Volume(const Vector3& scale) const override;
 
-    static void Fields(FieldBinder<CapsuleCollider>& f) { AxialFields(f); }
 };
 
 }  // namespace rh

@@ -48,14 +48,16 @@ public:
     // Only convex shapes join a moving body's compound.
     virtual bool IsConvex() const { return true; }
 
-protected:
-    template <class T>
-    static void BaseFields(FieldBinder<T>& f) {
+    static void Fields(FieldBinder<Collider>& f) {
         BindProperty(f, "isTrigger", &Collider::isTrigger, &Collider::SetTrigger);
         BindProperty(f, "center", &Collider::center, &Collider::SetCenter);
-        BindProperty(f, "friction", &Collider::friction, &Collider::SetFriction);
-        BindProperty(f, "bounciness", &Collider::bounciness, &Collider::SetBounciness);
+        BindProperty(f, "friction", &Collider::friction, &Collider::SetFriction,
+                     FieldRange::AtLeast(0));
+        BindProperty(f, "bounciness", &Collider::bounciness, &Collider::SetBounciness,
+                     FieldRange::Between(0, 1));
     }
+
+protected:
     // The shape changed: the world rebuilds it before the next step or query.
     void ShapeChanged();
 

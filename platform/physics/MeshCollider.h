@@ -29,7 +29,6 @@ public:
     bool IsConvex() const override { return false; }
 
     static void Fields(FieldBinder<MeshCollider>& f) {
-        BaseFields(f);
         BindProperty(f, "vertices", &MeshCollider::vertices, &MeshCollider::SetVertices);
         BindProperty(f, "indices", &MeshCollider::indices, &MeshCollider::SetIndices);
         f.Custom("mesh", [](MeshCollider& c, const nlohmann::json& j, BindContext& ctx) {

@@ -15,10 +15,12 @@ namespace rh {
 
 void RegisterPhysicsComponents(ComponentRegistry& registry) {
     registry.Register<Rigidbody>("Rigidbody");
+    registry.RegisterBase<Collider>("Collider");
+    registry.RegisterBase<AxialCollider, Collider>("AxialCollider");
     registry.Register<BoxCollider, Collider>("BoxCollider");
     registry.Register<SphereCollider, Collider>("SphereCollider");
-    registry.Register<CapsuleCollider, AxialCollider, Collider>("CapsuleCollider");
-    registry.Register<CylinderCollider, AxialCollider, Collider>("CylinderCollider");
+    registry.Register<CapsuleCollider, AxialCollider>("CapsuleCollider");
+    registry.Register<CylinderCollider, AxialCollider>("CylinderCollider");
     registry.Register<MeshCollider, Collider>("MeshCollider");
     registry.Register<WheelCollider>("WheelCollider");
     registry.Register<RangeSensor>("RangeSensor");

@@ -99,9 +99,10 @@ public:
     bool WantsUpdate() const override { return false; }
 
     static void Fields(FieldBinder<Rigidbody>& f) {
-        BindProperty(f, "mass", &Rigidbody::mass, &Rigidbody::SetMass);
-        BindProperty(f, "drag", &Rigidbody::drag, &Rigidbody::SetDrag);
-        BindProperty(f, "angularDrag", &Rigidbody::angularDrag, &Rigidbody::SetAngularDrag);
+        BindProperty(f, "mass", &Rigidbody::mass, &Rigidbody::SetMass, FieldRange::Above(0));
+        BindProperty(f, "drag", &Rigidbody::drag, &Rigidbody::SetDrag, FieldRange::AtLeast(0));
+        BindProperty(f, "angularDrag", &Rigidbody::angularDrag, &Rigidbody::SetAngularDrag,
+                     FieldRange::AtLeast(0));
         BindProperty(f, "useGravity", &Rigidbody::useGravity, &Rigidbody::SetUseGravity);
         BindProperty(f, "isKinematic", &Rigidbody::isKinematic, &Rigidbody::SetKinematic);
         BindProperty(f, "constraints", &Rigidbody::constraints, &Rigidbody::SetConstraints);

@@ -13,8 +13,8 @@ public:
     float Volume(const Vector3& scale) const override;
 
     static void Fields(FieldBinder<SphereCollider>& f) {
-        BaseFields(f);
-        BindProperty(f, "radius", &SphereCollider::radius, &SphereCollider::SetRadius);
+        BindProperty(f, "radius", &SphereCollider::radius, &SphereCollider::SetRadius,
+                     FieldRange::AtLeast(0));
     }
 
 private:

@@ -83,13 +83,15 @@ public:
     bool WantsUpdate() const override { return false; }
 
     static void Fields(FieldBinder<WheelCollider>& f) {
-        BindProperty(f, "radius", &WheelCollider::radius, &WheelCollider::SetRadius);
-        BindProperty(f, "mass", &WheelCollider::mass, &WheelCollider::SetMass);
+        BindProperty(f, "radius", &WheelCollider::radius, &WheelCollider::SetRadius,
+                     FieldRange::Above(0));
+        BindProperty(f, "mass", &WheelCollider::mass, &WheelCollider::SetMass,
+                     FieldRange::Above(0));
         BindProperty(f, "wheelDampingRate", &WheelCollider::wheelDampingRate,
-                     &WheelCollider::SetWheelDampingRate);
+                     &WheelCollider::SetWheelDampingRate, FieldRange::AtLeast(0));
         BindProperty(f, "center", &WheelCollider::center, &WheelCollider::SetCenter);
         BindProperty(f, "suspensionDistance", &WheelCollider::suspensionDistance,
-                     &WheelCollider::SetSuspensionDistance);
+                     &WheelCollider::SetSuspensionDistance, FieldRange::AtLeast(0));
         BindProperty(f, "suspensionSpring", &WheelCollider::suspensionSpring,
                      &WheelCollider::SetSuspensionSpring);
         BindProperty(f, "forceAppPointDistance", &WheelCollider::forceAppPointDistance,

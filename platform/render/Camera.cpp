@@ -8,9 +8,9 @@
 namespace rh {
 
 void Camera::Fields(FieldBinder<Camera>& f) {
-    f("fieldOfView", &Camera::fieldOfView);
-    f("nearClipPlane", &Camera::nearClipPlane);
-    f("farClipPlane", &Camera::farClipPlane);
+    f("fieldOfView", &Camera::fieldOfView, FieldRange::Between(1, 179));
+    f("nearClipPlane", &Camera::nearClipPlane, FieldRange::Above(0));
+    f("farClipPlane", &Camera::farClipPlane, FieldRange::Above(0));
     f("depth", &Camera::depth);
     f("backgroundColor", &Camera::backgroundColor);
     f("drawSky", &Camera::drawSky);

@@ -10,11 +10,11 @@ namespace rh {
 
 void Light::Fields(FieldBinder<Light>& f) {
     f("color", &Light::color);
-    f("intensity", &Light::intensity);
+    f("intensity", &Light::intensity, FieldRange::AtLeast(0));
     f("ambient", &Light::ambient);
     f("shadows", &Light::shadows);
-    f("shadowStrength", &Light::shadowStrength);
-    f("shadowDistance", &Light::shadowDistance);
+    f("shadowStrength", &Light::shadowStrength, FieldRange::Between(0, 1));
+    f("shadowDistance", &Light::shadowDistance, FieldRange::AtLeast(0));
 }
 
 Vector3 Light::direction() const {

@@ -33,6 +33,8 @@ void RegisterPresentationComponents(ComponentRegistry& registry) {
     registry.Register<TrailRenderer>("TrailRenderer");
     registry.Register<Canvas>("Canvas");
     registry.Register<RectTransform>("RectTransform");
+    registry.RegisterBase<Graphic>("Graphic");
+    registry.RegisterBase<Selectable>("Selectable");
     registry.Register<Image, Graphic>("Image");
     registry.Register<Text, Graphic>("Text");
     registry.Register<Button, Selectable>("Button");

@@ -9,13 +9,13 @@ namespace rh {
 
 void TrailRenderer::Fields(FieldBinder<TrailRenderer>& f) {
     f("emitting", &TrailRenderer::emitting);
-    f("time", &TrailRenderer::time);
-    f("width", &TrailRenderer::width);
-    f("minVertexDistance", &TrailRenderer::minVertexDistance);
+    f("time", &TrailRenderer::time, FieldRange::AtLeast(0));
+    f("width", &TrailRenderer::width, FieldRange::AtLeast(0));
+    f("minVertexDistance", &TrailRenderer::minVertexDistance, FieldRange::AtLeast(0));
     f("color", &TrailRenderer::color);
     f("groundHugging", &TrailRenderer::groundHugging);
     f("groundOffset", &TrailRenderer::groundOffset);
-    f("maxPoints", &TrailRenderer::maxPoints);
+    f("maxPoints", &TrailRenderer::maxPoints, FieldRange::AtLeast(0));
 }
 
 void TrailRenderer::SetEmitting(bool on) {

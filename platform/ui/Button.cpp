@@ -3,7 +3,6 @@
 namespace rh {
 
 void Button::Fields(FieldBinder<Button>& f) {
-    SelectableFields(f);
     f.Custom("onClick", [](Button& b, const nlohmann::json& j, BindContext& ctx) {
         std::vector<PersistentCall> calls;
         FieldCodec<std::vector<PersistentCall>>::Read(j, ctx, calls);

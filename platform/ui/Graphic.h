@@ -24,11 +24,9 @@ public:
     // Appends this element's quads (pixels, lower-left origin) to the frame's UI draw list.
     virtual void Draw(UiDrawList& out, float scale) const = 0;
 
-protected:
-    template <class T>
-    static void GraphicFields(FieldBinder<T>& f) {
-        f("color", &T::color);
-        f("raycastTarget", &T::raycastTarget);
+    static void Fields(FieldBinder<Graphic>& f) {
+        f("color", &Graphic::color);
+        f("raycastTarget", &Graphic::raycastTarget);
     }
 };
 

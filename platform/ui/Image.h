@@ -9,8 +9,7 @@ public:
     float cornerRadius = 0.0f;
 
     static void Fields(FieldBinder<Image>& f) {
-        GraphicFields(f);
-        f("cornerRadius", &Image::cornerRadius);
+        f("cornerRadius", &Image::cornerRadius, FieldRange::AtLeast(0));
     }
     void Draw(UiDrawList& out, float scale) const override;
 };

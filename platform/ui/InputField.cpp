@@ -26,10 +26,9 @@ size_t ByteOffset(const std::string& s, int index) {
 }  // namespace
 
 void InputField::Fields(FieldBinder<InputField>& f) {
-    SelectableFields(f);
     f("textComponent", &InputField::textComponent);
     f("placeholder", &InputField::placeholder);
-    f("characterLimit", &InputField::characterLimit);
+    f("characterLimit", &InputField::characterLimit, FieldRange::AtLeast(0));
     f.Custom("text", [](InputField& field, const nlohmann::json& j, BindContext& ctx) {
         std::string t;
         FieldCodec<std::string>::Read(j, ctx, t);

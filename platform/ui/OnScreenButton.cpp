@@ -9,7 +9,6 @@
 namespace rh {
 
 void OnScreenButton::Fields(FieldBinder<OnScreenButton>& f) {
-    SelectableFields(f);
     f("controlPath", &OnScreenButton::controlPath);
 }
 

@@ -41,17 +41,17 @@ public:
     void OnDisable() override;
     bool WantsUpdate() const override { return false; }
 
-protected:
-    template <class T>
-    static void SelectableFields(FieldBinder<T>& f) {
-        f("interactable", &T::interactable);
-        f("navigable", &T::navigable);
-        f("targetGraphic", &T::targetGraphic);
-        f("normalColor", &T::normalColor);
-        f("highlightedColor", &T::highlightedColor);
-        f("pressedColor", &T::pressedColor);
-        f("disabledColor", &T::disabledColor);
+    static void Fields(FieldBinder<Selectable>& f) {
+        f("interactable", &Selectable::interactable);
+        f("navigable", &Selectable::navigable);
+        f("targetGraphic", &Selectable::targetGraphic);
+        f("normalColor", &Selectable::normalColor);
+        f("highlightedColor", &Selectable::highlightedColor);
+        f("pressedColor", &Selectable::pressedColor);
+        f("disabledColor", &Selectable::disabledColor);
     }
+
+protected:
     // Pointers released while the selectable is disabled are forgotten.
     virtual void OnReleasedAll() {}
     int pressCount_ = 0;

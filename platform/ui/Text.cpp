@@ -10,9 +10,8 @@
 namespace rh {
 
 void Text::Fields(FieldBinder<Text>& f) {
-    GraphicFields(f);
     f("text", &Text::text);
-    f("fontSize", &Text::fontSize);
+    f("fontSize", &Text::fontSize, FieldRange::Above(0));
     f("alignment", &Text::alignment);
     f("bold", &Text::bold);
     f("wrap", &Text::wrap);

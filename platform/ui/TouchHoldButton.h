@@ -7,7 +7,6 @@ namespace rh {
 // A finger that slides off keeps holding until it lifts (as a thumb on a pedal does).
 class TouchHoldButton : public Selectable {
 public:
-    static void Fields(FieldBinder<TouchHoldButton>& f) { SelectableFields(f); }
     bool isHeld() const { return isPressed() && IsInteractable(); }
 };
 

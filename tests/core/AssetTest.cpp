@@ -32,11 +32,8 @@ public:
     void Awake() override { startedWithTarget = static_cast<bool>(target); }
 };
 
-// A variant of Probe that adds behaviour but no field.
-class FastProbe : public Probe {
-public:
-    static void Fields(FieldBinder<FastProbe>& f) { f.Inherit<Probe>(); }
-};
+// A variant of Probe that adds behaviour but no field: registered on Probe, it takes its fields.
+class FastProbe : public Probe {};
 
 class Survivor : public Behaviour {
 public:
@@ -63,7 +60,7 @@ protected:
         s.Set("assets", dir.str());
         engine = test::MakeEngine(s);
         engine->registry().Register<Probe>("Probe");
-        engine->registry().Register<FastProbe>("FastProbe");
+        engine->registry().Register<FastProbe, Probe>("FastProbe");
         engine->registry().Register<Survivor>("Survivor");
         engine->registry().Register<Census>("Census");
         engine->registry().Register<Mortal>("Mortal");

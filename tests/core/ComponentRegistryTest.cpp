@@ -2,15 +2,16 @@
 // its fields and operations to the classes registered on it.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/assets/ComponentRegistry.h"
 #include "platform/core/Engine.h"
-#include "platform/physics/AxialCollider.h"
 #include "platform/physics/Collider.h"
-#include "platform/ui/Selectable.h"
-#include "platform/ui/TouchHoldButton.h"
 #include "tests/support/TestEngine.h"
+#include "vehicle/MyCarController.h"
 
 namespace rh {
 namespace {
@@ -40,33 +41,36 @@ public:
     }
 };
 
-TEST(ComponentRegistry, TheGameClassesKnowTheirBases) {
+// Every registered class, made and asked: it is a kind of each entry whose class it really
+// derives from, and of no other; and it takes every field and operation of its bases.
+TEST(ComponentRegistry, EveryClassKnowsItsBasesAndTakesTheirFields) {
     auto engine = test::MakeEngine();
     const ComponentRegistry& r = engine->registry();
-    struct Case {
-        const char* name;
-        bool collider, axial, selectable, holdButton;
-    } cases[] = {
-        {"BoxCollider", true, false, false, false},
-        {"SphereCollider", true, false, false, false},
-        {"MeshCollider", true, false, false, false},
-        {"CapsuleCollider", true, true, false, false},
-        {"CylinderCollider", true, true, false, false},
-        {"WheelCollider", false, false, false, false},
-        {"Rigidbody", false, false, false, false},
-        {"Button", false, false, true, false},
-        {"OnScreenButton", false, false, true, true},
-        {"MapGenerator", false, false, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ComponentRegistry::Entry* e = r.Find(c.name);
-        ASSERT_NE(e, nullptr);
-        EXPECT_EQ(e->IsA<Collider>(), c.collider);
-        EXPECT_EQ(e->IsA<AxialCollider>(), c.axial);
-        EXPECT_EQ(e->IsA<Selectable>(), c.selectable);
-        EXPECT_EQ(e->IsA<TouchHoldButton>(), c.holdButton);
+    const std::vector<const ComponentRegistry::Entry*> all = r.All();
+    int derived = 0;
+    for (const ComponentRegistry::Entry* e : all) {
+        if (!e->make) continue;  // a base the files never name
+        SCOPED_TRACE(e->name);
+        const std::unique_ptr<Behaviour> made = e->make();
+        for (const ComponentRegistry::Entry* base : all) {
+            EXPECT_EQ(e->IsA(base->type), base->isInstance(*made)) << "as " << base->name;
+            if (base == e || !e->IsA(base->type)) continue;
+            ++derived;
+            for (const auto& field : base->fields)
+                EXPECT_TRUE(e->fields.count(field.first)) << base->name << "." << field.first;
+            for (const auto& op : base->operations)
+                EXPECT_NE(e->FindOperation(op.first), nullptr) << base->name << "." << op.first;
+        }
     }
+    EXPECT_GT(derived, 0);
+    EXPECT_TRUE(r.Find("OnlineMyCarController")->IsA<MyCarController>());
+    EXPECT_TRUE(r.Find("CapsuleCollider")->IsA<Collider>()) << "a base's base";
+}
+
+// A base registered after the class would lend it nothing.
+TEST(ComponentRegistry, ABaseMustBeRegisteredFirst) {
+    ComponentRegistry r;
+    EXPECT_THROW((r.Register<BlinkingLamp, Lamp>("BlinkingLamp")), std::logic_error);
 }
 
 TEST(ComponentRegistry, ARegisteredBaseLendsFieldsAndOperations) {

@@ -24,7 +24,15 @@ public:
     int presses = 0;
     void Press() { ++presses; }
     void PressTimes(int n) { presses += n; }
-    static void Fields(FieldBinder<Switch>& f) { f("presses", &Switch::presses); }
+    // A label it cannot show is taken with a warning, as a setter that keeps the old value does.
+    static void Fields(FieldBinder<Switch>& f) {
+        f("presses", &Switch::presses);
+        f.Custom("label", [](Switch&, const nlohmann::json& j, BindContext& ctx) {
+            if (j.is_string() && j.get<std::string>().size() > 8)
+                ctx.engine->log().Warning("Switch label \"" + j.get<std::string>() +
+                                          "\" is too long");
+        });
+    }
     static void Methods(MethodBinder<Switch>& m) {
         m("Press", &Switch::Press);
         m("PressTimes", &Switch::PressTimes);
@@ -111,6 +119,18 @@ TEST_F(DataSchema, EachClassOfBadFileIsRefusedNamingThePlace) {
          R"({"name": "Car", "children": [{"name": "Body",
               "components": [{"type": "Switch", "fields": {"presses": "many"}}]}]})",
          {"object \"Car/Body\", component \"Switch\"", "field \"presses\": expected an integer"}},
+        {"PatchInsideChild",
+         R"({"name": "Garage", "children": [{"template": "Base", "patch": [{"at": "@/Nope", "set": {}}]}]})",
+         {"object \"Garage/Base\", patch 1", "no object \"Nope\""}},
+        {"NegativeMass",
+         R"({"name": "Car", "components": [{"type": "Rigidbody", "fields": {"mass": -1500}}]})",
+         {"object \"Car\", component \"Rigidbody\"", "field \"mass\": must be above 0, got -1500"}},
+        {"NegativeCount",
+         R"({"name": "Smoke", "components": [{"type": "ParticleSystem", "fields": {"maxParticles": -1}}]})",
+         {"object \"Smoke\"", "field \"maxParticles\": must be at least 0, got -1"}},
+        {"LoudVolume",
+         R"({"name": "Horn", "components": [{"type": "AudioSource", "fields": {"volume": 2.5}}]})",
+         {"object \"Horn\"", "field \"volume\": must be 0 to 1, got 2.5"}},
     };
     for (const Case& c : cases) dir.Write(std::string("resources/Bad/") + c.file + ".json", c.text);
 
@@ -125,6 +145,48 @@ TEST_F(DataSchema, EachClassOfBadFileIsRefusedNamingThePlace) {
         for (const std::string& words : c.mustSay)
             EXPECT_NE(line->find(words), std::string::npos) << *line;
     }
+}
+
+// A fault is reported against the file that holds it: a bad field a base brings names the
+// base, a bad field a patch sets names the patching file.
+TEST_F(DataSchema, AFaultNamesTheFileThatHoldsIt) {
+    dir.Write(
+        "resources/Heavy.json",
+        R"({"name": "Heavy", "components": [{"type": "Rigidbody", "fields": {"mass": -1}}]})");
+    dir.Write("resources/Light.json",
+              R"({"name": "Light", "components": [{"type": "Rigidbody", "fields": {"mass": 1}}]})");
+    dir.Write("resources/On Heavy.json", R"({"base": "Heavy", "name": "On Heavy"})");
+    dir.Write("resources/On Light.json", R"({"base": "Light", "patch": [
+        {"at": "@", "component": "Rigidbody", "fields": {"mass": 0}}]})");
+    dir.Write("resources/Holds Heavy.json",
+              R"({"name": "Holds", "children": [{"template": "Heavy"}]})");
+
+    const std::vector<std::string> errors = Check();
+
+    ASSERT_EQ(errors.size(), 4u);
+    auto startsWith = [](const std::string& line, const std::string& file) {
+        return line.rfind(file + ": ", 0) == 0;
+    };
+    const std::string resources = dir.str() + "/resources/";
+    int heavy = 0, onLight = 0;
+    for (const std::string& e : errors) {
+        heavy += startsWith(e, resources + "Heavy.json");
+        onLight += startsWith(e, resources + "On Light.json");
+    }
+    EXPECT_EQ(heavy, 3) << "Heavy itself, the class on it and the one holding it";
+    EXPECT_EQ(onLight, 1);
+}
+
+// The check is quiet; what the engine warns about while reading a file is listed after it.
+TEST_F(DataSchema, TheCheckShowsTheWarningsOfEachFile) {
+    dir.Write("resources/Labelled.json", R"({"name": "Labelled", "components": [
+        {"type": "Switch", "fields": {"label": "a label far too long"}}]})");
+    AssetChecker checker(*engine);
+    EXPECT_EQ(checker.CheckAll(), std::vector<std::string>{});
+    ASSERT_EQ(checker.warnings().size(), 1u);
+    const std::string& line = checker.warnings()[0];
+    EXPECT_EQ(line.rfind(dir.str() + "/resources/Labelled.json: warning: ", 0), 0u) << line;
+    EXPECT_NE(line.find("Switch label \"a label far too long\" is too long"), std::string::npos);
 }
 
 TEST_F(DataSchema, GoodFilesPassAndListenersCallWhatWasResolved) {
