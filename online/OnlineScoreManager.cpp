@@ -33,7 +33,7 @@ void OnlineScoreManager::SetText(const Ref<Text>& t, const std::string& s) {
 }
 
 std::string OnlineScoreManager::FormatTimer(float seconds) {
-    return ClockText(seconds, 3);
+    return ClockText(seconds, 1);
 }
 
 void OnlineScoreManager::Start() {
