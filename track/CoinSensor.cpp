@@ -31,7 +31,7 @@ void CoinSensor::Update() {
 
     obstacle = sensor ? sensor->Nearest() : nullptr;
     if (SteppedOffGround()) return;
-    if (obstacle || !groundBelow_) {
+    if (obstacle || (!groundBelow_ && timer <= 0.0f)) {
         // Bounds 10 inclusive and -10 exclusive: a jump of -9 ... 10.
         const float step = static_cast<float>(engine().random().Range(-9, 11));
         Vector3 p = transform().position();
@@ -50,7 +50,8 @@ void CoinSensor::Update() {
 
 // The walk ends only over the road: a jump that left the ground it had goes back to the last
 // spot over ground (to jump again from there), and a sensor that has found no ground yet walks
-// on as if it felt something. One that is off the road for too long gives up without a coin.
+// on when its time comes, as if it felt something. One that stays off the road for too long
+// gives up without a coin.
 bool CoinSensor::SteppedOffGround() {
     if (groundBelow_) return false;
     if (++offGroundSteps_ > kMaxOffGroundSteps) {

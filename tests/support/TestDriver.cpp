@@ -23,7 +23,6 @@ namespace rh {
 namespace {
 constexpr float kHalfPiece = 25.0f;
 constexpr float kSideStep = 21.0f;
-constexpr float kPlazaLength = 30.0f;
 constexpr float kFullLockError = 20.0f;  // degrees of heading error that take full lock
 constexpr float kAxisSlack = 0.05f;
 constexpr float kAirBand = 8.0f;
@@ -106,8 +105,8 @@ bool TestDriver::AttachOnline() {
 }
 
 // The pieces as the generator laid them: each covers 50 along Z around where it was put, the
-// shaft 52 (28 behind, 24 ahead), and a two-sided piece turns the road 21 sideways across its
-// middle 30.
+// shaft 52 (28 behind, 24 ahead), and a two-sided piece steps the road 21 sideways in a half
+// cosine over its whole length.
 void TestDriver::ReadRoad() {
     pieces_.clear();
     gusts_.clear();
@@ -143,9 +142,8 @@ float TestDriver::RoadX(float z) const {
     const Piece* p = PieceAt(z);
     if (!p) return 0.0f;
     if (p->shiftX == 0.0f) return p->x;
-    float plazaStart = p->z - kPlazaLength / 2.0f;
-    float t = std::clamp((z - plazaStart) / kPlazaLength, 0.0f, 1.0f);
-    return p->x + p->shiftX * t;
+    const float t = std::clamp((z - p->from) / (p->to - p->from), 0.0f, 1.0f);
+    return p->x + p->shiftX * (1.0f - std::cos(kPi * t)) / 2.0f;
 }
 
 // How far off the middle the car may be at `q`: less on a balance board, which tips under a
