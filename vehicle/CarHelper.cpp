@@ -39,6 +39,11 @@ constexpr float kSpotSide = 3.0f;
 constexpr float kSpotLength = 4.0f;
 constexpr float kSpotStep = 0.6f;
 constexpr float kSpotRay = 4.0f;
+// And road on down the way, so the car put back there has a run-up before a kicker's gap
+// (put back at a kicker's foot it fell into the gap again and again).
+constexpr float kRunUp[] = {8.0f, 16.0f, 24.0f};
+constexpr float kRunUpRise = 3.0f;
+constexpr float kRunUpRay = 8.0f;
 constexpr float kResetLift = 1.0f;  // dropped from this far over the road onto its wheels
 
 std::string Describe(const Vector3& v) {
@@ -235,8 +240,8 @@ void CarHelper::GroundTest() {
 }
 
 // A place to come back to: the car stands upright on ground that holds still (no balance
-// board, no turntable), with road around it, so it is never put back on a tipping edge or
-// over a gap. Checked while it drives, so the last one is near where it left the road.
+// board, no turntable), with road around it and on ahead, so it is never put back on a
+// tipping edge, over a gap or just before one. Checked while it drives, so the last one is near where it left the road.
 void CarHelper::NoteSafeSpot() {
     if (!isGround || transform().up().y < kUprightY) return;
     auto* physics = engine().System<PhysicsWorld>();
@@ -254,6 +259,9 @@ void CarHelper::NoteSafeSpot() {
             !SteadyGround(hit) || std::fabs(hit.point.y - under.point.y) > kSpotStep)
             return;
     }
+    for (float ahead : kRunUp)
+        if (!physics->Raycast(p + Vector3(0.0f, kRunUpRise, ahead), down, kRunUpRay, groundLayer))
+            return;
     lastPos = Vector3(p.x, under.point.y + kResetLift, p.z);
 }
 
