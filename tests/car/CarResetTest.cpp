@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "game/GameManager.h"
 #include "platform/assets/AssetDatabase.h"
@@ -31,6 +32,36 @@ GameObject* PlacePiece(CarScene& s, const char* path, const Vector3& at) {
     const Template* t = s.engine().assets().Load<Template>(path);
     if (!t) throw std::runtime_error(std::string("no template ") + path);
     return s.engine().Instantiate(*t, at, kRest);
+}
+
+// A side-step's walls guide a car that does not steer at all, at 90 km/h, rather than throw
+// it: it stays on the piece's road (or the next piece's), never rises over a wall, and ends on
+// its wheels (the old plaza's end walls, met square on, threw it out of sight).
+TEST(SideStep, ItsWallsCatchACarThatKeepsStraightAt90) {
+    for (const char* side : {"Left", "Right"}) {
+        SCOPED_TRACE(side);
+        CarScene s;
+        s.Settle();
+        const float y = 10.0f, step = std::string(side) == "Left" ? -21.0f : 21.0f;
+        PlacePiece(s, "MapObject/Blue/Normal/Road Blue", {0, y, 50});
+        const Template* t = s.engine().assets().Load<Template>(
+            std::string("MapObject/Blue/TwoSides/") + side + " Blue");
+        ASSERT_NE(t, nullptr);
+        s.engine().Instantiate(*t, {0, y, 100}, EulerDegrees(0, 180, 0));
+        PlacePiece(s, "MapObject/Blue/Normal/Road Blue", {step, y, 150});
+        s.car().transform().SetPositionAndRotation({0, y + 0.8f, 60}, kRest);
+        s.body().SetVelocity({0, 0, 25});
+        s.input().Press("<Keyboard>/w");
+        float highest = 0.0f;
+        for (int i = 0; i < 240; ++i) {
+            s.Run(1);
+            highest = std::max(highest, s.car().transform().position().y);
+        }
+        const Vector3 at = s.car().transform().position();
+        EXPECT_LT(highest, y + 2.5f) << "thrown up over a wall";
+        EXPECT_GT(at.y, y - 0.5f) << "off the road at " << at.x << ", " << at.z;
+        EXPECT_GT(s.car().transform().up().y, 0.8f);
+    }
 }
 
 // Spun about any axis as it falls, a car put back keeps none of it: it stays upright where it
