@@ -15,11 +15,11 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/TrailRenderer.h"
 #include "platform/ui/Button.h"
 #include "track/MapGenerator.h"
 #include "track/MapObject.h"
 #include "track/WaypointSystem.h"
-#include "platform/render/TrailRenderer.h"
 #include "vehicle/CameraFollow.h"
 #include "vehicle/RotationBlend.h"
 
@@ -169,8 +169,8 @@ void CarHelper::FlyWaypoints() {
 void CarHelper::HandOnUpright() {
     Vector3 f = transform().forward();
     f.y = 0.0f;
-    const Quaternion level =
-        glm::length(f) > 1e-3f ? LookRotation(f, Vector3(0.0f, 1.0f, 0.0f)) : Quaternion(1, 0, 0, 0);
+    const Quaternion level = glm::length(f) > 1e-3f ? LookRotation(f, Vector3(0.0f, 1.0f, 0.0f))
+                                                    : Quaternion(1, 0, 0, 0);
     transform().SetRotation(level);
     rb->SetRotation(level);
     rb->SetAngularVelocity(Vector3(0.0f));
@@ -241,7 +241,8 @@ void CarHelper::GroundTest() {
 
 // A place to come back to: the car stands upright on ground that holds still (no balance
 // board, no turntable), with road around it and on ahead, so it is never put back on a
-// tipping edge, over a gap or just before one. Checked while it drives, so the last one is near where it left the road.
+// tipping edge, over a gap or just before one. Checked while it drives, so the last one is near
+// where it left the road.
 void CarHelper::NoteSafeSpot() {
     if (!isGround || transform().up().y < kUprightY) return;
     auto* physics = engine().System<PhysicsWorld>();
@@ -251,8 +252,8 @@ void CarHelper::NoteSafeSpot() {
     RaycastHit under;
     if (!physics->Raycast(p + lift, down, kSpotRay, groundLayer, under) || !SteadyGround(under))
         return;
-    const Vector3 around[] = {{kSpotSide, 0, 0}, {-kSpotSide, 0, 0}, {0, 0, kSpotLength},
-                              {0, 0, -kSpotLength}};
+    const Vector3 around[] = {
+        {kSpotSide, 0, 0}, {-kSpotSide, 0, 0}, {0, 0, kSpotLength}, {0, 0, -kSpotLength}};
     for (const Vector3& offset : around) {
         RaycastHit hit;
         if (!physics->Raycast(p + lift + offset, down, kSpotRay, groundLayer, hit) ||
@@ -282,7 +283,8 @@ void CarHelper::ResetCar() {
     rb->SetRotation(Quaternion(1, 0, 0, 0));
     rb->SetPosition(lastPos);
     rb->SetAngularVelocity(Vector3(0.0f));
-    for (TrailRenderer* trail : gameObject().GetComponentsInChildren<TrailRenderer>()) trail->Clear();
+    for (TrailRenderer* trail : gameObject().GetComponentsInChildren<TrailRenderer>())
+        trail->Clear();
     for (CameraFollow* camera : engine().FindObjectsOfType<CameraFollow>())
         if (camera->carTransform.get() == &transform()) camera->SnapBehindCar();
 }

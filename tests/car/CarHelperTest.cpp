@@ -332,7 +332,8 @@ TEST(Autopilot, TwoPathsInARowHandTheCarOnUpright) {
         const bool now = h.status == Status::waypoints;
         if (flying && !now) {
             ++handOvers;
-            EXPECT_GT(s.car().transform().up().y, 0.999f) << "let go tilted, hand-over " << handOvers;
+            EXPECT_GT(s.car().transform().up().y, 0.999f)
+                << "let go tilted, hand-over " << handOvers;
             EXPECT_EQ(s.body().angularVelocity(), Vector3(0.0f)) << "let go spinning";
         }
         if (now && h.wSystem.get() == second.system) second_flown = true;

@@ -123,9 +123,9 @@ TEST(ScoreManagerFormat, TimerShowsMinutesAndSeconds) {
     struct Case {
         float seconds;
         const char* text;
-    } cases[] = {{0, "00:00"},     {9, "00:09"},      {59, "00:59"},    {60, "01:00"},
-                 {80, "01:20"},    {150, "02:30"},    {180, "03:00"},   {59.5f, "01:00"},
-                 {0.4f, "00:00"},  {1570, "26:10"},   {-3, "00:00"},    {6000, "100:00"}};
+    } cases[] = {{0, "00:00"},    {9, "00:09"},    {59, "00:59"},  {60, "01:00"},
+                 {80, "01:20"},   {150, "02:30"},  {180, "03:00"}, {59.5f, "01:00"},
+                 {0.4f, "00:00"}, {1570, "26:10"}, {-3, "00:00"},  {6000, "100:00"}};
     for (const Case& c : cases)
         EXPECT_EQ(ScoreManager::FormatTimer(c.seconds), c.text) << c.seconds;
 }

@@ -34,9 +34,9 @@ protected:
 
 TEST(OnlineTimerText, ShowsMinutesAndSeconds) {
     const std::pair<float, const char*> cases[] = {
-        {0.0f, "0:00"},   {9.0f, "0:09"},   {59.0f, "0:59"},  {60.0f, "1:00"},  {80.0f, "1:20"},
-        {150.0f, "2:30"}, {180.0f, "3:00"}, {59.5f, "1:00"},  {0.4f, "0:00"},   {-2.6f, "0:00"},
-        {1234.4f, "20:34"},
+        {0.0f, "0:00"},  {9.0f, "0:09"},   {59.0f, "0:59"},    {60.0f, "1:00"},
+        {80.0f, "1:20"}, {150.0f, "2:30"}, {180.0f, "3:00"},   {59.5f, "1:00"},
+        {0.4f, "0:00"},  {-2.6f, "0:00"},  {1234.4f, "20:34"},
     };
     for (auto [seconds, shown] : cases)
         EXPECT_EQ(OnlineScoreManager::FormatTimer(seconds), shown) << seconds;

@@ -312,8 +312,8 @@ void TestDriver::Watch() {
     if (car_->transform().up().y < 0.0f) {
         ++upsideDownFrames_;
         const Piece* under = PieceAt(car_->transform().position().z);
-        const bool flying = helper_->status == Status::waypoints ||
-                            (under && StartsWith(under->kind, "Jump"));
+        const bool flying =
+            helper_->status == Status::waypoints || (under && StartsWith(under->kind, "Jump"));
         upsideDownOutside_ += !flying;
     }
     if (!CameraSeesCar()) {
@@ -331,8 +331,8 @@ bool TestDriver::CameraSeesCar() const {
     const float distance = glm::length(to - from);
     if (distance < 1e-3f) return true;
     RaycastHit hit;
-    return !physics->Raycast(from, (to - from) / distance, distance, PhysicsWorld::AllLayers, hit, false,
-                             body_.get());
+    return !physics->Raycast(from, (to - from) / distance, distance, PhysicsWorld::AllLayers, hit,
+                             false, body_.get());
 }
 
 // The speed read-out, as the player reads it (km/h, whole numbers).
@@ -365,8 +365,9 @@ void TestDriver::HumanDrive(float dt) {
     }
     Transform& t = car_->transform();
     upsideDownFor_ = t.up().y < 0.3f ? upsideDownFor_ + dt : 0.0f;
-    stuckFor_ = reverseFor_ <= 0.0f && std::find(held_.begin(), held_.end(), "<Keyboard>/w") !=
-                                           held_.end() && HudSpeed() < 3.0f
+    stuckFor_ = reverseFor_ <= 0.0f &&
+                        std::find(held_.begin(), held_.end(), "<Keyboard>/w") != held_.end() &&
+                        HudSpeed() < 3.0f
                     ? stuckFor_ + dt
                     : 0.0f;
     if (reverseFor_ > 0.0f) reverseFor_ -= dt;
@@ -394,9 +395,9 @@ void TestDriver::HumanDrive(float dt) {
 
     // Steer at a point of the road's middle ahead, as far as the speed asks and it can see.
     const float ahead = std::clamp(6.0f + 0.3f * speed, 8.0f, kHumanSight);
-    const float wanted =
-        grounded ? std::atan2(RoadX(pos.z + ahead) - pos.x, ahead) * kRad2Deg
-                 : std::atan2(RoadX(pos.z + 10.0f) - RoadX(pos.z), 10.0f) * kRad2Deg;
+    const float wanted = grounded
+                             ? std::atan2(RoadX(pos.z + ahead) - pos.x, ahead) * kRad2Deg
+                             : std::atan2(RoadX(pos.z + 10.0f) - RoadX(pos.z), 10.0f) * kRad2Deg;
     const float err = WrapDegrees(wanted - yaw) - yawRate * kHumanLook;
     const float side = err > 0.0f ? 1.0f : -1.0f;
     const float size = std::fabs(err);

@@ -8,10 +8,11 @@
 // prints, as its last line, "won|lost seconds=<game seconds> coins=<taken>/<placed>
 // resets=<n> upside=<frames>/<outside jumps> hidden=<frames>/<after resets>" (frames on the
 // car's roof, and with the car hidden from the chase camera). --human drives as a person at
-// the keys instead: it sees the road 25 ahead and the speed read-out, looks every 0.2 s. Exit status 0 on a win, 1 on a loss, 2 on bad arguments. --trace follows the
-// car on stderr, a line a game second (or every --trace-every seconds), and lists the coins left
-// behind at the end; --script hands the engine's script player timed steps (screenshots, extra
-// keys) and --linger keeps the level running that long after its end (to see the final panel);
+// the keys instead: it sees the road 25 ahead and the speed read-out, looks every 0.2 s. Exit
+// status 0 on a win, 1 on a loss, 2 on bad arguments. --trace follows the car on stderr, a line a
+// game second (or every --trace-every seconds), and lists the coins left behind at the end;
+// --script hands the engine's script player timed steps (screenshots, extra keys) and --linger
+// keeps the level running that long after its end (to see the final panel);
 // --drift-at has the driver throw a handbrake turn at that game time. The second form drives levels
 // 0 to 150 (or the listed ones) with cars 0 to 5 (or the listed ones), seed 1 unless told, N runs
 // at once (default 4), printing a table row per run as it ends and a summary; exit status 0 when
@@ -103,8 +104,8 @@ int AllLevels(const std::vector<long>& levels, const std::vector<long>& cars,
     }
     std::cout << "won " << won << " of " << rows.size() << "; coins " << taken << " of " << placed
               << " (" << (placed ? 100 * taken / placed : 0) << " %); resets " << resets
-              << "; upside-down frames outside jumps " << upside
-              << "; hidden frames after resets " << hidden << "\n";
+              << "; upside-down frames outside jumps " << upside << "; hidden frames after resets "
+              << hidden << "\n";
     return won == static_cast<int>(rows.size()) ? 0 : 1;
 }
 
