@@ -49,7 +49,7 @@ void OnlineScoreManager::Start() {
     savedAdsTimer = prefs().GetFloat("AdsTimer");
     score = 0;
     timer = kMatchSeconds;
-    SetText(timerTxt, std::to_string(static_cast<int>(timer)));
+    SetText(timerTxt, FormatTimer(timer));
     SetText(myScore, "0");
 }
 

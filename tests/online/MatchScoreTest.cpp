@@ -45,7 +45,7 @@ TEST(OnlineTimerText, ShowsMinutesAndSeconds) {
 TEST_F(MatchScore, TheTimerWaitsForTheStartThenCountsDown) {
     Device& d = Offline(0, 0.0f);
     FramesFor(1.0f);
-    EXPECT_EQ(TextAt(d, "UI/Gameplay/Timer"), "180");
+    EXPECT_EQ(TextAt(d, "UI/Gameplay/Timer"), "3:00") << "before the start the timer waits";
     Hub(d).startGame.Invoke();
     Frame();
     EXPECT_EQ(TextAt(d, "UI/Gameplay/Timer"), "3:00");
