@@ -62,6 +62,16 @@ const Option kOptions[] = {
     {"assets", "DIR", "the scenes and templates folder (default: the installed or the build's)"},
     {"check-assets", nullptr, "check every stored scene and template, list what is wrong, quit"},
 };
+const char* const kKeys =
+    "Keys: W / right trigger drives, S / left trigger reverses and brakes, A and D / left stick\n"
+    "  steer, left Shift drifts, Space / south button jumps, Q / north button flips (SETTINGS\n"
+    "  changes these keys); Escape / Start pauses and continues; F11 or Alt+Enter fullscreen;\n"
+    "  O saves a screenshot. Menu: Enter / Start starts, Left / Right and the shoulders step\n"
+    "  the garage, M / west paints, B / east buys. Panels: Down / Tab next, Up / Shift+Tab\n"
+    "  previous, Enter / south presses (on a text field it starts and ends the typing), Escape\n"
+    "  backs out. Pause: south continues, R / west replays, east the main menu. Final panel:\n"
+    "  N / south next level (after a win), R / west replays, east the main menu.\n";
+
 // A whole number that fits the 32-bit settings it lands in; nothing wraps.
 bool IsInteger(const std::string& v) {
     if (v.empty()) return false;
@@ -248,6 +258,7 @@ std::string CommandLine::Help() const {
         if (left.size() < 28) left.resize(28, ' ');
         out += left + " " + o.help + "\n";
     }
+    out += kKeys;
     const std::string dir = PlayerPrefs::DataDirectory(settings.Get("data-dir")).string();
     out += "Saved progress and the full log (" + std::string(LogFile::kFileName) + ") are in " +
            dir + "\n(a second game running at the same time uses " + dir + "-2).\n";

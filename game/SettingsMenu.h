@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,7 @@ private:
     void StopWaiting();
     void SetNavigation(bool on);
 
+    std::pair<int, int> ShownWindowSize() const;
     std::unique_ptr<GameSettings> settings_;
     int waiting_ = -1;
     bool navigationBack_ = false;
