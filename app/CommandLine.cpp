@@ -31,8 +31,9 @@ const Option kOptions[] = {
     {"script", "FILE", "timed input steps to play (keys, clicks, text, screenshots, quit)"},
     {"seed", "N", "seed of the random numbers"},
     {"width", "PIXELS", "window width, 600 to 2560 (default 1280)"},
-    {"height", "PIXELS", "window height, 600 to 2560 (default 720); the window is 800 x 600 to "
-                         "2560 x 1440, either way up"},
+    {"height", "PIXELS",
+     "window height, 600 to 2560 (default 720); the window is 800 x 600 to "
+     "2560 x 1440, either way up"},
     {"fullscreen", nullptr, "start in fullscreen"},
     {"safe-area", "X,Y,W,H", "simulate a screen notch: the safe area in pixels"},
     {"no-internet", nullptr, "report no internet connection"},

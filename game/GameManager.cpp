@@ -6,8 +6,8 @@
 #include "platform/assets/Template.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
-#include "platform/render/RenderSystem.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/render/RenderSystem.h"
 
 namespace rh {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/assets/FieldBinder.h"

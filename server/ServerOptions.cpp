@@ -44,7 +44,8 @@ ServerOption Port(const char* name, const char* help, std::uint16_t ServerOption
     return {name, "P", help,
             [=](ServerOptions& o, const std::string& text) -> std::optional<std::string> {
                 long n = 0;
-                if (!ParseLong(text, n) || n < 0 || n > 65535) return "expected 0 to 65535, got " + text;
+                if (!ParseLong(text, n) || n < 0 || n > 65535)
+                    return "expected 0 to 65535, got " + text;
                 o.*field = static_cast<std::uint16_t>(n);
                 return std::nullopt;
             }};

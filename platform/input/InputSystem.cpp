@@ -112,10 +112,12 @@ bool InputSystem::WasControlPressedThisFrame(std::string_view path, bool through
 }
 
 bool InputSystem::PressedWithAlt(std::string_view path) const {
-    if (IsControlPressed("<Keyboard>/leftAlt", true) || IsControlPressed("<Keyboard>/rightAlt", true))
+    if (IsControlPressed("<Keyboard>/leftAlt", true) ||
+        IsControlPressed("<Keyboard>/rightAlt", true))
         return true;
     InputLayout::Resolved r = InputLayout::Resolve(path);
-    return r && r.layout == &InputLayout::Keyboard() && sdl_->PressedWithAlt(r.control->channels[0]);
+    return r && r.layout == &InputLayout::Keyboard() &&
+           sdl_->PressedWithAlt(r.control->channels[0]);
 }
 
 }  // namespace rh

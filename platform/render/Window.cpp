@@ -85,8 +85,8 @@ bool Window::SetIcon(const std::string& pngFile, std::string& error) {
         error = pngFile + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "unreadable");
         return false;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.get(), w, h, 32, w * 4,
-                                                              SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.get(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
         error = pngFile + ": " + SDL_GetError();
         return false;

@@ -1,7 +1,6 @@
 #include "platform/ui/Text.h"
 
 #include <algorithm>
-
 #include <map>
 
 #include "platform/core/Engine.h"

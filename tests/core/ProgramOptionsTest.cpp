@@ -52,7 +52,9 @@ TEST(ProgramOptions, BadOptionsAreRefusedInOneLineNamingTheRange) {
         const char* says;
     } cases[] = {
         {"roadhop", {"--headless", "--frames", "-1"}, "--frames needs a whole number from 1 to"},
-        {"roadhop", {"--width", "-5", "--height", "50000"}, "--width needs a whole number from 600"},
+        {"roadhop",
+         {"--width", "-5", "--height", "50000"},
+         "--width needs a whole number from 600"},
         {"roadhop", {"--width=abc"}, "--width needs a whole number from 600 to 2560, not \"abc\""},
         {"roadhop", {"--bogus"}, "unknown option --bogus"},
         {"roadhop-server", {"--port", "65536"}, "--port: expected 0 to 65535, got 65536"},
@@ -60,7 +62,8 @@ TEST(ProgramOptions, BadOptionsAreRefusedInOneLineNamingTheRange) {
         {"roadhop-server", {"--idle-timeout", "-1"}, "--idle-timeout: expected 1 to 86400"},
         {"roadhop-server", {"--bogus"}, "unknown option --bogus"},
         {"roadhop-drive", {"--level", "-1", "--car", "0"}, "--level needs a whole number from 0"},
-        {"roadhop-drive", {"--level", "3", "--car", "99"},
+        {"roadhop-drive",
+         {"--level", "3", "--car", "99"},
          "--car needs a whole number from 0 to 5, not \"99\""},
         {"roadhop-drive", {"--level=3", "--car=6"}, "--car needs a whole number from 0 to 5"},
         {"roadhop-drive", {"--cars=0,6"}, "--cars needs car numbers like 0,3 from 0 to 5"},

@@ -177,7 +177,7 @@ TEST_F(MenuKeys, TheFocusReadsTheScreenAndReachesTheGarageControls) {
         order.push_back(Focused());
     }
     const std::vector<std::string> expected{
-        "Settings Button", "Prev Car Button", "Next Car Button", "Erase Button", "Quit Button",
+        "Settings Button", "Prev Car Button", "Next Car Button", "Erase Button",   "Quit Button",
         "Start Button",    "Online Button",   "Paint Button",    "Settings Button"};
     EXPECT_EQ(order, expected);
     ASSERT_TRUE(FocusByKeys("Next Car Button"));
@@ -201,7 +201,8 @@ TEST_F(MenuKeys, EraseDataOpensOnKeepAndNamesWhatGoes) {
     Key(SDL_SCANCODE_RETURN);
     ASSERT_TRUE(Shown("Erase Panel"));
     EXPECT_EQ(Focused(), "Erase No Button");
-    const std::string said = engine->Find("Canvas/Safe Area/Erase Panel/Card/Text")->GetComponent<Text>()->text;
+    const std::string said =
+        engine->Find("Canvas/Safe Area/Erase Panel/Card/Text")->GetComponent<Text>()->text;
     for (const char* named : {"Coins", "levels", "cars", "nickname", "setting", "key"})
         EXPECT_NE(said.find(named), std::string::npos) << named << " in \"" << said << "\"";
     Key(SDL_SCANCODE_RETURN);

@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "platform/render/RenderSystem.h"
 #include "game/SettingsMenu.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/render/Window.h"
 #include "platform/render/WindowSizeRule.h"
 #include "platform/ui/Text.h"

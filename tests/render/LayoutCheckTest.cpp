@@ -6,10 +6,10 @@
 
 #include "game/EmojiManager.h"
 #include "game/GameManager.h"
-#include "platform/assets/AssetDatabase.h"
-#include "platform/assets/Template.h"
 #include "game/SettingsMenu.h"
 #include "garage/ChooseCar.h"
+#include "platform/assets/AssetDatabase.h"
+#include "platform/assets/Template.h"
 #include "platform/core/GameObject.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/ui/Canvas.h"
@@ -31,7 +31,7 @@ struct Item {
     Rect rect;
     const Selectable* owner;
     bool button;
-    std::string words;               // a text's
+    std::string words;  // a text's
     const Transform* parent = nullptr;
 };
 
@@ -130,7 +130,8 @@ void Show(Engine& e, const std::string& path, bool on) {
     GameObject* go = e.Find(path.substr(0, slash));
     for (size_t at = slash; go && at != std::string::npos;) {
         const size_t next = path.find('/', at + 1);
-        const std::string name = path.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+        const std::string name =
+            path.substr(at + 1, next == std::string::npos ? next : next - at - 1);
         GameObject* found = nullptr;
         for (Transform* c : go->transform().children())
             if (c->gameObject().name == name) found = &c->gameObject();
@@ -201,7 +202,7 @@ std::vector<Step> Panels() {
 // notch: no text or button overlaps another, and each stays on the screen and in its safe
 // area. The layout pictures in docs/ are these panels (docs/layout.script).
 TEST(LayoutCheck, NoTextOrButtonOverlapsOrLeavesTheSafeAreaOnAnyPanelAtAnySize) {
-    const ScreenSize sizes[] = {{800, 600},  {1280, 720}, {1920, 1080},
+    const ScreenSize sizes[] = {{800, 600},   {1280, 720}, {1920, 1080},
                                 {2560, 1440}, {600, 800},  {1440, 2560}};
     for (const ScreenSize& size : sizes) {
         const Rect screen(0, 0, float(size.width), float(size.height));
@@ -227,7 +228,8 @@ TEST(LayoutCheck, NoTextOrButtonOverlapsOrLeavesTheSafeAreaOnAnyPanelAtAnySize) 
             EXPECT_GE(items.size(), 1u);
             for (size_t i = 0; i < items.size(); ++i) {
                 EXPECT_TRUE(Inside(items[i].rect, screen)) << items[i].name << " leaves the screen";
-                EXPECT_TRUE(Inside(items[i].rect, safe)) << items[i].name << " leaves the safe area";
+                EXPECT_TRUE(Inside(items[i].rect, safe))
+                    << items[i].name << " leaves the safe area";
                 for (size_t j = i + 1; j < items.size(); ++j)
                     if (!MayOverlap(items[i], items[j]))
                         EXPECT_FALSE(Overlap(items[i].rect, items[j].rect))

@@ -70,9 +70,10 @@ void SdlKeys::Tap(SDL_Scancode key, Uint16 mod) {
 void SdlKeys::Type(const std::string& ascii) {
     for (char c : ascii) {
         const bool letter = std::isalpha(static_cast<unsigned char>(c)) != 0;
-        const auto key = letter ? static_cast<SDL_Scancode>(
-                                      SDL_SCANCODE_A + (std::tolower(static_cast<unsigned char>(c)) - 'a'))
-                                : SDL_SCANCODE_UNKNOWN;
+        const auto key =
+            letter ? static_cast<SDL_Scancode>(SDL_SCANCODE_A +
+                                               (std::tolower(static_cast<unsigned char>(c)) - 'a'))
+                   : SDL_SCANCODE_UNKNOWN;
         if (letter) Down(key);
         SDL_Event text{};
         text.type = SDL_TEXTINPUT;

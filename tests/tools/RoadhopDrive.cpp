@@ -69,7 +69,8 @@ const char* kUsage =
     "                     [--park] [--leave-before-start] [--verbose] [--trace] [--window]\n"
     "                     [--script FILE]\n"
     "       roadhop-drive --all-levels [--levels L,...] [--cars C,...] [--seeds S,...] [--jobs N]\n"
-    "options take --key value or --key=value; levels 0 to 1000000, cars 0 to 5, seeds 0 to 4294967295, jobs 1 to 64, server ports 1 to\n"
+    "options take --key value or --key=value; levels 0 to 1000000, cars 0 to 5, seeds 0 to "
+    "4294967295, jobs 1 to 64, server ports 1 to\n"
     "65535; --frame-time above 0 and at most 0.1, --trace-every 0.01 to 60, --linger 0 to 60,\n"
     "--drift-at 0 to 3600 seconds.\n";
 
@@ -151,9 +152,9 @@ int main(int argc, char** argv) {
             taken();
             return next ? next : "";
         };
-        static const char* const kFlags[] = {"--help",    "--all-levels", "--trace",
-                                             "--online",  "--verbose",    "--park",
-                                             "--leave-before-start",      "--window"};
+        static const char* const kFlags[] = {
+            "--help", "--all-levels",         "--trace", "--online", "--verbose",
+            "--park", "--leave-before-start", "--window"};
         if (inlined && std::find(std::begin(kFlags), std::end(kFlags), arg) != std::end(kFlags)) {
             problem = arg + " takes no value";
             break;
