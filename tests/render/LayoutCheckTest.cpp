@@ -174,7 +174,7 @@ std::vector<Step> Panels() {
              Show(e, "Canvas/Safe Area/Lobby Panel/Nickname Panel", false);
              click("Online Button")(e);
          }},
-        {"garage, a car to buy", 0, [](Engine& e) { ChooseCar::chosenCar = 2; }},
+        {"garage, a car to buy", 0, [](Engine&) { ChooseCar::chosenCar = 2; }},
         {"menu update", 0,
          [](Engine& e) { e.FindObjectOfType<GameVersionManager>()->SetGameVersion(99); }},
         {"level", 1, nullptr},
@@ -230,10 +230,11 @@ TEST(LayoutCheck, NoTextOrButtonOverlapsOrLeavesTheSafeAreaOnAnyPanelAtAnySize) 
                 EXPECT_TRUE(Inside(items[i].rect, screen)) << items[i].name << " leaves the screen";
                 EXPECT_TRUE(Inside(items[i].rect, safe))
                     << items[i].name << " leaves the safe area";
-                for (size_t j = i + 1; j < items.size(); ++j)
-                    if (!MayOverlap(items[i], items[j]))
-                        EXPECT_FALSE(Overlap(items[i].rect, items[j].rect))
-                            << items[i].name << " overlaps " << items[j].name;
+                for (size_t j = i + 1; j < items.size(); ++j) {
+                    if (MayOverlap(items[i], items[j])) continue;
+                    EXPECT_FALSE(Overlap(items[i].rect, items[j].rect))
+                        << items[i].name << " overlaps " << items[j].name;
+                }
             }
         }
     }
