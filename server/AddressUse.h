@@ -13,9 +13,10 @@ namespace rh {
 // What one source address, or one /24 range of them, holds on the server, for the budgets.
 struct AddressUse {
     // Joins refill over the minute; the burst lets every connection the address may hold join
-    // at the same moment (players behind one shared address all pressing at once).
+    // at the same moment (players behind one shared address all pressing at once), but never
+    // holds more than the minute's worth.
     AddressUse(double joinsPerMinute, double burst)
-        : joins(joinsPerMinute / 60.0, std::max(burst, joinsPerMinute / 6.0)) {}
+        : joins(joinsPerMinute / 60.0, std::min(joinsPerMinute, std::max(burst, joinsPerMinute / 6.0))) {}
 
     int connections = 0;
     int rooms = 0;     // rooms created from here that have not started yet

@@ -724,8 +724,8 @@ bool RoomServer::MayJoin(ServerPlayer& player, std::string& why) {
 }
 
 bool RoomServer::IsPublicPair(const NetMessage& m) const {
-    const int players = m.number == 0 ? options_.maxPlayersPerRoom : m.number;
-    return players == 2 && (m.flags & NetMessage::kFlagOpen) && (m.flags & NetMessage::kFlagVisible);
+    // The lobby's own request names two players; one for the server's own size is not matched.
+    return m.number == 2 && (m.flags & NetMessage::kFlagOpen) && (m.flags & NetMessage::kFlagVisible);
 }
 
 void RoomServer::ReleaseWaitingBudget(Room& room) {

@@ -26,14 +26,14 @@ bool SearchEnded(Client& c) {
     if (c.session.InRoom()) return true;
     if (c.seen.Saw("join random failed") && !c.seen.Saw("create sent")) {
         c.seen.calls.push_back("create sent");
-        c.session.CreateRoom(RoomOptions{});
+        c.session.CreateRoom(RoomOptions{0, true, true});
     }
     return false;
 }
 
 Client& AloneInRoom(DirectoryCluster& cluster, int instance) {
     Client& c = cluster.InLobby(instance);
-    c.session.CreateRoom(RoomOptions{});
+    c.session.CreateRoom(RoomOptions{0, true, true});
     if (!cluster.PumpUntil([&] { return c.session.InRoom(); }))
         throw std::runtime_error("no room created");
     return c;
@@ -176,7 +176,7 @@ TEST(RoomDirectory, TwoHundredPlayersOverThreeServersEndInFullRoomsOfTwo) {
         return all(creators, [](Client& c) { return c.session.IsConnected(); }) &&
                all(joiners, [](Client& c) { return c.session.IsConnected(); });
     }));
-    for (Client* c : creators) c->session.CreateRoom(RoomOptions{});
+    for (Client* c : creators) c->session.CreateRoom(RoomOptions{0, true, true});
     ASSERT_TRUE(cluster.PumpUntil([&] {
         long long open = 0;
         for (int i = 0; i < 3; ++i) open += cluster.redis().Count(cluster.OpenKey(i));
@@ -247,7 +247,7 @@ TEST(RoomDirectory, AKilledServerDropsOutWithItsRoomsWhenItsHeartbeatExpires) {
         there.session.Service(0);
         if (there.session.IsConnected() && !there.seen.Saw("create sent")) {
             there.seen.calls.push_back("create sent");
-            there.session.CreateRoom(RoomOptions{});
+            there.session.CreateRoom(RoomOptions{0, true, true});
         }
         return cluster.redis().Count(openKey) == 1;
     }));

@@ -204,7 +204,7 @@ TEST(RoomServer, RoomLimitsAreKept) {
     EXPECT_TRUE(a.seen.Saw("create failed: rooms hold at most 2 players"));
     net.InNewRoom();
     Client& c = net.Connected();
-    c.session.CreateRoom(RoomOptions{});
+    c.session.CreateRoom(RoomOptions{0, true, true});
     ASSERT_TRUE(net.PumpUntil([&] { return c.seen.Saw("create failed: the server is full"); }));
     // Invisible rooms are not matched at random.
     Loopback other;
