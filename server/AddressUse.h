@@ -19,7 +19,6 @@ struct AddressUse {
         : joins(joinsPerMinute / 60.0, std::min(joinsPerMinute, std::max(burst, joinsPerMinute / 6.0))) {}
 
     int connections = 0;
-    int rooms = 0;     // rooms created from here that have not started yet
     int allRooms = 0;  // every room created from here
     RateLimiter joins;
     std::uint64_t lastSeenMs = 0;

@@ -64,7 +64,6 @@ public:
     std::uint64_t aloneSinceMs = 0;  // when it last came down to one player
     std::uint64_t filledAtMs = 0;    // when it became full; 0 when not waiting for a start
     bool started = false;            // its master closed it full, or loaded a scene for it
-    bool countedAsWaiting = true;    // held in its creator's budget of rooms not yet started
 
 private:
     std::string name_;

@@ -669,17 +669,20 @@ void RoomServer::HandleCreateRoom(ServerPlayer& player, const NetMessage& m) {
     }
     AddressUse& use = UseOf(player.address);
     AddressUse& range = RangeUseOf(player.address);
-    if (use.rooms >= options_.maxRoomsPerAddress) {
+    int waiting = 0, rangeWaiting = 0;
+    CountWaiting(player.address, waiting, rangeWaiting);
+    if (waiting >= options_.maxRoomsPerAddress) {
         Drop(player, "CreateRoom",
-             AddressText(player.address) + " already holds " + std::to_string(use.rooms) +
-                 " rooms not yet started");
+             AddressText(player.address) + " already holds " + std::to_string(waiting) +
+                 " rooms waiting for players");
         Send(player, WithReason(MsgType::CreateRoomFailed, "too many rooms from your address"));
         return;
     }
-    if (range.rooms >= options_.RoomsPerRange() || range.allRooms >= options_.AllRoomsPerRange()) {
+    if (rangeWaiting >= options_.RoomsPerRange() ||
+        range.allRooms >= options_.AllRoomsPerRange()) {
         Drop(player, "CreateRoom",
              RangeText(player.address) + " already holds " + std::to_string(range.allRooms) +
-                 " rooms, " + std::to_string(range.rooms) + " not yet started");
+                 " rooms, " + std::to_string(rangeWaiting) + " waiting for players");
         Send(player, WithReason(MsgType::CreateRoomFailed, "too many rooms from your network"));
         return;
     }
@@ -688,10 +691,8 @@ void RoomServer::HandleCreateRoom(ServerPlayer& player, const NetMessage& m) {
         Send(player, WithReason(MsgType::CreateRoomFailed, why));
         return;
     }
-    for (AddressUse* u : {&use, &range}) {
-        ++u->rooms;
-        ++u->allRooms;
-    }
+    ++use.allRooms;
+    ++range.allRooms;
     std::string name = "room-" + std::to_string(nextRoomNumber_++);
     auto room = std::make_unique<Room>(name, m.number == 0 ? limit : m.number,
                                        (m.flags & NetMessage::kFlagOpen) != 0,
@@ -728,15 +729,17 @@ bool RoomServer::IsPublicPair(const NetMessage& m) const {
     return m.number == 2 && (m.flags & NetMessage::kFlagOpen) && (m.flags & NetMessage::kFlagVisible);
 }
 
-void RoomServer::ReleaseWaitingBudget(Room& room) {
-    if (!room.countedAsWaiting) return;
-    room.countedAsWaiting = false;
-    --UseOf(room.creatorAddress).rooms;
-    --RangeUseOf(room.creatorAddress).rooms;
+void RoomServer::CountWaiting(std::uint32_t address, int& fromAddress, int& fromRange) const {
+    fromAddress = fromRange = 0;
+    const std::uint32_t range = RangeOf(address);
+    for (const auto& [name, room] : rooms_) {
+        if (room->started || room->Full() || RangeOf(room->creatorAddress) != range) continue;
+        ++fromRange;
+        if (room->creatorAddress == address) ++fromAddress;
+    }
 }
 
 void RoomServer::OnRoomStarted(Room& room) {
-    ReleaseWaitingBudget(room);
     log_.Debug(room.name() + " started");
 }
 
@@ -784,7 +787,6 @@ void RoomServer::LeaveCurrentRoom(ServerPlayer& player) {
     if (room.players().empty()) {
         UpdateJoinable(room);  // unlists it
         log_.Debug(room.name() + " closed: empty");
-        ReleaseWaitingBudget(room);
         --UseOf(room.creatorAddress).allRooms;
         --RangeUseOf(room.creatorAddress).allRooms;
         rooms_.erase(room.name());

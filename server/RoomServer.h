@@ -97,8 +97,9 @@ private:
     // A join (create or random) within the address's budget; says why not otherwise.
     bool MayJoin(ServerPlayer& player, std::string& why);
     void CloseRoom(Room& room);
-    // The room no longer counts against its creator's budget of rooms waiting to start.
-    void ReleaseWaitingBudget(Room& room);
+    // Rooms created from the address, and from its /24, that wait for players (not full and
+    // not started).
+    void CountWaiting(std::uint32_t address, int& fromAddress, int& fromRange) const;
     void OnRoomStarted(Room& room);
     // A public two-player room, as the lobby creates when its random join found nothing.
     bool IsPublicPair(const NetMessage& m) const;

@@ -41,10 +41,10 @@ struct ServerOptions {
     // four addresses' worth, and at most a quarter of the room table, so a range of addresses
     // cannot multiply the budget without bound.
     int maxConnectionsPerAddress = 64;
-    int maxRoomsPerAddress = 4;  // rooms not yet started
+    int maxRoomsPerAddress = 4;  // rooms waiting for players
     int joinsPerMinute = 120;    // rooms created and joined, per address
     int maxConnectionsPerRange = 256;
-    int maxRoomsPerRange = 16;  // rooms not yet started
+    int maxRoomsPerRange = 16;  // rooms waiting for players
     // Matchmaking's deadlines: a full room's master starts the match within the start limit, a
     // room waits alone at most the wait limit (its master then searches again), and no room
     // lives past its lifetime.
@@ -86,7 +86,7 @@ struct ServerOptions {
 
     // The connections the rooms need, plus a margin for the lobby.
     std::size_t Connections() const;
-    // Budgets of a /24: connections, rooms not yet started, and all its rooms.
+    // Budgets of a /24: connections, rooms waiting for players, and all its rooms.
     int ConnectionsPerRange() const;
     int RoomsPerRange() const;
     int AllRoomsPerRange() const;

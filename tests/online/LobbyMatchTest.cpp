@@ -117,6 +117,8 @@ TEST_F(LobbyMatchTest, SecondPressDuringASearchMakesNoSecondJoin) {
     EXPECT_EQ(server->stats().rooms, 1u);
 }
 
+// The lobby says it lost the server and when it tries again, retries by itself, and the search
+// that was running goes on once the lobby is back.
 TEST_F(LobbyMatchTest, ServerGoingAwayMidSearchLeavesTheLobbyAbleToSearchAgain) {
     Engine& a = AddDevice("Alice");
     ASSERT_TRUE(WatchUntil([&] { return Online(a); }));
@@ -126,18 +128,17 @@ TEST_F(LobbyMatchTest, ServerGoingAwayMidSearchLeavesTheLobbyAbleToSearchAgain) 
     StopServer();
     ASSERT_TRUE(WatchUntil([&] { return !a.System<NetClient>()->IsConnected(); }));
     Frame();
-    EXPECT_EQ(Status(a), "No Connection..");
+    EXPECT_EQ(Status(a), "No Connection..\nconnection lost; trying again in 1 s");
     EXPECT_FALSE(Lobby(a).cancelBtn->gameObject().activeSelf());
     EXPECT_EQ(Lobby(a).onlineNum, 0);
 
-    // The server is back: a press reconnects, the next one searches again.
+    // The server is back: the lobby reconnects on its own and searches again.
     StartServer();
-    Lobby(a).QuickMatch();
-    EXPECT_EQ(Status(a), "Connecting...");
-    ASSERT_TRUE(WatchUntil([&] { return a.System<NetClient>()->InLobby(); }));
-    Lobby(a).QuickMatch();
     ASSERT_TRUE(WatchUntil([&] { return Status(a) == "Waiting for Players"; })) << Status(a);
     EXPECT_EQ(Lobby(a).onlineNum, 1);
+    // A press during the search makes no second one.
+    Lobby(a).QuickMatch();
+    ASSERT_TRUE(WatchUntil([&] { return Status(a) == "Waiting for Players"; })) << Status(a);
 }
 
 }  // namespace
