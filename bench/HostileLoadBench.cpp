@@ -518,12 +518,14 @@ std::vector<std::string> AttackRange() {
 // server closes is opened again at once.
 class RoomSquatters : public Attack {
 public:
-    RoomSquatters(std::uint16_t port, bool closeThem) : swarm_(AttackRange(), 4, port), close_(closeThem) {}
+    RoomSquatters(std::uint16_t port, bool closeThem)
+        : swarm_(AttackRange(), 4, port), close_(closeThem) {}
     void Step() override {
         swarm_.Service([&](ENetPeer* p, const rh::NetMessage& m) {
             if (m.type == rh::MsgType::Welcome || m.type == rh::MsgType::RoomLeft ||
                 m.type == rh::MsgType::CreateRoomFailed)
-                due_.push_back({p, NowUs() + (m.type == rh::MsgType::CreateRoomFailed ? 1000000 : 0)});
+                due_.push_back(
+                    {p, NowUs() + (m.type == rh::MsgType::CreateRoomFailed ? 1000000 : 0)});
             if (m.type == rh::MsgType::RoomJoined) {
                 if (m.flags & rh::NetMessage::kFlagCreated) {
                     ++held_;
@@ -555,9 +557,8 @@ public:
     }
     std::string Outcome() override {
         return std::to_string(swarm_.Connected()) + " of 1000 connections kept, at most " +
-               std::to_string(peak_) + " rooms of their own at once, " +
-               std::to_string(paired_) + " requests taken as joins of each other's, " +
-               std::to_string(refused_) + " refused";
+               std::to_string(peak_) + " rooms of their own at once, " + std::to_string(paired_) +
+               " requests taken as joins of each other's, " + std::to_string(refused_) + " refused";
     }
 
 private:
@@ -584,7 +585,8 @@ public:
     }
     std::string Outcome() override {
         return std::to_string(welcomed_) + " of 10000 welcomed, " + std::to_string(refused_) +
-               " told they were refused, " + std::to_string(swarm_.Connected()) + " still connected";
+               " told they were refused, " + std::to_string(swarm_.Connected()) +
+               " still connected";
     }
 
 private:
@@ -952,7 +954,8 @@ std::string MatchProbe(std::uint16_t port, int players = 20) {
     std::string left;
     for (const auto& p : ps)
         if (!p.matched)
-            left += std::string(" [") + (p.inRoom ? (p.master ? "master, " : "joiner, ") : "no room, ") +
+            left += std::string(" [") +
+                    (p.inRoom ? (p.master ? "master, " : "joiner, ") : "no room, ") +
                     std::to_string(p.count) + " in the room]";
     for (auto& p : ps)
         if (p.peer->peer) enet_peer_disconnect_now(p.peer->peer, 0);
@@ -1134,7 +1137,8 @@ int main(int argc, char** argv) {
          [&, before = 0](bool stopped) mutable {
              if (!stopped) {
                  waiting = std::make_unique<WaitingPlayer>(p);
-                 if (!waiting->Setup()) std::fprintf(stderr, "hostile load: the waiting player has no room\n");
+                 if (!waiting->Setup())
+                     std::fprintf(stderr, "hostile load: the waiting player has no room\n");
                  before = waiting->callbacks();
                  return std::string();
              }

@@ -239,7 +239,8 @@ void OnlineMenuManager::OnJoinRandomFailed(const std::string&) {
 
 void OnlineMenuManager::OnCreateRoomFailed(const std::string& reason) {
     log().Info("lobby: room creation failed: " + reason);
-    SetStatus(reason.empty() ? "Please Try Again in 1 min" : "Please Try Again in 1 min\n" + reason);
+    SetStatus(reason.empty() ? "Please Try Again in 1 min"
+                             : "Please Try Again in 1 min\n" + reason);
     ShowCancel(false);
     onlineNum = 0;
 }

@@ -121,9 +121,9 @@ private:
     float retryIn_ = -1.0f;
     float backoff_ = kFirstRetry;
     std::string lastCause_;
-    bool stayOffline_ = false;   // left on purpose (offline start, update required)
-    bool searchWanted_ = false;  // quick match pressed while connecting
-    bool leaveAsked_ = false;    // the room left was left on this device's request
+    bool stayOffline_ = false;    // left on purpose (offline start, update required)
+    bool searchWanted_ = false;   // quick match pressed while connecting
+    bool leaveAsked_ = false;     // the room left was left on this device's request
     bool awaitingStart_ = false;  // second player in a room, no start heard yet
     double joinedRoomAt_ = 0.0;
     bool matchStarting_ = false;  // StartGameData heard

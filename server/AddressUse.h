@@ -16,7 +16,8 @@ struct AddressUse {
     // at the same moment (players behind one shared address all pressing at once), but never
     // holds more than the minute's worth.
     AddressUse(double joinsPerMinute, double burst)
-        : joins(joinsPerMinute / 60.0, std::min(joinsPerMinute, std::max(burst, joinsPerMinute / 6.0))) {}
+        : joins(joinsPerMinute / 60.0,
+                std::min(joinsPerMinute, std::max(burst, joinsPerMinute / 6.0))) {}
 
     int connections = 0;
     int allRooms = 0;  // every room created from here

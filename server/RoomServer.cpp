@@ -328,8 +328,8 @@ bool RoomServer::MayConnect(std::uint32_t address, std::string& why) {
     }
     const AddressUse& range = RangeUseOf(address);
     if (range.connections >= options_.ConnectionsPerRange()) {
-        log_.Warning("connection from " + AddressText(address) + " refused: " +
-                     std::to_string(range.connections) + " connections from " +
+        log_.Warning("connection from " + AddressText(address) +
+                     " refused: " + std::to_string(range.connections) + " connections from " +
                      RangeText(address) + " already");
         why = "too many connections from your network";
         return false;
@@ -423,9 +423,8 @@ void RoomServer::CheckRoomDeadlines(std::uint64_t now) {
                 const std::uint32_t address = master ? master->address : room->creatorAddress;
                 matchmaker_.Strike(address, now);
                 log_.Warning(room->name() + " closed: its master (" + AddressText(address) +
-                             ") did not start the match within " +
-                             Seconds(options_.startLimitMs) + "; a strike for " +
-                             RangeText(address));
+                             ") did not start the match within " + Seconds(options_.startLimitMs) +
+                             "; a strike for " + RangeText(address));
                 break;
             }
             case Matchmaker::Verdict::WaitedTooLong:
@@ -678,8 +677,7 @@ void RoomServer::HandleCreateRoom(ServerPlayer& player, const NetMessage& m) {
         Send(player, WithReason(MsgType::CreateRoomFailed, "too many rooms from your address"));
         return;
     }
-    if (rangeWaiting >= options_.RoomsPerRange() ||
-        range.allRooms >= options_.AllRoomsPerRange()) {
+    if (rangeWaiting >= options_.RoomsPerRange() || range.allRooms >= options_.AllRoomsPerRange()) {
         Drop(player, "CreateRoom",
              RangeText(player.address) + " already holds " + std::to_string(range.allRooms) +
                  " rooms, " + std::to_string(rangeWaiting) + " waiting for players");
@@ -726,7 +724,8 @@ bool RoomServer::MayJoin(ServerPlayer& player, std::string& why) {
 
 bool RoomServer::IsPublicPair(const NetMessage& m) const {
     // The lobby's own request names two players; one for the server's own size is not matched.
-    return m.number == 2 && (m.flags & NetMessage::kFlagOpen) && (m.flags & NetMessage::kFlagVisible);
+    return m.number == 2 && (m.flags & NetMessage::kFlagOpen) &&
+           (m.flags & NetMessage::kFlagVisible);
 }
 
 void RoomServer::CountWaiting(std::uint32_t address, int& fromAddress, int& fromRange) const {
@@ -1130,7 +1129,8 @@ void RoomServer::ExpireDirectoryWaits(std::uint64_t now) {
 void RoomServer::ReconcileDirectory() {
     std::vector<std::pair<std::string, std::int64_t>> open;
     open.reserve(matchmaker_.listed().size());
-    for (const Room* room : matchmaker_.listed()) open.emplace_back(room->name(), room->openSinceMs);
+    for (const Room* room : matchmaker_.listed())
+        open.emplace_back(room->name(), room->openSinceMs);
     reconcileWanted_ = !directory_->Reconcile(std::move(open));
     lastReconcileMs_ = NowMs();
 }
@@ -1161,7 +1161,8 @@ void RoomServer::OnOldest(const RoomDirectory::Reply& r) {
     // The younger room gives way; the same age is settled by the instances' ids, so the two
     // servers never both ask their masters to move.
     const std::string& self = directory_->settings().instance;
-    if (r.sinceMs > waiting->openSinceMs || (r.sinceMs == waiting->openSinceMs && r.instance > self))
+    if (r.sinceMs > waiting->openSinceMs ||
+        (r.sinceMs == waiting->openSinceMs && r.instance > self))
         return;
     log_.Info(waiting->name() + " closed: an older room waits on instance " + r.instance +
               "; its master searches again");

@@ -59,7 +59,8 @@ bool NetClient::ConnectUsingSettings() {
         if (seconds > 0.0f && seconds <= 60.0f) {
             net.connectTimeoutMs = static_cast<int>(seconds * 1000.0f);
         } else {
-            engine().log().Error("setting \"connect-timeout\": \"" + settings.Get("connect-timeout") +
+            engine().log().Error("setting \"connect-timeout\": \"" +
+                                 settings.Get("connect-timeout") +
                                  "\" is not a number of seconds above 0 and at most 60; using " +
                                  std::to_string(net.connectTimeoutMs / 1000) + " s");
         }

@@ -35,9 +35,9 @@ public:
                            [](const Player& p) { return p.client->session.PlayerCount() == 2; });
     }
     int Created() const {
-        return static_cast<int>(std::count_if(players_.begin(), players_.end(), [](const Player& p) {
-            return p.client->seen.Saw("created room");
-        }));
+        return static_cast<int>(
+            std::count_if(players_.begin(), players_.end(),
+                          [](const Player& p) { return p.client->seen.Saw("created room"); }));
     }
 
 private:
@@ -182,8 +182,9 @@ TEST(Matchmaking, ARangeOfAddressesCannotMultiplyTheBudget) {
     RawPeer& over = Greeted(net, peers, "127.0.8.4");
     EXPECT_FALSE(over.Got(MsgType::Welcome));
     ASSERT_TRUE(over.Got(MsgType::Rejected));
-    const auto refusal = std::find_if(over.received.begin(), over.received.end(),
-                                      [](const NetMessage& m) { return m.type == MsgType::Rejected; });
+    const auto refusal =
+        std::find_if(over.received.begin(), over.received.end(),
+                     [](const NetMessage& m) { return m.type == MsgType::Rejected; });
     EXPECT_EQ(refusal->reason, "too many connections from your network");
     EXPECT_TRUE(Greeted(net, peers, "127.0.9.1").Got(MsgType::Welcome));
 }

@@ -320,7 +320,8 @@ struct QuickMatcher {
             c.seen.calls.push_back("searching again");
             c.session.JoinRandomRoom();
         }
-        const auto failed = std::find(c.seen.calls.rbegin(), c.seen.calls.rend(), "join random failed");
+        const auto failed =
+            std::find(c.seen.calls.rbegin(), c.seen.calls.rend(), "join random failed");
         const auto again = std::find(c.seen.calls.rbegin(), c.seen.calls.rend(), "searching again");
         if (!created && !c.session.InRoom() && failed != c.seen.calls.rend() && failed < again) {
             created = true;
@@ -338,8 +339,9 @@ TEST(RoomDirectory, PlayersWaitingAloneOnTwoServersMeet) {
         ASSERT_TRUE(cluster.PumpUntil([&] { return cluster.AllUp(); }));
         if (outage) {
             cluster.redis().Stop();
-            ASSERT_TRUE(cluster.PumpUntil(
-                [&] { return !cluster.server(0).directoryUp() && !cluster.server(1).directoryUp(); }));
+            ASSERT_TRUE(cluster.PumpUntil([&] {
+                return !cluster.server(0).directoryUp() && !cluster.server(1).directoryUp();
+            }));
         }
         QuickMatcher a{cluster.InLobby(0)};
         QuickMatcher b{cluster.InLobby(1)};
@@ -362,7 +364,9 @@ TEST(RoomDirectory, PlayersWaitingAloneOnTwoServersMeet) {
                 return aDone && bDone;
             },
             10.0))
-            << "outage " << outage << "\n" << cluster.Log(0) << "\n" << cluster.Log(1);
+            << "outage " << outage << "\n"
+            << cluster.Log(0) << "\n"
+            << cluster.Log(1);
         // Nobody else is on either server: each is with the other. The younger room gave way,
         // once; searching in the same instant they may also have met at once.
         const int moved =

@@ -37,15 +37,17 @@ TEST_F(LobbyConnectionTest, ADeadServerIsReportedAndTheLobbyConnectsWhenItComesU
     EXPECT_EQ(Mentions(e, "within 500 ms"), 1) << "the attempt ended at its limit";
 
     // The retries wait longer each time while the server stays away.
-    ASSERT_TRUE(FramesUntil([&] { return Status(e).find("trying again in 2 s") != std::string::npos; }))
-        << Status(e);
+    ASSERT_TRUE(FramesUntil([&] {
+        return Status(e).find("trying again in 2 s") != std::string::npos;
+    })) << Status(e);
 
     Lobby(e).adsTimer = 0.0f;  // the advert's play time is not what this is about
     Lobby(e).QuickMatch();
     EXPECT_EQ(Status(e), "Connecting...");
     StartServer();
     ASSERT_TRUE(FramesUntil([&] { return Status(e) == "Waiting for Players"; }))
-        << Status(e) << "\n" << AllLines(e);
+        << Status(e) << "\n"
+        << AllLines(e);
 }
 
 // A refused connection says why on the status line.

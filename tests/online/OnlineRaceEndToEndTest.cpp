@@ -197,7 +197,8 @@ TEST(OnlineRaceEndToEnd, TwoPlayersStartedTogetherOnThreeServersMeetAndRace) {
 TEST(OnlineRaceEndToEnd, TwentyPlayersStartedInOneSecondAllRaceInFullRooms) {
     OnlineRace race;
     ASSERT_TRUE(race.AllListening()) << race.Logs();
-    for (int i = 0; i < 20; ++i) race.Player("Player" + std::to_string(10 + i), i % 6, race.serverPort());
+    for (int i = 0; i < 20; ++i)
+        race.Player("Player" + std::to_string(10 + i), i % 6, race.serverPort());
     ASSERT_TRUE(race.WaitAll(600)) << race.Logs();
     int won = 0, lost = 0;
     for (int i = 0; i < race.players(); ++i) {
