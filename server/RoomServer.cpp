@@ -481,6 +481,14 @@ void RoomServer::OnReceive(ENetPeer* peer, const ENetPacket* packet) {
     HandleMessage(it->second->id, packet->data, packet->dataLength);
 }
 
+std::vector<std::uint32_t> RoomServer::connectionIds() const {
+    std::vector<std::uint32_t> ids;
+    ids.reserve(playersById_.size());
+    for (const auto& [id, player] : playersById_) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 void RoomServer::HandleMessage(std::uint32_t connection, const std::uint8_t* data,
                                std::size_t size) {
     const auto it = playersById_.find(connection);

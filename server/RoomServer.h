@@ -49,6 +49,8 @@ public:
     // One packet from a connection, as the transport read it: decoded, checked against the
     // connection's budgets and handled. Unknown connections are ignored.
     void HandleMessage(std::uint32_t connection, const std::uint8_t* data, std::size_t size);
+    // The ids of the connections held now, oldest first, for HandleMessage.
+    std::vector<std::uint32_t> connectionIds() const;
     // Tells every client goodbye and closes the socket.
     void Stop();
 
