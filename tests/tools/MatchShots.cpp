@@ -8,6 +8,7 @@
 #include <string>
 
 #include "online/OnlineEventManager.h"
+#include "online/OnlineGameManager.h"
 #include "online/OnlineSpawnManager.h"
 #include "platform/core/Engine.h"
 #include "platform/net/NetClient.h"
@@ -26,6 +27,13 @@ int Fail(const std::string& why) {
 }
 
 // One match: the race picture (when `racing` names a file), then the result picture.
+// What an accepted win does on this device. No car drives in this room of one, and a win
+// claimed where no car is to be seen at the win place is refused, so the shot raises it here.
+void ShowWin(rh::Engine& engine, rh::OnlineEventManager& hub) {
+    hub.finishGame.Invoke(rh::OnlineGameManager::kWon);
+    if (auto* messages = engine.FindObjectOfType<rh::OnlineGameManager>()) messages->CloseUI();
+}
+
 int Play(rh::RoomServer& server, const std::string& racing, const std::string& result,
          bool dropConnection) {
     rh::Settings settings;
@@ -77,7 +85,7 @@ int Play(rh::RoomServer& server, const std::string& racing, const std::string& r
     if (dropConnection)
         net.Disconnect();
     else
-        hub->win.Invoke(1);
+        ShowWin(*engine, *hub);
     framesFor(1.5f);
     render->RequestCapture(result, 1);
     frame();
