@@ -40,6 +40,8 @@ const Option kOptions[] = {
     {"server", "HOST:PORT", "multiplayer server (default: embedded server on loopback)"},
     {"embedded-port", "PORT", "port of the embedded server (default 27850; taken: join it)"},
     {"net-version", "TEXT", "version the multiplayer server must serve (default 1)"},
+    {"connect-timeout", "SECONDS",
+     "time the multiplayer server has to accept a connection, at most 60 (default 5)"},
     {"config-url", "URL", "remote configuration address (default: the server's, port + 1)"},
     {"config-timeout", "SECONDS",
      "time limit of a remote configuration fetch, at most 600 (default 5)"},
@@ -106,6 +108,7 @@ struct SecondsRange {
 const SecondsRange kSecondsRanges[] = {
     {"frame-time", 0.0, 1.0, false},
     {"config-timeout", 0.0, 600.0, false},
+    {"connect-timeout", 0.0, 60.0, false},
     {"ads-duration", 0.0, 600.0, true},
 };
 

@@ -67,6 +67,8 @@ TEST(CommandLine, OptionsLandInSettingsAndBadValuesAreRefused) {
         {{"--frame-time", "nan"}, "--frame-time needs a number of seconds above 0 and at most 1"},
         {{"--config-timeout", "601"},
          "--config-timeout needs a number of seconds above 0 and at most 600, not \"601\""},
+        {{"--connect-timeout", "61"},
+         "--connect-timeout needs a number of seconds above 0 and at most 60, not \"61\""},
         {{"--ads-duration", "-1"},
          "--ads-duration needs a number of seconds from 0 and at most 600, not \"-1\""},
         {{"--server", "example.org:0"}, "--server needs HOST or HOST:PORT with a port from 1 to"},
