@@ -171,8 +171,8 @@ TEST(CarReset, TheCameraIsBehindTheCarAndTheSkidMarksBreakInTheSameFrame) {
         for (size_t i = 1; i < t->points().size(); ++i) {
             const auto& a = t->points()[i - 1];
             const auto& b = t->points()[i];
-            if (a.stroke == b.stroke)
-                EXPECT_LT(glm::distance(a.position, b.position), 20.0f) << "a mark across the jump";
+            if (a.stroke != b.stroke) continue;
+            EXPECT_LT(glm::distance(a.position, b.position), 20.0f) << "a mark across the jump";
         }
 }
 
