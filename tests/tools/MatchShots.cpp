@@ -98,7 +98,7 @@ int Play(rh::RoomServer& server, const std::string& racing, const std::string& r
 int main(int argc, char** argv) {
     std::string out = "docs";
     const char* usage =
-        "usage: roadhop-match-shots [--out DIR]  (pictures into DIR, default docs)\n";
+        "usage: roadhop-match-shots [--out DIR | --out=DIR]  (pictures into DIR, default docs)\n";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") {
@@ -106,9 +106,11 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--out" && i + 1 < argc) {
             out = argv[++i];
+        } else if (arg.rfind("--out=", 0) == 0 && arg.size() > 6) {
+            out = arg.substr(6);
         } else {
-            std::cerr << "roadhop-match-shots: unknown or incomplete option \"" << arg << "\"\n"
-                      << usage;
+            std::cerr << "roadhop-match-shots: unknown or incomplete option \"" << arg
+                      << "\" (roadhop-match-shots --help lists the options)\n";
             return 2;
         }
     }

@@ -1,14 +1,18 @@
-// roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] [--trace]
+// roadhop-drive --level L --car C [--seed S] [--human] [--window] [--frame-time F] [--trace]
 //               [--trace-every SECONDS] [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...
 // roadhop-drive --online [--server HOST:PORT] --car C --name N [--data-dir DIR] [--park]
 //               [--leave-before-start] [--verbose] [--trace] [--window] [--script FILE]
 // roadhop-drive --all-levels [--levels L,L,...] [--cars C,C,...] [--seeds S,S,...] [--jobs N]
+//               [--human]
 // The first form plays level L with car C on a fresh data folder through the test driver and
 // prints, as its last line, "won|lost seconds=<game seconds> coins=<taken>/<placed>
-// resets=<n>". Exit status 0 on a win, 1 on a loss, 2 on bad arguments. --trace follows the
-// car on stderr, a line a game second (or every --trace-every seconds), and lists the coins left
-// behind at the end; --script hands the engine's script player timed steps (screenshots, extra
-// keys) and --linger keeps the level running that long after its end (to see the final panel);
+// resets=<n> upside=<frames>/<outside jumps> hidden=<frames>/<after resets>" (frames on the
+// car's roof, and with the car hidden from the chase camera). --human drives as a person at
+// the keys instead: it sees the road 25 ahead and the speed read-out, looks every 0.2 s. Exit
+// status 0 on a win, 1 on a loss, 2 on bad arguments. --trace follows the car on stderr, a line a
+// game second (or every --trace-every seconds), and lists the coins left behind at the end;
+// --script hands the engine's script player timed steps (screenshots, extra keys) and --linger
+// keeps the level running that long after its end (to see the final panel);
 // --drift-at has the driver throw a handbrake turn at that game time. The second form drives levels
 // 0 to 150 (or the listed ones) with cars 0 to 5 (or the listed ones), seed 1 unless told, N runs
 // at once (default 4), printing a table row per run as it ends and a summary; exit status 0 when
@@ -58,41 +62,54 @@ bool ReadList(const char* text, long lo, long hi, std::vector<long>& out) {
     return !out.empty();
 }
 
+// The garage's six cars.
+constexpr long kLastCar = 5;
+
 const char* kUsage =
-    "usage: roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] [--trace]\n"
+    "usage: roadhop-drive --level L --car C [--seed S] [--human] [--window] [--frame-time F]\n"
+    "                     [--trace]\n"
     "                     [--trace-every SECONDS] [--script FILE] [--linger SECONDS]\n"
     "                     [--drift-at SECONDS]...\n"
     "       roadhop-drive --online [--server HOST:PORT] --car C --name N [--data-dir DIR]\n"
     "                     [--park] [--leave-before-start] [--verbose] [--trace] [--window]\n"
     "                     [--script FILE]\n"
     "       roadhop-drive --all-levels [--levels L,...] [--cars C,...] [--seeds S,...] [--jobs N]\n"
-    "levels 0 to 1000000, cars 0 to 1000, seeds 0 to 4294967295, jobs 1 to 64, server ports 1 to\n"
+    "                     [--human]\n"
+    "options take --key value or --key=value; levels 0 to 1000000, cars 0 to 5, seeds 0 to "
+    "4294967295, jobs 1 to 64, server ports 1 to\n"
     "65535; --frame-time above 0 and at most 0.1, --trace-every 0.01 to 60, --linger 0 to 60,\n"
     "--drift-at 0 to 3600 seconds.\n";
 
 int Usage(const std::string& problem) {
-    std::cerr << "roadhop-drive: " << problem << "\n" << kUsage;
+    std::cerr << "roadhop-drive: " << problem << " (roadhop-drive --help lists the options)\n";
     return 2;
 }
 
 int AllLevels(const std::vector<long>& levels, const std::vector<long>& cars,
-              const std::vector<long>& seeds, int jobs) {
+              const std::vector<long>& seeds, int jobs, bool human) {
     std::vector<int> l(levels.begin(), levels.end()), c(cars.begin(), cars.end());
     std::vector<uint32_t> s(seeds.begin(), seeds.end());
     rh::PrintDriveHeader(std::cout);
-    auto rows = rh::DriveTable(l, c, s, jobs, [](const rh::DriveRow& row) {
-        rh::PrintDriveRow(std::cout, row);
-        std::cout.flush();
-    });
-    int won = 0, taken = 0, placed = 0, resets = 0;
+    auto rows = rh::DriveTable(
+        l, c, s, jobs,
+        [](const rh::DriveRow& row) {
+            rh::PrintDriveRow(std::cout, row);
+            std::cout.flush();
+        },
+        human);
+    int won = 0, taken = 0, placed = 0, resets = 0, upside = 0, hidden = 0;
     for (const rh::DriveRow& row : rows) {
         won += row.result.won;
         taken += row.result.coins;
         placed += row.result.placed;
         resets += row.result.resets;
+        upside += row.result.upsideDownOutside;
+        hidden += row.result.hiddenAfterReset;
     }
     std::cout << "won " << won << " of " << rows.size() << "; coins " << taken << " of " << placed
-              << " (" << (placed ? 100 * taken / placed : 0) << " %); resets " << resets << "\n";
+              << " (" << (placed ? 100 * taken / placed : 0) << " %); resets " << resets
+              << "; upside-down frames outside jumps " << upside << "; hidden frames after resets "
+              << hidden << "\n";
     return won == static_cast<int>(rows.size()) ? 0 : 1;
 }
 
@@ -108,15 +125,25 @@ int main(int argc, char** argv) {
     bool isOnline = false, haveName = false;
     std::string problem;
     for (int i = 1; i < argc && problem.empty(); ++i) {
-        const std::string arg = argv[i];
-        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        // Each reader takes the next argument; a missing or bad one leaves `problem` set.
+        std::string arg = argv[i], given;
+        const auto eq = arg.find('=');
+        const bool inlined = arg.rfind("--", 0) == 0 && eq != std::string::npos;
+        if (inlined) {
+            given = arg.substr(eq + 1);
+            arg.resize(eq);
+        }
+        const char* next = inlined ? given.c_str() : i + 1 < argc ? argv[i + 1] : nullptr;
+        // Each reader takes its value (after = or the next argument); a missing or bad one
+        // leaves `problem` set.
+        auto taken = [&] {
+            if (!inlined) ++i;
+        };
         auto whole = [&](long lo, long hi) {
             long n = 0;
             if (!next || !ReadInt(next, n) || n < lo || n > hi)
                 problem = arg + " needs a whole number from " + std::to_string(lo) + " to " +
                           std::to_string(hi) + ", not \"" + (next ? next : "") + "\"";
-            ++i;
+            taken();
             return n;
         };
         auto seconds = [&](double lo, double hi, bool loIncluded, const char* range) {
@@ -124,20 +151,27 @@ int main(int argc, char** argv) {
             if (!next || !ReadSeconds(next, d) || !(loIncluded ? d >= lo : d > lo) || !(d <= hi))
                 problem = arg + " needs a number of seconds " + range + ", not \"" +
                           (next ? next : "") + "\"";
-            ++i;
+            taken();
             return d;
         };
         auto list = [&](long lo, long hi, std::vector<long>& out, const char* like) {
             if (!next || !ReadList(next, lo, hi, out))
                 problem = arg + " needs " + like + " from " + std::to_string(lo) + " to " +
                           std::to_string(hi) + ", not \"" + (next ? next : "") + "\"";
-            ++i;
+            taken();
         };
         auto text = [&]() -> std::string {
-            if (!next) problem = arg + " needs a value";
-            ++i;
+            if (!next || !*next) problem = arg + " needs a value";
+            taken();
             return next ? next : "";
         };
+        static const char* const kFlags[] = {
+            "--help", "--all-levels",         "--trace", "--online", "--verbose",
+            "--park", "--leave-before-start", "--window"};
+        if (inlined && std::find(std::begin(kFlags), std::end(kFlags), arg) != std::end(kFlags)) {
+            problem = arg + " takes no value";
+            break;
+        }
         if (arg == "--help") {
             std::cout << kUsage;
             return 0;
@@ -145,7 +179,7 @@ int main(int argc, char** argv) {
             options.level = static_cast<int>(whole(0, 1000000));
             haveLevel = true;
         } else if (arg == "--car") {
-            options.car = static_cast<int>(whole(0, 1000));
+            options.car = static_cast<int>(whole(0, kLastCar));
             haveCar = true;
         } else if (arg == "--seed") {
             options.seed = static_cast<uint32_t>(whole(0, 4294967295L));
@@ -154,7 +188,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--levels") {
             list(0, 1000000, levels, "levels like 0,5,150");
         } else if (arg == "--cars") {
-            list(0, 1000, cars, "car numbers like 0,3");
+            list(0, kLastCar, cars, "car numbers like 0,3");
         } else if (arg == "--seeds") {
             list(0, 4294967295L, seeds, "seeds like 1,2");
         } else if (arg == "--jobs") {
@@ -187,6 +221,8 @@ int main(int argc, char** argv) {
             online.park = true;
         } else if (arg == "--leave-before-start") {
             online.leaveBeforeStart = true;
+        } else if (arg == "--human") {
+            options.human = true;
         } else if (arg == "--window") {
             options.window = true;
         } else if (arg == "--frame-time") {
@@ -209,7 +245,7 @@ int main(int argc, char** argv) {
         std::cout << result.Line() << "\n" << result.race.Line() << std::endl;
         return result.race.won ? 0 : 1;
     }
-    if (all) return AllLevels(levels, cars, seeds, static_cast<int>(jobs));
+    if (all) return AllLevels(levels, cars, seeds, static_cast<int>(jobs), options.human);
     if (!haveLevel || !haveCar) return Usage("--level and --car are required");
     rh::DriveResult result = rh::DriveLevel(options);
     if (!result.error.empty()) std::cerr << "roadhop-drive: " << result.error << "\n";
