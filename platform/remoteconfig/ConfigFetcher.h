@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -53,6 +54,12 @@ public:
                          std::string& error);
 
 private:
+#ifdef __EMSCRIPTEN__
+    struct BrowserFetch;
+    void StartNext();
+    void Finish(const BrowserFetch& job, int status, const char* data, std::uint64_t size);
+    BrowserFetch* fetching_ = nullptr;
+#endif
     void Run();
     Result Fetch(const Request& request);
     // The request under way, so a shutdown can cut it short; false once shutting down.

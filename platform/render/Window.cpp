@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/render/BrowserCanvas.h"
+#endif
+
 namespace rh {
 
 Window::~Window() {
@@ -17,12 +21,21 @@ bool Window::Open(const std::string& title, int width, int height, bool fullscre
         return false;
     }
     ownsVideo_ = true;
+#ifdef __EMSCRIPTEN__
+    // WebGL 2; the canvas's size is the page's, so the asked size is only a fallback.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    BrowserCanvas::DrawingSize(width, height);
+    Uint32 flags = SDL_WINDOW_OPENGL;
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, flags);
     if (!window_) {
@@ -37,7 +50,13 @@ bool Window::Open(const std::string& title, int width, int height, bool fullscre
         return false;
     }
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+#ifdef __EMSCRIPTEN__
+    // The browser's frame callback paces the frames; there is no swap interval to set.
+    (void)vsync;
+    BrowserCanvas::Follow(window_);
+#else
     SetVsync(vsync);
+#endif
     windowedWidth_ = width;
     windowedHeight_ = height;
     // Text input is switched on only while an input field has focus.
@@ -71,10 +90,17 @@ void Window::SetFullscreen(bool on) {
 void Window::SetWindowedSize(int width, int height) {
     windowedWidth_ = width;
     windowedHeight_ = height;
+#ifdef __EMSCRIPTEN__
+    return;  // the page sizes the canvas
+#endif
     if (window_ && !fullscreen_) SDL_SetWindowSize(window_, width, height);
 }
 
 void Window::SetVsync(bool on) {
+#ifdef __EMSCRIPTEN__
+    (void)on;
+    return;
+#endif
     // Adaptive vsync where the driver has it, else plain vsync.
     if (on && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!on) SDL_GL_SetSwapInterval(0);
