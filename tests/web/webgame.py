@@ -113,7 +113,7 @@ class Browser:
         return self.js("return Module._roadhop_scene();")
 
     def text(self, path):
-        return self.js("return Module.UTF8ToString(Module.ccall('roadhop_text', 'number', ['string'], [arguments[0]]));", path)
+        return self.js("return Module.ccall('roadhop_text', 'string', ['string'], [arguments[0]]);", path)
 
     def rect_css(self, path):
         """A control's rectangle in the page's layout pixels, top-left origin (x, y, w, h)."""
