@@ -172,8 +172,9 @@ class BrowserGame(unittest.TestCase):
         b.open(self.url)
         b.tap(b.centre(START))  # a write: the chosen car
         b.wait_for("window.roadhopStorage.error", 20)
-        b.wait_for("Module.ccall('roadhop_rect','string',['string'],['Save Notice'])", 20)
-        self.assertIn("cannot be saved", b.text("Save Notice/Text") or "Progress cannot be saved right now")
+        notice = "Save Notice/Save Notice Banner/Save Notice Text"
+        b.wait_for(f"Module.ccall('roadhop_rect','string',['string'],['{notice}'])", 20)
+        self.assertEqual(b.text(notice), "Progress cannot be saved right now")
         frames = b.js("return window.roadhopFrames")
         time.sleep(1)
         self.assertGreater(b.js("return window.roadhopFrames"), frames, "the game stopped")
