@@ -69,6 +69,11 @@ target_link_options(roadhop PRIVATE
 set_target_properties(roadhop PROPERTIES SUFFIX ".js")
 
 # The page and its script sit beside the program.
-add_custom_command(TARGET roadhop POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/index.html
-          ${CMAKE_SOURCE_DIR}/web/roadhop-page.js $<TARGET_FILE_DIR:roadhop>)
+set(ROADHOP_PAGE_FILES)
+foreach(file index.html roadhop-page.js)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${file} ${CMAKE_BINARY_DIR}/${file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/${file})
+  list(APPEND ROADHOP_PAGE_FILES ${CMAKE_BINARY_DIR}/${file})
+endforeach()
+add_custom_target(roadhop_page ALL DEPENDS ${ROADHOP_PAGE_FILES})

@@ -19,12 +19,22 @@ EM_JS(void, StoragePersist, (), {
     s.busy = true;
     var run = function() {
         s.again = false;
-        FS.syncfs(false, function(err) {
-            s.error = err ? String(err.message || err.name || err) : "";
-            if (!err) s.saves = (s.saves || 0) + 1;
+        var settled = false;
+        var finish = function(error) {
+            if (settled) return;
+            settled = true;
+            clearTimeout(watchdog);
+            s.error = error;
+            if (!error) s.saves = (s.saves || 0) + 1;
             if (s.again) return run();
             s.busy = false;
-        });
+        };
+        // A transaction the browser aborts (a full quota) never answers: its silence is the
+        // failure.
+        var watchdog = setTimeout(function() {
+            finish("the browser did not confirm the save (storage full?)");
+        }, 5000);
+        FS.syncfs(false, function(err) { finish(err ? String(err.message || err.name || err) : ""); });
     };
     run();
 });

@@ -84,15 +84,21 @@ void Window::SetFullscreen(bool on) {
     if (on && !fullscreen_) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
     fullscreen_ = on;
+#ifdef __EMSCRIPTEN__
+    // Back in the page, the canvas takes the viewport's size again.
+    if (!on) BrowserCanvas::DrawingSize(windowedWidth_, windowedHeight_);
+#endif
     if (!on && windowedWidth_ > 0) SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
 }
 
 void Window::SetWindowedSize(int width, int height) {
-    windowedWidth_ = width;
-    windowedHeight_ = height;
 #ifdef __EMSCRIPTEN__
+    (void)width;
+    (void)height;
     return;  // the page sizes the canvas
 #endif
+    windowedWidth_ = width;
+    windowedHeight_ = height;
     if (window_ && !fullscreen_) SDL_SetWindowSize(window_, width, height);
 }
 
