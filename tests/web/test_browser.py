@@ -142,11 +142,13 @@ class BrowserGame(unittest.TestCase):
             b.touch("touchStart", [(0, b.centre(GO))])
             b.wait_for(f"Module.ccall('roadhop_rect','string',['string'],['{FINAL_PANEL}'])", 150)
             b.touch("touchEnd", [])
+            time.sleep(2)  # the panel slides in
             if b.rect_css(FINAL_ADVERT):
                 b.tap(b.centre(FINAL_ADVERT))
                 b.wait_for(f"Module.ccall('roadhop_text','string',['string'],['{ADVERT_COUNTDOWN}']).indexOf('earned') >= 0", 30)
                 b.tap(b.centre(ADVERT_CLOSE))
                 b.wait_for(f"!Module.ccall('roadhop_rect','string',['string'],['{ADVERT_CLOSE}'])", 10)
+                time.sleep(0.5)
             b.tap(b.centre(FINAL_MENU))
             b.wait_for("Module._roadhop_scene() == 0", 30)
             coins = number(b.text(COINS_MENU))
