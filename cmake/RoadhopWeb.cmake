@@ -59,6 +59,8 @@ set(ROADHOP_FONTS /usr/share/fonts/truetype/dejavu)
 target_link_options(roadhop PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
   -sFETCH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=0
+  # The network's transport in the browser (platform/net/WebSocketTransport).
+  -lwebsocket.js
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,FS,addRunDependency,removeRunDependency
   # The page loads the assets with a bar of its own and starts the game when they are in.
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
