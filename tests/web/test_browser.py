@@ -144,6 +144,7 @@ class BrowserGame(unittest.TestCase):
             b.touch("touchEnd", [])
             time.sleep(2)  # the panel slides in
             if b.rect_css(FINAL_ADVERT):
+                b.screenshot(os.path.join(tempfile.gettempdir(), "roadhop-web-final.png"))
                 b.tap(b.centre(FINAL_ADVERT))
                 b.wait_for(f"Module.ccall('roadhop_text','string',['string'],['{ADVERT_COUNTDOWN}']).indexOf('earned') >= 0", 30)
                 b.tap(b.centre(ADVERT_CLOSE))
@@ -151,17 +152,21 @@ class BrowserGame(unittest.TestCase):
                 time.sleep(0.5)
             b.tap(b.centre(FINAL_MENU))
             b.wait_for("Module._roadhop_scene() == 0", 30)
+            shown = b.js("return window.roadhopFrames")
+            b.wait_for(f"window.roadhopFrames > {shown} + 5", 10)  # the balance is shown by then
+            b.screenshot(os.path.join(tempfile.gettempdir(), "roadhop-web-coins.png"))
             coins = number(b.text(COINS_MENU))
             self.assertGreater(coins, 0, "the level and its advert paid nothing")
             b.wait_for("!window.roadhopStorage.busy && !window.roadhopStorage.error", 10)
 
             b.driver.refresh()
-            b.wait_for("window.roadhopFrames >= 2", 60)
+            b.wait_for("window.roadhopFrames >= 5", 60)
             self.assertEqual(number(b.text(COINS_MENU)), coins, "coins lost in a reload")
             self.close_browser(b)
 
             again = self.browser(webgame.PHONE_PORTRAIT, profile=profile)
             again.open(self.url)
+            again.wait_for("window.roadhopFrames >= 5", 30)
             self.assertEqual(number(again.text(COINS_MENU)), coins, "coins lost with the browser")
         finally:
             shutil.rmtree(profile, ignore_errors=True)
