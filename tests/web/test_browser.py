@@ -120,14 +120,22 @@ class BrowserGame(unittest.TestCase):
         before = self.speed(b)
         go, right = b.centre(GO), b.centre(RIGHT)
         b.touch("touchStart", [(0, go)])
-        b.touch("touchStart", [(0, go), (1, right)])  # a second finger, GO still held
         top = before
-        end = time.time() + 5
+        end = time.time() + 3
         while time.time() < end:
             top = max(top, self.speed(b))
             time.sleep(0.2)
-        b.touch("touchEnd", [])
         self.assertGreater(top, before + 10, f"holding GO took the speed from {before} to {top} only")
+        # A second finger on steer while the first still holds GO: the car keeps its speed and
+        # turns right (+X).
+        x0 = b.position("Player")[0]
+        b.touch("touchStart", [(0, go), (1, right)])
+        time.sleep(1.5)
+        x1 = b.position("Player")[0]
+        still = self.speed(b)
+        b.touch("touchEnd", [])
+        self.assertGreater(x1 - x0, 1.0, f"steering with a second finger moved the car from x {x0:.2f} to {x1:.2f}")
+        self.assertGreater(still, before + 10, "GO let go when a second finger came")
 
     def test_coins_survive_a_reload_and_a_closed_browser(self):
         profile = tempfile.mkdtemp(prefix="roadhop-profile-")
