@@ -108,6 +108,7 @@ class BrowserGame(unittest.TestCase):
                     shutil.copy(shot, reference)
                 diff = image_difference(shot, reference)
                 self.assertIsNotNone(diff, f"{shot} is not the size of {reference}")
+                print(f"menu {name}: {diff:.1f} from the reference", file=sys.stderr)
                 self.assertLess(diff, 12.0, f"{shot} differs from {reference} by {diff:.1f}")
                 self.close_browser(b)
 
