@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 
 #include "platform/net/NetIds.h"
@@ -29,6 +30,12 @@ NetMessage Simple(MsgType type) {
     return m;
 }
 
+std::uint64_t SteadyMs() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 }  // namespace
 
 NetSession::NetSession(INetSessionHandler* handler)
@@ -54,8 +61,8 @@ bool NetSession::Connect(const NetSettings& settings) {
         Warn("connect ignored: already connected or connecting");
         return false;
     }
-    if (!ConnectPeer(settings)) return false;
     settings_ = settings;
+    if (!ConnectPeer(settings)) return false;
     // A disconnection asked for just before still gets its callback on the next Service.
     return true;
 }
@@ -66,7 +73,22 @@ bool NetSession::ConnectPeer(const NetSettings& to) {
         Warn("connect failed: " + error);
         return false;
     }
+    attempt_ = to;
+    attemptStartMs_ = SteadyMs();
     return true;
+}
+
+// ENet alone gives up on an unanswered connect only after many seconds; the player is told
+// within the configured limit instead.
+void NetSession::ExpireConnectAttempt(INetSessionHandler& h) {
+    const bool waiting = transport_->IsOpen() && (!connected_ || switching_);
+    if (!waiting || attempt_.connectTimeoutMs <= 0 ||
+        SteadyMs() - attemptStartMs_ < static_cast<std::uint64_t>(attempt_.connectTimeoutMs))
+        return;
+    Warn("no answer from " + attempt_.address + ":" + std::to_string(attempt_.port) + " within " +
+         std::to_string(attempt_.connectTimeoutMs) + " ms");
+    transport_->Close();
+    OnServerGone(h);
 }
 
 void NetSession::Disconnect() {
@@ -109,6 +131,7 @@ void NetSession::Service(int timeoutMs) {
     events_.clear();
     transport_->Service(timeoutMs, events_);
     for (const TransportEvent& e : events_) OnTransportEvent(h, e);
+    ExpireConnectAttempt(h);
     DispatchQueued();
 }
 

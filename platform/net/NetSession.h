@@ -95,6 +95,7 @@ private:
     void FollowRedirect(INetSessionHandler& h, const NetMessage& m);
     bool ConnectPeer(const NetSettings& to);
     void OnRoomJoined(const NetMessage& m);
+    void ExpireConnectAttempt(INetSessionHandler& h);
     void ResetRoom();
     void ResetAll();
     void Warn(const std::string& line);
@@ -105,6 +106,8 @@ private:
     std::unique_ptr<INetTransport> transport_;
     std::vector<TransportEvent> events_;
     NetSettings settings_;
+    NetSettings attempt_;  // where the connection being made goes
+    std::uint64_t attemptStartMs_ = 0;
     bool connected_ = false;
     bool pendingDisconnect_ = false;
     std::string disconnectCause_;
