@@ -110,6 +110,12 @@ class BrowserGame(unittest.TestCase):
                 self.assertIsNotNone(diff, f"{shot} is not the size of {reference}")
                 print(f"menu {name}: {diff:.1f} from the reference", file=sys.stderr)
                 self.assertLess(diff, 12.0, f"{shot} differs from {reference} by {diff:.1f}")
+                # Turned the other way up, the drawing buffer follows.
+                turned = (size[1], size[0])
+                b.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": turned[0], "height": turned[1], "deviceScaleFactor": 1, "mobile": True})
+                b.wait_for(f"document.getElementById('canvas').width == {turned[0]} && "
+                           f"document.getElementById('canvas').height == {turned[1]}", 10)
                 self.close_browser(b)
 
     def test_tap_start_then_hold_go_with_steer_drives_the_car(self):
