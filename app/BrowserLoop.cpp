@@ -52,7 +52,7 @@ void BrowserLoop::Run(Engine& engine, long frames) {
 }  // namespace rh
 
 // What a browser test asks the running game, as a player would read it off the screen: the
-// scene shown, a text's words, a control's place on screen. No game state is changed here.
+// scene shown, a text's words, a control's place on screen, where the car is. No game state is changed here.
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int roadhop_scene() {
@@ -65,6 +65,18 @@ EMSCRIPTEN_KEEPALIVE const char* roadhop_text(const char* path) {
     rh::GameObject* object = rh::loop.engine->Find(path);
     if (rh::Text* text = object ? object->GetComponent<rh::Text>() : nullptr)
         rh::answer = text->text;
+    return rh::answer.c_str();
+}
+
+// "x y z": the world position of the first object with `tag` (where the player's car is);
+// empty when there is none.
+EMSCRIPTEN_KEEPALIVE const char* roadhop_position(const char* tag) {
+    rh::answer.clear();
+    if (!rh::loop.engine) return rh::answer.c_str();
+    rh::GameObject* object = rh::loop.engine->FindWithTag(tag);
+    if (!object) return rh::answer.c_str();
+    const rh::Vector3 p = object->transform().position();
+    rh::answer = std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z);
     return rh::answer.c_str();
 }
 

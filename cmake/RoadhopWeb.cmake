@@ -23,7 +23,7 @@ target_link_libraries(roadhop_web_deps INTERFACE
   ${ROADHOP_WEB_PREFIX}/lib/libSDL2.a
   ${ROADHOP_WEB_PREFIX}/lib/libBulletDynamics.a ${ROADHOP_WEB_PREFIX}/lib/libBulletCollision.a
   ${ROADHOP_WEB_PREFIX}/lib/libLinearMath.a
-  ${ROADHOP_WEB_PREFIX}/lib/libenet.a ${ROADHOP_WEB_PREFIX}/lib/libsqlite3.a
+  ${ROADHOP_WEB_PREFIX}/lib/libsqlite3.a
   ${ROADHOP_WEB_PREFIX}/lib/libstb.a openal)
 if(EXISTS ${ROADHOP_WEB_PREFIX}/bullet-double)
   target_compile_definitions(roadhop_web_deps INTERFACE BT_USE_DOUBLE_PRECISION)

@@ -86,16 +86,15 @@ ServerOption PublicAddress() {
             }};
 }
 
-// Giving the port is what opens the listener.
 ServerOption WebSocketPort() {
-    const ServerOption port =
-        Port("--ws-port", "WebSocket port for browsers, 0 for any free one (none)",
-             &ServerOptions::webSocketPort);
-    return {port.name, port.value, port.help,
-            [store = port.apply](ServerOptions& o, const std::string& text) {
-                auto error = store(o, text);
-                if (!error) o.webSocket = true;
-                return error;
+    return {"--ws-port", "P", "WebSocket port for browsers, 0 for any free one (none)",
+            [](ServerOptions& o, const std::string& text) -> std::optional<std::string> {
+                long n = 0;
+                if (!ParseLong(text, n) || n < 0 || n > 65535)
+                    return "expected 0 to 65535, got " + text;
+                o.webSocket = true;
+                o.webSocketPort = static_cast<std::uint16_t>(n);
+                return std::nullopt;
             }};
 }
 

@@ -3,6 +3,9 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten/fetch.h>
 
+#include <cstring>
+#include <deque>
+
 #include "platform/prefs/BrowserStorage.h"
 #else
 #include <httplib.h>
@@ -12,7 +15,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -88,13 +90,11 @@ void ReadCache(const std::filesystem::path& file, ConfigFetcher::Result& r) {
     r.origin = ConfigOrigin::Cached;
 }
 
-#ifndef __EMSCRIPTEN__
 std::string SecondsText(double seconds) {
     std::ostringstream out;
     out << seconds;
     return out.str() + " s";
 }
-#endif
 
 }  // namespace
 
@@ -320,7 +320,6 @@ ConfigFetcher::Result ConfigFetcher::Fetch(Flight& flight) {
     ReadCache(request.cacheFile, r);
     return r;
 }
-
 #else
 // The browser build: the page's own fetch, one request after another, answered on the main
 // thread (no threads here). A fetcher that goes first leaves its answers unclaimed.
@@ -328,6 +327,7 @@ struct ConfigFetcher::BrowserFetch {
     ConfigFetcher* owner;
     Request request;
 };
+struct ConfigFetcher::Flight {};  // the desktop's threads; none here
 
 ConfigFetcher::ConfigFetcher() = default;
 
@@ -389,7 +389,8 @@ void ConfigFetcher::Finish(const BrowserFetch& job, int status, const char* data
         r.failure = request.url + ": answer larger than " +
                     std::to_string(kMaxDocumentBytes / 1024) + " KiB";
     } else if (status == 0) {
-        r.failure = request.url + ": no answer (the browser could not reach it in time)";
+        r.failure = request.url + ": no answer within " + SecondsText(request.timeoutSeconds) +
+                    " (or the browser could not reach it)";
     } else if (status != 200) {
         r.failure = request.url + ": answered " + std::to_string(status);
     } else if (!ParseObject(std::string(data ? data : "", size), r.document, error)) {
@@ -398,7 +399,8 @@ void ConfigFetcher::Finish(const BrowserFetch& job, int status, const char* data
     } else {
         r.origin = ConfigOrigin::Remote;
         if (!request.cacheFile.empty() &&
-            WriteCache(request.cacheFile, std::string(data, size), 0, r.cacheTrouble))
+            WriteCache(request.cacheFile, std::string(data, size), ++flightCount_,
+                       r.cacheTrouble))
             BrowserStorage::Persist();
         finished_.push_back(std::move(r));
         StartNext();

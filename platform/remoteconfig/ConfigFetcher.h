@@ -55,14 +55,15 @@ public:
                          std::string& error);
 
 private:
+    struct Flight;
 #ifdef __EMSCRIPTEN__
+    // The browser build: its fetch, one request after another, answered on the main thread.
     struct BrowserFetch;
     void StartNext();
     void Finish(const BrowserFetch& job, int status, const char* data, std::uint64_t size);
-    BrowserFetch* fetching_ = nullptr;
     std::deque<Request> queue_;
-#else
-    struct Flight;
+    BrowserFetch* fetching_ = nullptr;
+#endif
 
     void Fly(Flight& flight);
     void Watch(Flight& flight);
@@ -74,13 +75,12 @@ private:
     static void Join(std::vector<std::unique_ptr<Flight>>& over);
     // Makes room for one more fetch under the limit; the caller holds `mutex_`.
     void AbandonOldest();
-    std::vector<std::unique_ptr<Flight>> flights_;
-    unsigned flightCount_ = 0;
-#endif
 
     mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<Flight>> flights_;
     std::vector<Result> finished_;
     int inFlight_ = 0;
+    unsigned flightCount_ = 0;
 };
 
 }  // namespace rh

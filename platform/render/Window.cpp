@@ -87,6 +87,9 @@ bool Window::PumpEvents(const std::function<void(const SDL_Event&)>& handle) {
 }
 
 void Window::KeepToRule() {
+#ifdef __EMSCRIPTEN__
+    return;  // a phone's screen is what it is: the canvas takes the page's size
+#endif
     if (!window_ || fullscreen_) return;
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);

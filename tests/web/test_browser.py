@@ -108,7 +108,14 @@ class BrowserGame(unittest.TestCase):
                     shutil.copy(shot, reference)
                 diff = image_difference(shot, reference)
                 self.assertIsNotNone(diff, f"{shot} is not the size of {reference}")
+                print(f"menu {name}: {diff:.1f} from the reference", file=sys.stderr)
                 self.assertLess(diff, 12.0, f"{shot} differs from {reference} by {diff:.1f}")
+                # Turned the other way up, the drawing buffer follows.
+                turned = (size[1], size[0])
+                b.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": turned[0], "height": turned[1], "deviceScaleFactor": 1, "mobile": True})
+                b.wait_for(f"document.getElementById('canvas').width == {turned[0]} && "
+                           f"document.getElementById('canvas').height == {turned[1]}", 10)
                 self.close_browser(b)
 
     def test_tap_start_then_hold_go_with_steer_drives_the_car(self):
@@ -120,14 +127,22 @@ class BrowserGame(unittest.TestCase):
         before = self.speed(b)
         go, right = b.centre(GO), b.centre(RIGHT)
         b.touch("touchStart", [(0, go)])
-        b.touch("touchStart", [(0, go), (1, right)])  # a second finger, GO still held
         top = before
-        end = time.time() + 5
+        end = time.time() + 3
         while time.time() < end:
             top = max(top, self.speed(b))
             time.sleep(0.2)
-        b.touch("touchEnd", [])
         self.assertGreater(top, before + 10, f"holding GO took the speed from {before} to {top} only")
+        # A second finger on steer while the first still holds GO: the car keeps its speed and
+        # turns right (+X).
+        x0 = b.position("Player")[0]
+        b.touch("touchStart", [(0, go), (1, right)])
+        time.sleep(1.5)
+        x1 = b.position("Player")[0]
+        still = self.speed(b)
+        b.touch("touchEnd", [])
+        self.assertGreater(x1 - x0, 1.0, f"steering with a second finger moved the car from x {x0:.2f} to {x1:.2f}")
+        self.assertGreater(still, before + 10, "GO let go when a second finger came")
 
     def test_coins_survive_a_reload_and_a_closed_browser(self):
         profile = tempfile.mkdtemp(prefix="roadhop-profile-")
@@ -142,24 +157,31 @@ class BrowserGame(unittest.TestCase):
             b.touch("touchStart", [(0, b.centre(GO))])
             b.wait_for(f"Module.ccall('roadhop_rect','string',['string'],['{FINAL_PANEL}'])", 150)
             b.touch("touchEnd", [])
+            time.sleep(2)  # the panel slides in
             if b.rect_css(FINAL_ADVERT):
+                b.screenshot(os.path.join(tempfile.gettempdir(), "roadhop-web-final.png"))
                 b.tap(b.centre(FINAL_ADVERT))
                 b.wait_for(f"Module.ccall('roadhop_text','string',['string'],['{ADVERT_COUNTDOWN}']).indexOf('earned') >= 0", 30)
                 b.tap(b.centre(ADVERT_CLOSE))
                 b.wait_for(f"!Module.ccall('roadhop_rect','string',['string'],['{ADVERT_CLOSE}'])", 10)
+                time.sleep(0.5)
             b.tap(b.centre(FINAL_MENU))
             b.wait_for("Module._roadhop_scene() == 0", 30)
+            shown = b.js("return window.roadhopFrames")
+            b.wait_for(f"window.roadhopFrames > {shown} + 5", 10)  # the balance is shown by then
+            b.screenshot(os.path.join(tempfile.gettempdir(), "roadhop-web-coins.png"))
             coins = number(b.text(COINS_MENU))
             self.assertGreater(coins, 0, "the level and its advert paid nothing")
             b.wait_for("!window.roadhopStorage.busy && !window.roadhopStorage.error", 10)
 
             b.driver.refresh()
-            b.wait_for("window.roadhopFrames >= 2", 60)
+            b.wait_for("window.roadhopFrames >= 5", 60)
             self.assertEqual(number(b.text(COINS_MENU)), coins, "coins lost in a reload")
             self.close_browser(b)
 
             again = self.browser(webgame.PHONE_PORTRAIT, profile=profile)
             again.open(self.url)
+            again.wait_for("window.roadhopFrames >= 5", 30)
             self.assertEqual(number(again.text(COINS_MENU)), coins, "coins lost with the browser")
         finally:
             shutil.rmtree(profile, ignore_errors=True)

@@ -115,6 +115,12 @@ class Browser:
     def text(self, path):
         return self.js("return Module.ccall('roadhop_text', 'string', ['string'], [arguments[0]]);", path)
 
+    def position(self, tag):
+        """World position of the first object with `tag` (x, y, z)."""
+        t = self.js("return Module.ccall('roadhop_position', 'string', ['string'], [arguments[0]]);", tag)
+        assert t, f"nothing tagged {tag}"
+        return tuple(float(v) for v in t.split())
+
     def rect_css(self, path):
         """A control's rectangle in the page's layout pixels, top-left origin (x, y, w, h)."""
         r = self.js("""
