@@ -63,6 +63,9 @@ public:
     // Has the thread send what is queued now instead of at its next pass.
     void Wake();
     const RelayDelayHistogram& relayDelay() const { return relayDelay_; }
+    // Told, on the reading thread, of each packet refused for its size, with its sender.
+    void SetOversizedNote(std::function<void(const std::string&)> note);
+    void NoteOversized(ENetHost* host);
     // For CPU accounting by benchmarks; meaningful while the thread runs.
     std::thread::native_handle_type threadHandle() { return thread_.native_handle(); }
 
@@ -96,6 +99,7 @@ private:
     std::atomic<bool> queued_{false};
     std::vector<std::uint64_t> sentReadUs_;  // read times of the relays just handed to ENet
     RelayDelayHistogram relayDelay_;
+    std::function<void(const std::string&)> oversizedNote_;
 };
 
 }  // namespace rh

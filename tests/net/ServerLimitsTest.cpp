@@ -84,6 +84,11 @@ TEST(ServerLimits, TheTransportRefusesPacketsAboveTheWireLimitBeforeBufferingThe
         net.Pump(50);
         EXPECT_EQ(net.server().stats().received > before, c.reachesTheServer) << c.bytes;
         EXPECT_EQ(net.ServerLogged("malformed"), c.reachesTheServer) << c.bytes;
+        // A refused one is named with its size and sender.
+        EXPECT_EQ(
+            net.ServerLogged("packet of " + std::to_string(c.bytes) + " bytes from 127.0.0.1:"),
+            !c.reachesTheServer)
+            << c.bytes;
     }
 }
 
