@@ -70,6 +70,8 @@ public:
     std::thread::native_handle_type threadHandle() { return thread_.native_handle(); }
 
 private:
+    friend class RoomServerProbe;  // hands the fuzz harness peer slots of this host
+
     struct Outgoing {
         ENetPeer* peer;
         std::uint32_t connectId;
