@@ -369,6 +369,7 @@ bool Engine::LoadSceneNow(int index) {
     // The old scene goes only once the new one is fully built, so a bad file leaves it up.
     const std::vector<GameObject*> current = Roots(false);
     auto replaceCurrent = [&] {
+        for (auto& sys : systems_) sys->BeforeSceneUnload();
         DestroyNow(current);
         CompactHookLists();
         for (auto& s : systems_) s->OnSceneUnload();
