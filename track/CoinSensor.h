@@ -45,12 +45,17 @@ public:
 
 private:
     void TestGround();
+    bool SteppedOffGround();
     bool GroundUnchanged(const PhysicsWorld& physics, const Vector3& origin) const;
     void PlaceCoin();
 
     Vector3 rayOrigin_{0.0f};
     uint64_t rayRevision_ = 0;
     uint64_t groundVersion_ = 0;
+    bool groundBelow_ = false;  // the ray hit at the sensor's present spot
+    Vector3 lastGroundSpot_{0.0f};
+    int offGroundSteps_ = 0;
+    static constexpr int kMaxOffGroundSteps = 3000;
 };
 
 }  // namespace rh

@@ -78,8 +78,8 @@ bool NetSession::ConnectPeer(const NetSettings& to) {
     return true;
 }
 
-// ENet alone gives up on an unanswered connect only after many seconds; the player is told
-// within the configured limit instead.
+// A transport alone gives up on an unanswered connect only after many seconds (ENet) or when
+// the browser does; the player is told within the configured limit instead.
 void NetSession::ExpireConnectAttempt(INetSessionHandler& h) {
     const bool waiting = transport_->IsOpen() && (!connected_ || switching_);
     if (!waiting || attempt_.connectTimeoutMs <= 0 ||
