@@ -32,6 +32,8 @@ const Option kOptions[] = {
     {"width", "PIXELS", "window width, 320 to 8192 (default 1280)"},
     {"height", "PIXELS", "window height, 240 to 8192 (default 720)"},
     {"fullscreen", nullptr, "start in fullscreen"},
+    {"render-scale", "auto|full",
+     "auto draws the 3D view smaller while frames run late (default: the saved setting)"},
     {"safe-area", "X,Y,W,H", "simulate a screen notch: the safe area in pixels"},
     {"no-internet", nullptr, "report no internet connection"},
     {"server", "HOST:PORT", "multiplayer server (default: embedded server on loopback)"},

@@ -123,6 +123,10 @@ void RenderSystem::Attach(Engine& engine) {
     }
     window_ = std::move(window);
     renderer_ = std::move(renderer);
+    const std::string scale = s.Get("render-scale", "auto");
+    if (scale != "auto" && scale != "full")
+        engine.log().Warning("render-scale \"" + scale + "\" is neither auto nor full; using auto");
+    scale_.SetMode(scale == "full" ? RenderScale::Mode::Full : RenderScale::Mode::Auto);
     if (auto* input = engine.System<InputSystem>()) input->OpenSdlGamepads();
 }
 
@@ -274,7 +278,8 @@ void RenderSystem::EndFrame() {
     Gather(scene, w, h);
     UiDrawList ui;
     for (RenderOverlay* o : overlays_) o->BuildOverlay(ui, w, h);
-    renderer_->Draw(scene, &ui, w, h);
+    scale_.Frame(engine().time().realDeltaTime);
+    renderer_->Draw(scene, &ui, w, h, scale_.scale());
     for (const Capture& c : captures_) {
         int cw = w * c.superSize, ch = h * c.superSize;
         UiDrawList big;
