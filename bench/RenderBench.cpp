@@ -5,9 +5,12 @@
 //                      (real frame time), every frame from the first of play (the one after
 //                      the load) for 8 s, past the far coins' placing at 5 s; render scale
 //                      full (0) or auto (1). fps over it all and over its last 3 s, the
-//                      median, p99 and worst frame in ms (worst_frame: which), the 3D scale
+//                      median, p99 and worst frame in ms (worst_frame: which), the game
+//                      process's CPU per frame over all its threads (cpu_ms), the 3D scale
 //                      at the end, and how many renderers the index still treats as moving
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -72,6 +75,14 @@ std::unique_ptr<Engine> WindowEngine(const test::TempDir* data = nullptr,
         s.Set("data-dir", data->str());
     }
     return CreateGameEngine(s);
+}
+
+// User and system CPU of this process, all threads.
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return s(u.ru_utime) + s(u.ru_stime);
 }
 
 void BM_RoadSceneFrame(benchmark::State& state) {
@@ -143,6 +154,7 @@ void BM_LevelWindow(benchmark::State& state) {
             return;
         }
         engine->RunFrame(1.0f / 60.0f);  // the load frame: the road is built
+        const double cpu0 = CpuSeconds();
         auto last = Clock::now();
         const auto start = last;
         std::vector<double> ms, at;
@@ -159,6 +171,8 @@ void BM_LevelWindow(benchmark::State& state) {
             if (at[i] >= kPlaySeconds - kLateSeconds) ++late;
         }
         const double elapsed = at.back() - at.front();
+        // Every thread of the game's process (llvmpipe's included), not the X server's.
+        state.counters["cpu_ms"] = (CpuSeconds() - cpu0) * 1000.0 / double(at.size());
         state.SetIterationTime(bench::Percentile(ms, 0.5) / 1000.0);
         state.counters["fps"] = double(ms.size()) / elapsed;
         state.counters["late_fps"] = double(late) / kLateSeconds;

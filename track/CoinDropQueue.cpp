@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "track/CoinSensor.h"
+#include "track/WNDRotator.h"
 
 namespace rh {
 
@@ -19,12 +20,48 @@ bool CoinDropQueue::Room() {
 }
 
 void CoinDropQueue::Drop(CoinSensor& sensor) {
+    if (sensor.coin) {
+        if (undrawn_.empty())
+            engine().Post([queue = Ref<CoinDropQueue>(this)] {
+                if (queue) queue->DrawSpeeds();
+            });
+        undrawn_.push_back({&sensor, nullptr});
+    }
     if (waiting_.empty() && Room()) {
-        ++placed_;
-        sensor.PlaceCoin();
+        Place(sensor);
         return;
     }
     waiting_.emplace_back(&sensor);
+}
+
+void CoinDropQueue::Place(CoinSensor& sensor) {
+    ++placed_;
+    const bool drawn = sensor.coinSpeedDrawn;
+    const float speed = sensor.coinSpeed;
+    const CoinSensor* self = &sensor;
+    GameObject* coin = sensor.PlaceCoin();
+    WNDRotator* spin = coin ? coin->GetComponentInChildren<WNDRotator>(true) : nullptr;
+    if (!spin) return;
+    if (drawn) {
+        spin->PresetSpeed(speed);
+        return;
+    }
+    for (auto it = undrawn_.rbegin(); it != undrawn_.rend(); ++it)
+        if (it->sensor == self) it->spin = spin;
+}
+
+// In the order the sensors were ready, which is the order their coins are built in.
+void CoinDropQueue::DrawSpeeds() {
+    for (Undrawn& u : undrawn_) {
+        const float speed = WNDRotator::DrawSpeed(engine().random());
+        if (u.spin) {
+            u.spin->PresetSpeed(speed);
+        } else if (u.sensor) {
+            u.sensor->coinSpeed = speed;
+            u.sensor->coinSpeedDrawn = true;
+        }
+    }
+    undrawn_.clear();
 }
 
 void CoinDropQueue::Update() {
@@ -32,8 +69,7 @@ void CoinDropQueue::Update() {
         Ref<CoinSensor> next = waiting_.front();
         waiting_.pop_front();
         if (!next || next->IsDestroying()) continue;
-        ++placed_;
-        next->PlaceCoin();
+        Place(*next);
     }
 }
 

@@ -85,7 +85,7 @@ void CoinSensor::SettleCoin() {
     CoinDropQueue::Of(engine()).Drop(*this);
 }
 
-void CoinSensor::PlaceCoin() {
+GameObject* CoinSensor::PlaceCoin() {
     GameObject* copy =
         coin ? engine().Instantiate(*coin, correctPos, Quaternion(1, 0, 0, 0)) : nullptr;
     if (copy && isGround && parent) {
@@ -99,6 +99,7 @@ void CoinSensor::PlaceCoin() {
         }
     }
     engine().Destroy(&gameObject());
+    return copy;
 }
 
 }  // namespace rh

@@ -44,8 +44,12 @@ public:
 
     void Start() override;
     void Update() override;
-    // Builds the coin the sensor settled on, and removes the sensor.
-    void PlaceCoin();
+    // Builds the coin the sensor settled on (null without a coin template), and removes the
+    // sensor.
+    GameObject* PlaceCoin();
+    // The coin's spin speed, once the drop queue has drawn it.
+    float coinSpeed = 0.0f;
+    bool coinSpeedDrawn = false;
 
 private:
     void TestGround();
