@@ -279,6 +279,14 @@ void RenderSystem::EndFrame() {
     UiDrawList ui;
     for (RenderOverlay* o : overlays_) o->BuildOverlay(ui, w, h);
     scale_.Frame(engine().time().realDeltaTime);
+    if (!warmed_ && scene.camera && scale_.mode() == RenderScale::Mode::Auto) {
+        // A software rasteriser compiles its code for each kind of target on first use: the
+        // first 3D frame draws the smaller sizes once too (the real frame overwrites them), so
+        // a later step down does not stall for that.
+        warmed_ = true;
+        for (size_t l = 1; l < RenderScale::kLevelCount; ++l)
+            renderer_->Draw(scene, nullptr, w, h, RenderScale::kLevels[l]);
+    }
     renderer_->Draw(scene, &ui, w, h, scale_.scale());
     for (const Capture& c : captures_) {
         int cw = w * c.superSize, ch = h * c.superSize;

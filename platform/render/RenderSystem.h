@@ -101,6 +101,7 @@ private:
     std::unique_ptr<Writer> writer_;
     RenderStats headlessStats_;
     RenderScale scale_;
+    bool warmed_ = false;  // the smaller 3D sizes drawn once
     bool shown_ = false;  // a drawn frame waits to be shown
 };
 
