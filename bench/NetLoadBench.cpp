@@ -515,14 +515,9 @@ int main(int argc, char** argv) {
     ExternalServer external;
     const bool outside = !o.server.empty();
     if (outside) {
-        // One listener per 4,000 connections, on consecutive ports from the first.
+        // The standalone server's I/O threads share its one port.
         const int listeners = std::max(o.ioThreads, (2 * options.maxRooms + 3999) / 4000);
-        std::uint16_t port = 0;
-        for (int tries = 0; tries < 50 && port == 0; ++tries) {
-            port = FreeUdpPort();
-            for (int i = 1; i < listeners && port != 0; ++i)
-                if (port + i > 65535 || UdpPortBound(std::uint16_t(port + i))) port = 0;
-        }
+        const std::uint16_t port = FreeUdpPort();
         const auto limit = [](int value, int most) {
             return std::to_string(std::min(value, most));
         };
@@ -550,7 +545,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "net load: %s did not start\n", o.server.c_str());
             return 1;
         }
-        for (int i = 0; i < listeners; ++i) ports.push_back(std::uint16_t(port + i));
+        ports.push_back(port);
         o.instances = 0;  // none in this process
     }
     for (int i = 0; i < o.instances; ++i) {
@@ -657,16 +652,22 @@ int main(int argc, char** argv) {
     }
     std::sort(coresPerWindow.begin(), coresPerWindow.end());
     const double cores = coresPerWindow[1];
-    std::printf(
-        "net load: %d rooms asked, %d held (%d server%s: %zu rooms, %zu connections, %zu I/O "
-        "threads)%s; "
-        "setup %.1f s\n",
-        o.rooms, held, o.instances, o.instances > 1 ? "s" : "", stats.rooms, stats.players,
-        ioThreads, ok ? "" : " (setup incomplete)", setupSeconds);
-    std::printf(
-        "server CPU: median %.3f cores over %d windows of %.1f s = %.1f %% of one core per 1,000 "
-        "rooms\n",
-        cores, 3, window, held > 0 ? cores * 100.0 * 1000.0 / held : 0.0);
+    if (outside)
+        std::printf("net load: %d rooms asked, %d held (external server %s)%s; setup %.1f s\n",
+                    o.rooms, held, o.server.c_str(), ok ? "" : " (setup incomplete)", setupSeconds);
+    else
+        std::printf(
+            "net load: %d rooms asked, %d held (%d server%s: %zu rooms, %zu connections, %zu I/O "
+            "threads)%s; "
+            "setup %.1f s\n",
+            o.rooms, held, o.instances, o.instances > 1 ? "s" : "", stats.rooms, stats.players,
+            ioThreads, ok ? "" : " (setup incomplete)", setupSeconds);
+    if (!outside)
+        std::printf(
+            "server CPU: median %.3f cores over %d windows of %.1f s = %.1f %% of one core per "
+            "1,000 "
+            "rooms\n",
+            cores, 3, window, held > 0 ? cores * 100.0 * 1000.0 / held : 0.0);
     if (outside)
         std::printf(
             "external server process: %.3f cores = %.1f %% of one core per 1,000 rooms; RSS %.1f "
@@ -680,6 +681,7 @@ int main(int argc, char** argv) {
         sent > 0 ? 100.0 * static_cast<double>(received) / static_cast<double>(sent) : 0.0);
     std::printf("event relay latency (%zu samples): p50 %.2f ms, p99 %.2f ms\n", events.size(),
                 Percentile(events, 0.5), Percentile(events, 0.99));
+    if (outside) return ok ? 0 : 1;  // the rest is read off the server in this process
     std::printf(
         "of which in the server, read to relay sent (all messages): p50 %.2f ms, p99 %.2f ms\n",
         rh::RelayDelayHistogram::PercentileMs(serverDelay, 0.5),
