@@ -184,6 +184,7 @@ void BM_LevelWindow(benchmark::State& state) {
         state.counters["worst_frame"] =
             double(1 + std::max_element(afterFirst.begin(), afterFirst.end()) - afterFirst.begin());
         state.counters["scale"] = render->renderScale().scale();
+        state.counters["view_w"] = render->stats().viewWidth;
         state.counters["drawn"] = render->stats().drawn;
         state.counters["moving"] = double(render->index().size() - render->index().settledCount());
     }

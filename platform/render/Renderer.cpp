@@ -596,6 +596,7 @@ void Renderer::Draw(const RenderScene& scene, const UiDrawList* ui, int width, i
     const int vw = std::max(1, int(std::lround(float(width) * viewScale)));
     const int vh = std::max(1, int(std::lround(float(height) * viewScale)));
     const bool scaled = v.cam && (vw < width || vh < height) && d.SceneTarget(vw, vh);
+    stats_.viewWidth = scaled ? vw : width;
     glBindFramebuffer(GL_FRAMEBUFFER, scaled ? d.sceneFbo : GLuint(target));
     glViewport(0, 0, scaled ? vw : width, scaled ? vh : height);
     Color bg = v.cam ? v.cam->backgroundColor : Color(0, 0, 0, 1);

@@ -41,6 +41,7 @@ struct RenderStats {
     int culled = 0;
     int shadowCasters = 0;
     int triangles = 0;
+    int viewWidth = 0;  // what the 3D view was drawn at
 };
 
 // The OpenGL 3.3 core renderer: flat-shaded meshes with one directional light and its shadow
