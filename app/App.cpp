@@ -28,7 +28,7 @@ int RunApp(int argc, char** argv) {
     CommandLine cli;
     std::string error;
     if (!cli.Parse(argc, argv, error)) {
-        std::fprintf(stderr, "roadhop: %s\n(roadhop --help lists the options)\n", error.c_str());
+        std::fprintf(stderr, "roadhop: %s (roadhop --help lists the options)\n", error.c_str());
         return 2;
     }
     if (cli.help) {

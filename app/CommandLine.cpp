@@ -10,6 +10,7 @@
 #include "platform/core/LogFile.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/render/WindowSizeRule.h"
 #include "platform/ui/Rect.h"
 
 namespace rh {
@@ -29,8 +30,10 @@ const Option kOptions[] = {
     {"data-dir", "DIR", "where the saved progress lives"},
     {"script", "FILE", "timed input steps to play (keys, clicks, text, screenshots, quit)"},
     {"seed", "N", "seed of the random numbers"},
-    {"width", "PIXELS", "window width, 320 to 8192 (default 1280)"},
-    {"height", "PIXELS", "window height, 240 to 8192 (default 720)"},
+    {"width", "PIXELS", "window width, 600 to 2560 (default 1280)"},
+    {"height", "PIXELS",
+     "window height, 600 to 2560 (default 720); the window is 800 x 600 to "
+     "2560 x 1440, either way up"},
     {"fullscreen", nullptr, "start in fullscreen"},
     {"render-scale", "auto|full",
      "auto draws the 3D view smaller while frames run late (default: the saved setting)"},
@@ -39,12 +42,15 @@ const Option kOptions[] = {
     {"server", "HOST:PORT", "multiplayer server (default: embedded server on loopback)"},
     {"embedded-port", "PORT", "port of the embedded server (default 27850; taken: join it)"},
     {"net-version", "TEXT", "version the multiplayer server must serve (default 1)"},
+    {"connect-timeout", "SECONDS",
+     "time the multiplayer server has to accept a connection, at most 60 (default 5)"},
     {"config-url", "URL", "remote configuration address (default: the server's, port + 1)"},
     {"config-timeout", "SECONDS",
      "time limit of a remote configuration fetch, at most 600 (default 5)"},
     {"embedded-config", "FILE",
      "document the embedded server serves (default assets/remote-config.json)"},
-    {"store-url", "URL", "the game's store page address"},
+    {"store-url", "URL",
+     "the game's store page address (default: the remote configuration's; none: hidden)"},
     {"ads-test-mode", "0|1", "adverts in test mode (default 1)"},
     {"ads-fail", "load|show", "make the local advert provider fail"},
     {"ads-provider", "local|none", "advert provider (default local; none: no adverts)"},
@@ -61,6 +67,16 @@ const Option kOptions[] = {
     {"assets", "DIR", "the scenes and templates folder (default: the installed or the build's)"},
     {"check-assets", nullptr, "check every stored scene and template, list what is wrong, quit"},
 };
+const char* const kKeys =
+    "Keys: W / right trigger drives, S / left trigger reverses and brakes, A and D / left stick\n"
+    "  steer, left Shift drifts, Space / south button jumps, Q / north button flips (SETTINGS\n"
+    "  changes these keys); Escape / Start pauses and continues; F11 or Alt+Enter fullscreen;\n"
+    "  O saves a screenshot. Menu: Enter / Start starts, Left / Right and the shoulders step\n"
+    "  the garage, M / west paints, B / east buys. Panels: Down / Tab next, Up / Shift+Tab\n"
+    "  previous, Enter / south presses (on a text field it starts and ends the typing), Escape\n"
+    "  backs out. Pause: south continues, R / west replays, east the main menu. Final panel:\n"
+    "  N / south next level (after a win), R / west replays, east the main menu.\n";
+
 // A whole number that fits the 32-bit settings it lands in; nothing wraps.
 bool IsInteger(const std::string& v) {
     if (v.empty()) return false;
@@ -71,15 +87,17 @@ bool IsInteger(const std::string& v) {
            n <= std::numeric_limits<int32_t>::max();
 }
 
-// Whole numbers whose option takes only part of the 32-bit range.
+// Every whole-number option and its range; a wrong one is reported against its own range.
 struct WholeRange {
     const char* name;
     long min, max;
 };
 const WholeRange kWholeRanges[] = {
+    {"scene", 0, 2},
     {"frames", 1, std::numeric_limits<int32_t>::max()},
-    {"width", 320, 8192},
-    {"height", 240, 8192},
+    {"seed", std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()},
+    {"width", WindowSizeRule::kMinShort, WindowSizeRule::kMaxLong},
+    {"height", WindowSizeRule::kMinShort, WindowSizeRule::kMaxLong},
     {"embedded-port", 1, 65535},
 };
 
@@ -92,6 +110,7 @@ struct SecondsRange {
 const SecondsRange kSecondsRanges[] = {
     {"frame-time", 0.0, 1.0, false},
     {"config-timeout", 0.0, 600.0, false},
+    {"connect-timeout", 0.0, 60.0, false},
     {"ads-duration", 0.0, 600.0, true},
 };
 
@@ -129,10 +148,20 @@ bool CommandLine::IsServerAddress(const std::string& text) {
 }
 
 bool CommandLine::CheckNumbers(std::string& error) const {
-    for (const char* key : {"scene", "frames", "seed", "width", "height", "embedded-port"}) {
-        if (settings.Has(key) && !IsInteger(settings.Get(key))) {
-            error = std::string("--") + key + " needs a whole number from -2147483648 to " +
-                    "2147483647, not \"" + settings.Get(key) + "\"";
+    for (const WholeRange& r : kWholeRanges) {
+        if (!settings.Has(r.name)) continue;
+        const std::string& v = settings.Get(r.name);
+        if (!IsInteger(v) || std::stol(v) < r.min || std::stol(v) > r.max) {
+            error = std::string("--") + r.name + " needs a whole number from " +
+                    std::to_string(r.min) + " to " + std::to_string(r.max) + ", not \"" + v + "\"";
+            return false;
+        }
+    }
+    if (settings.Has("width") || settings.Has("height")) {
+        const int w = settings.GetInt("width", 1280), h = settings.GetInt("height", 720);
+        if (!WindowSizeRule::Allows(w, h)) {
+            error = "--width and --height make a window of " + std::to_string(w) + " x " +
+                    std::to_string(h) + "; it must be " + WindowSizeRule::Text();
             return false;
         }
     }
@@ -158,15 +187,6 @@ bool CommandLine::CheckNumbers(std::string& error) const {
 }
 
 bool CommandLine::CheckRanges(std::string& error) const {
-    for (const WholeRange& r : kWholeRanges) {
-        if (!settings.Has(r.name)) continue;
-        const long n = std::stol(settings.Get(r.name));
-        if (n < r.min || n > r.max) {
-            error = std::string("--") + r.name + " must be from " + std::to_string(r.min) + " to " +
-                    std::to_string(r.max) + ", not " + settings.Get(r.name);
-            return false;
-        }
-    }
     for (const SecondsRange& r : kSecondsRanges) {
         if (settings.Has(r.name) && !InRange(settings.Get(r.name), r)) {
             error = std::string("--") + r.name + " needs a number of seconds " +
@@ -234,10 +254,6 @@ bool CommandLine::Parse(int argc, char** argv, std::string& error) {
     checkAssets = settings.Has("check-assets");
     scene = settings.GetInt("scene", 0);
     frames = settings.GetInt("frames", -1);
-    if (settings.Has("scene") && (scene < 0 || scene > 2)) {
-        error = "--scene must be 0, 1 or 2";
-        return false;
-    }
     return true;
 }
 
@@ -248,6 +264,7 @@ std::string CommandLine::Help() const {
         if (left.size() < 28) left.resize(28, ' ');
         out += left + " " + o.help + "\n";
     }
+    out += kKeys;
     const std::string dir = PlayerPrefs::DataDirectory(settings.Get("data-dir")).string();
     out += "Saved progress and the full log (" + std::string(LogFile::kFileName) + ") are in " +
            dir + "\n(a second game running at the same time uses " + dir + "-2).\n";

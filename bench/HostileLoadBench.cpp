@@ -75,6 +75,13 @@ rh::NetMessage Message(rh::MsgType type) {
     return m;
 }
 
+rh::NetMessage PublicPair() {
+    rh::NetMessage m = Message(rh::MsgType::CreateRoom);
+    m.number = 2;
+    m.flags = rh::NetMessage::kFlagOpen | rh::NetMessage::kFlagVisible;
+    return m;
+}
+
 rh::NetMessage Hello() {
     rh::NetMessage m = Message(rh::MsgType::Hello);
     m.name = "Roadhop";
@@ -279,6 +286,10 @@ public:
                 return b_.Got(rh::MsgType::RoomJoined);
             }))
             return false;
+        // The master starts the full room, as the lobby does, or the server would close it.
+        rh::NetMessage start = Message(rh::MsgType::SetRoomFlags);
+        start.flags = rh::NetMessage::kFlagVisible;
+        a_.Send(start);
         for (Peer* p : {&a_, &b_}) {
             for (const auto& m : p->received)
                 if (m.type == rh::MsgType::RoomJoined) actor_[p == &b_] = m.actor;
@@ -387,6 +398,8 @@ public:
                 peer_.Service([this](const rh::NetMessage& m) {
                     if (m.type == rh::MsgType::PlayerEntered || m.type == rh::MsgType::PlayerLeft)
                         ++callbacks_;
+                    // Alone too long, or a churner's join left unstarted: it opens another.
+                    if (m.type == rh::MsgType::RoomLeft) peer_.Send(PublicPair());
                 });
                 peer_.received.clear();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -445,6 +458,18 @@ public:
             hosts_.push_back(std::move(p));
         }
     }
+    ~Swarm() {
+        ForEachPeer([](ENetPeer* p) { enet_peer_disconnect_now(p, 0); });
+    }
+    // `perHost` connections from each of these addresses.
+    Swarm(const std::vector<std::string>& addresses, int perHost, std::uint16_t port) {
+        for (const std::string& from : addresses) {
+            auto p = std::make_unique<Peer>(from, port, perHost);
+            extra_.push_back({});
+            for (int i = 1; i < perHost && p->host; ++i) extra_.back().push_back(p->Connect(port));
+            hosts_.push_back(std::move(p));
+        }
+    }
     // Every connection of every host.
     template <class F>
     void ForEachPeer(F f) {
@@ -479,6 +504,123 @@ public:
 private:
     std::vector<std::unique_ptr<Peer>> hosts_;
     std::vector<std::vector<ENetPeer*>> extra_;
+};
+
+// The 250 addresses of one /24 the matchmaking attacks come from.
+std::vector<std::string> AttackRange() {
+    std::vector<std::string> addresses;
+    for (int d = 2; d <= 251; ++d) addresses.push_back(Loopback(0, 0, d));
+    return addresses;
+}
+
+// Four connections from each of 250 addresses, each holding a room that never starts: open
+// (a waiting master that never starts its joiner), or closed alone (an idle room). A room the
+// server closes is opened again at once.
+class RoomSquatters : public Attack {
+public:
+    RoomSquatters(std::uint16_t port, bool closeThem)
+        : swarm_(AttackRange(), 4, port), close_(closeThem) {}
+    void Step() override {
+        swarm_.Service([&](ENetPeer* p, const rh::NetMessage& m) {
+            if (m.type == rh::MsgType::Welcome || m.type == rh::MsgType::RoomLeft ||
+                m.type == rh::MsgType::CreateRoomFailed)
+                due_.push_back(
+                    {p, NowUs() + (m.type == rh::MsgType::CreateRoomFailed ? 1000000 : 0)});
+            if (m.type == rh::MsgType::RoomJoined) {
+                if (m.flags & rh::NetMessage::kFlagCreated) {
+                    ++held_;
+                    holders_.push_back(p);
+                } else {
+                    ++paired_;  // its request was taken as a join of another's waiting room
+                }
+                if (close_) {
+                    rh::NetMessage flags = Message(rh::MsgType::SetRoomFlags);
+                    Peer::SendTo(p, flags);
+                }
+            }
+            if (m.type == rh::MsgType::RoomLeft) {
+                const auto it = std::find(holders_.begin(), holders_.end(), p);
+                if (it != holders_.end()) {
+                    holders_.erase(it);
+                    --held_;
+                }
+            }
+            if (m.type == rh::MsgType::CreateRoomFailed) ++refused_;
+            peak_ = std::max(peak_, held_);
+        });
+        const std::uint64_t now = NowUs();
+        std::erase_if(due_, [&](const Due& d) {
+            if (now < d.atUs) return false;
+            Peer::SendTo(d.peer, PublicPair());
+            return true;
+        });
+    }
+    std::string Outcome() override {
+        return std::to_string(swarm_.Connected()) + " of 1000 connections kept, at most " +
+               std::to_string(peak_) + " rooms of their own at once, " + std::to_string(paired_) +
+               " requests taken as joins of each other's, " + std::to_string(refused_) + " refused";
+    }
+
+private:
+    struct Due {
+        ENetPeer* peer;
+        std::uint64_t atUs;
+    };
+    Swarm swarm_;
+    bool close_;
+    std::vector<Due> due_;
+    std::vector<ENetPeer*> holders_;
+    int held_ = 0, peak_ = 0, refused_ = 0, paired_ = 0;
+};
+
+// 40 connections from each of 250 addresses that say hello and then nothing.
+class HelloOnly : public Attack {
+public:
+    explicit HelloOnly(std::uint16_t port) : swarm_(AttackRange(), 40, port) {}
+    void Step() override {
+        swarm_.Service([&](ENetPeer*, const rh::NetMessage& m) {
+            if (m.type == rh::MsgType::Welcome) ++welcomed_;
+            if (m.type == rh::MsgType::Rejected) ++refused_;
+        });
+    }
+    std::string Outcome() override {
+        return std::to_string(welcomed_) + " of 10000 welcomed, " + std::to_string(refused_) +
+               " told they were refused, " + std::to_string(swarm_.Connected()) +
+               " still connected";
+    }
+
+private:
+    Swarm swarm_;
+    int welcomed_ = 0, refused_ = 0;
+};
+
+// Four connections from each of 250 addresses, each opening a room once and then only keeping
+// it alive: a small message every 5 s, never a start, never a new room.
+class KeepAliveRooms : public Attack {
+public:
+    explicit KeepAliveRooms(std::uint16_t port) : swarm_(AttackRange(), 4, port) {}
+    void Step() override {
+        swarm_.Service([&](ENetPeer* p, const rh::NetMessage& m) {
+            if (m.type == rh::MsgType::Welcome) Peer::SendTo(p, PublicPair());
+            if (m.type == rh::MsgType::RoomJoined) ++held_;
+            if (m.type == rh::MsgType::RoomLeft) --held_;
+            peak_ = std::max(peak_, held_);
+        });
+        if (NowUs() < nextUs_) return;
+        nextUs_ = NowUs() + 5000000;
+        rh::NetMessage ping = Message(rh::MsgType::RaiseEvent);
+        ping.code = 9;
+        swarm_.ForEachPeer([&](ENetPeer* p) { Peer::SendTo(p, ping); });
+    }
+    std::string Outcome() override {
+        return "rooms held: at most " + std::to_string(peak_) + ", at the end " +
+               std::to_string(held_);
+    }
+
+private:
+    Swarm swarm_;
+    std::uint64_t nextUs_ = 0;
+    int held_ = 0, peak_ = 0;
 };
 
 // 100 connections, each sending one 31 MB reliable packet.
@@ -731,6 +873,99 @@ int Newcomers(std::uint16_t port, int b, int count) {
     return admitted;
 }
 
+// Honest players searching as the lobby does, all pressing in the same instant, each from a /24
+// of its own: a random join, a room for two when none is found, the master's start once the
+// room is full; a room the server closes under them, or one whose master says nothing for 8 s,
+// and they search again. Reports how many were matched within 30 s and the time it took.
+std::string MatchProbe(std::uint16_t port, int players = 20) {
+    struct Player {
+        std::unique_ptr<Peer> peer;
+        bool inRoom = false, master = false, matched = false, leaving = false;
+        int count = 0;
+        std::uint64_t joinedUs = 0, matchedUs = 0;
+    };
+    std::vector<Player> ps;
+    for (int i = 0; i < players; ++i)
+        ps.push_back({std::make_unique<Peer>(Loopback(1, 10 + i, 1), port)});
+    WaitFor([&] {
+        for (auto& p : ps) p.peer->Service();
+        return std::all_of(ps.begin(), ps.end(), [](const Player& p) { return p.peer->welcomed; });
+    });
+    const std::uint64_t pressed = NowUs();
+    for (auto& p : ps) p.peer->Send(Message(rh::MsgType::JoinRandom));
+    const auto search = [](Player& p) {
+        p.inRoom = p.master = p.leaving = false;
+        p.peer->Send(Message(rh::MsgType::JoinRandom));
+    };
+    WaitFor(
+        [&] {
+            for (auto& p : ps) {
+                p.peer->Service([&](const rh::NetMessage& m) {
+                    if (p.matched) return;
+                    switch (m.type) {
+                        case rh::MsgType::JoinRandomFailed:
+                            p.peer->Send(PublicPair());
+                            break;
+                        case rh::MsgType::CreateRoomFailed:
+                            search(p);
+                            break;
+                        case rh::MsgType::RoomJoined:
+                            p.inRoom = true;
+                            p.master = m.actor == m.master;
+                            p.count = static_cast<int>(m.actors.size());
+                            p.joinedUs = NowUs();
+                            break;
+                        case rh::MsgType::PlayerEntered:
+                            ++p.count;
+                            break;
+                        case rh::MsgType::PlayerLeft:
+                            --p.count;
+                            break;
+                        case rh::MsgType::RoomFlags:  // the master's start
+                            if (!(m.flags & rh::NetMessage::kFlagOpen) && p.count == 2) {
+                                p.matched = true;
+                                p.matchedUs = NowUs();
+                            }
+                            break;
+                        case rh::MsgType::RoomLeft:
+                            search(p);
+                            break;
+                        default:
+                            break;
+                    }
+                });
+                if (p.matched || !p.inRoom) continue;
+                if (p.master && p.count == 2) {
+                    rh::NetMessage start = Message(rh::MsgType::SetRoomFlags);
+                    start.flags = rh::NetMessage::kFlagVisible;
+                    p.peer->Send(start);
+                    p.master = false;  // sent once
+                } else if (!p.master && !p.leaving && NowUs() - p.joinedUs > 8000000) {
+                    p.leaving = true;
+                    p.peer->Send(Message(rh::MsgType::LeaveRoom));
+                }
+            }
+            return std::all_of(ps.begin(), ps.end(), [](const Player& p) { return p.matched; });
+        },
+        30.0);
+    std::vector<std::uint32_t> us;
+    for (const auto& p : ps)
+        if (p.matched) us.push_back(static_cast<std::uint32_t>(p.matchedUs - pressed));
+    std::string left;
+    for (const auto& p : ps)
+        if (!p.matched)
+            left += std::string(" [") +
+                    (p.inRoom ? (p.master ? "master, " : "joiner, ") : "no room, ") +
+                    std::to_string(p.count) + " in the room]";
+    for (auto& p : ps)
+        if (p.peer->peer) enet_peer_disconnect_now(p.peer->peer, 0);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "honest searchers matched: %zu of %d, time to match p50 %.0f ms, p99 %.0f ms",
+                  us.size(), players, Percentile(us, 0.5), Percentile(us, 0.99));
+    return text + (left.empty() ? "" : "; unmatched:" + left);
+}
+
 struct Report {
     std::string name;
     double seconds;
@@ -871,17 +1106,26 @@ int main(int argc, char** argv) {
     honest.Run();
     std::printf("server pid RSS at rest %.1f MB\n", server.RssKb() / 1024.0);
 
-    WaitingPlayer waiting(p);
-    if (!waiting.Setup()) {
-        std::fprintf(stderr, "hostile load: the waiting player has no room\n");
-        return 1;
-    }
+    // Only while the churn runs: a player that never starts is itself a room squatter.
+    std::unique_ptr<WaitingPlayer> waiting;
     auto newcomers = [&](int b) {
         return [&, b] {
             return "newcomers admitted: " + std::to_string(Newcomers(p, b, 5)) + " of 5";
         };
     };
+    const auto probe = [&] { return MatchProbe(p); };
+    // The same search without any attack, to compare with.
+    std::printf("== no attack\n  %s\n", MatchProbe(p).c_str());
+    std::fflush(stdout);
     const std::vector<Report> reports = {
+        {"1,000 open rooms from 250 addresses that never start", seconds,
+         [&] { return std::make_unique<RoomSquatters>(p, false); }, probe},
+        {"1,000 idle closed rooms from 250 addresses", seconds,
+         [&] { return std::make_unique<RoomSquatters>(p, true); }, probe},
+        {"10,000 hello-only connections from 250 addresses", seconds,
+         [&] { return std::make_unique<HelloOnly>(p); }, probe},
+        {"1,000 keep-alive-only rooms from 250 addresses", std::max(seconds, 40.0),
+         [&] { return std::make_unique<KeepAliveRooms>(p); }, probe},
         {"100 connections sending one 31 MB packet each", seconds,
          [&] { return std::make_unique<BigPackets>(p); }, newcomers(21)},
         {"999 connections from one address each creating a room", seconds,
@@ -892,12 +1136,16 @@ int main(int argc, char** argv) {
          [&] { return std::make_unique<Churner>(p); }, nullptr,
          [&, before = 0](bool stopped) mutable {
              if (!stopped) {
-                 before = waiting.callbacks();
+                 waiting = std::make_unique<WaitingPlayer>(p);
+                 if (!waiting->Setup())
+                     std::fprintf(stderr, "hostile load: the waiting player has no room\n");
+                 before = waiting->callbacks();
                  return std::string();
              }
              char text[128];
              std::snprintf(text, sizeof text, "waiting player: %d enter/leave callbacks in %.0f s",
-                           waiting.callbacks() - before, seconds);
+                           waiting->callbacks() - before, seconds);
+             waiting.reset();
              return std::string(text);
          }},
         {"1,000 garbage senders from 63 addresses", seconds,

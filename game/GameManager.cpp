@@ -7,6 +7,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/render/RenderSystem.h"
 
 namespace rh {
 
@@ -68,6 +69,7 @@ void GameManager::Start() {
 
     isPause = false;
     isFinal = false;
+    focusLosses_ = FocusLosses();
 
     winVfx = engine().Find("Win VFX");
     Show(winVfx, false);
@@ -101,11 +103,26 @@ void GameManager::Update() {
         if (actions.Replay()->WasPressedThisFrame()) Replay();
     }
     if (!isPause && !isFinal && actions.Pause()->WasPressedThisFrame()) PauseMenu();
+    PauseOnFocusLoss();
     if (isFinal) {
         if (actions.FinalQuit()->WasPressedThisFrame()) ReturnToMainMenu();
         if (actions.Replay()->WasPressedThisFrame()) Replay();
         if (isWin && actions.NextLevel()->WasPressedThisFrame()) NextLevel();
     }
+}
+
+int GameManager::FocusLosses() const {
+    auto* render = engine().System<RenderSystem>();
+    return render ? render->focusLosses() : 0;
+}
+
+// A player who switched to another window comes back to the pause panel, not to a car that
+// drove on into the void; the usual keys continue.
+void GameManager::PauseOnFocusLoss() {
+    const int losses = FocusLosses();
+    if (losses == focusLosses_) return;
+    focusLosses_ = losses;
+    if (!isPause && !isFinal) PauseMenu();
 }
 
 void GameManager::PauseMenu() {

@@ -82,8 +82,11 @@ private:
     void StartSceneAfterAds();
     void LeaveTo(int scene);
     PlayerPrefs& prefs() const;
+    int FocusLosses() const;
+    void PauseOnFocusLoss();
 
     Ref<GameObject> player_;
+    int focusLosses_ = 0;  // the window's count when this level last looked
 };
 
 }  // namespace rh

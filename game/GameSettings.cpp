@@ -9,6 +9,7 @@
 #include "platform/input/InputSystem.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/WindowSizeRule.h"
 
 namespace rh {
 
@@ -21,6 +22,23 @@ constexpr const char* kWidth = "Settings Window Width";
 constexpr const char* kHeight = "Settings Window Height";
 constexpr const char* kVsync = "Settings VSync";
 constexpr const char* kRenderScale = "Settings Render Scale Auto";
+
+// How a saved value reads when it was not saved as a number: text, or a float where a whole
+// number belongs, shown as it is for the log.
+std::string Shown(const PlayerPrefs& prefs, const std::string& key) {
+    if (!prefs.GetString(key).empty()) return "\"" + prefs.GetString(key) + "\"";
+    if (prefs.GetFloat(key) != 0.0f) return std::to_string(prefs.GetFloat(key));
+    return std::to_string(prefs.GetInt(key));
+}
+
+// A value of another kind than the setting's (text, or a float where a whole number
+// belongs) reads as 0 from the store; it is not a 0 the player chose.
+bool IsWholeNumber(const PlayerPrefs& prefs, const std::string& key) {
+    return prefs.GetString(key).empty() && prefs.GetFloat(key) == 0.0f;
+}
+bool IsFloat(const PlayerPrefs& prefs, const std::string& key) {
+    return prefs.GetString(key).empty() && prefs.GetInt(key) == 0;
+}
 
 bool IsKey(const std::string& path) {
     InputLayout::Resolved r = InputLayout::Resolve(path);
@@ -53,21 +71,27 @@ PlayerPrefs& GameSettings::prefs() const {
     return *engine_.System<PlayerPrefs>();
 }
 
+// A damaged setting is logged once: it is put back to its default in the store, so the next
+// read (the settings panel, the next run) finds a sound value and says nothing.
+void GameSettings::Damaged(const std::string& key, const std::string& why) const {
+    engine_.log().Warning("Settings: saved \"" + key + "\" " + Shown(prefs(), key) + " " + why);
+}
+
 float GameSettings::Volume(const char* key) const {
     if (!prefs().HasKey(key)) return 1.0f;
     float v = prefs().GetFloat(key);
-    if (std::isfinite(v) && v >= 0.0f && v <= 1.0f) return v;
-    engine_.log().Warning(std::string("Settings: saved \"") + key + "\" " + std::to_string(v) +
-                          " is not between 0 and 1; using 1");
+    if (IsFloat(prefs(), key) && std::isfinite(v) && v >= 0.0f && v <= 1.0f) return v;
+    Damaged(key, "is not a volume from 0 to 1; using 1");
+    prefs().SetFloat(key, 1.0f);
     return 1.0f;
 }
 
 bool GameSettings::Flag(const char* key, bool fallback) const {
     if (!prefs().HasKey(key)) return fallback;
     int v = prefs().GetInt(key);
-    if (v == 0 || v == 1) return v == 1;
-    engine_.log().Warning(std::string("Settings: saved \"") + key + "\" " + std::to_string(v) +
-                          " is neither 0 nor 1; using " + (fallback ? "1" : "0"));
+    if (IsWholeNumber(prefs(), key) && (v == 0 || v == 1)) return v == 1;
+    Damaged(key, std::string("is neither 0 nor 1; using ") + (fallback ? "1" : "0"));
+    prefs().SetInt(key, fallback ? 1 : 0);
     return fallback;
 }
 
@@ -94,10 +118,14 @@ std::pair<int, int> GameSettings::windowSize() const {
     const std::pair<int, int> fallback{1280, 720};
     if (!prefs().HasKey(kWidth) && !prefs().HasKey(kHeight)) return fallback;
     int w = prefs().GetInt(kWidth), h = prefs().GetInt(kHeight);
-    if (w >= 640 && w <= 7680 && h >= 480 && h <= 4320) return {w, h};
-    engine_.log().Warning("Settings: saved window size " + std::to_string(w) + " x " +
-                          std::to_string(h) +
-                          " is outside 640 x 480 to 7680 x 4320; using 1280 x 720");
+    if (IsWholeNumber(prefs(), kWidth) && IsWholeNumber(prefs(), kHeight) &&
+        WindowSizeRule::Allows(w, h))
+        return {w, h};
+    engine_.log().Warning("Settings: saved window size " + Shown(prefs(), kWidth) + " x " +
+                          Shown(prefs(), kHeight) + " is outside " + WindowSizeRule::Text() +
+                          "; using 1280 x 720");
+    prefs().SetInt(kWidth, fallback.first);
+    prefs().SetInt(kHeight, fallback.second);
     return fallback;
 }
 
@@ -106,8 +134,8 @@ std::string GameSettings::key(size_t index) const {
     if (!prefs().HasKey(k.prefsKey)) return k.defaultPath;
     std::string path = prefs().GetString(k.prefsKey);
     if (IsKey(path)) return path;
-    engine_.log().Warning(std::string("Settings: saved \"") + k.prefsKey + "\" \"" + path +
-                          "\" is not a key; using " + k.defaultPath);
+    Damaged(k.prefsKey, std::string("is not a key; using ") + k.defaultPath);
+    prefs().SetString(k.prefsKey, k.defaultPath);
     return k.defaultPath;
 }
 

@@ -10,7 +10,8 @@ class PlayerPrefs;
 
 // The player's settings, kept in the preferences store beside the progress, and their effect
 // on the engine: the sound mix, the window and the keys of the driving actions. A saved value
-// that makes no sense is logged and read as its default.
+// that makes no sense (out of range, or text where a number belongs) is logged once and put
+// back to its default.
 class GameSettings {
 public:
     struct DrivingKey {
@@ -54,6 +55,7 @@ public:
 
 private:
     PlayerPrefs& prefs() const;
+    void Damaged(const std::string& key, const std::string& why) const;
     float Volume(const char* key) const;
     bool Flag(const char* key, bool fallback) const;
     void ApplyAudio() const;

@@ -1,5 +1,6 @@
 #include "game/MainMenu.h"
 
+#include "game/GameSettings.h"
 #include "game/PlayerControls.h"
 #include "garage/ChooseCar.h"
 #include "platform/core/Engine.h"
@@ -16,6 +17,8 @@ MainMenu::~MainMenu() = default;
 void MainMenu::Fields(FieldBinder<MainMenu>& f) {
     f("coinTxt", &MainMenu::coinTxt);
     f("loadingPanel", &MainMenu::loadingPanel);
+    f("storeBtn", &MainMenu::storeBtn);
+    f("updateBtn", &MainMenu::updateBtn);
 }
 
 PlayerPrefs& MainMenu::prefs() const {
@@ -25,10 +28,14 @@ PlayerPrefs& MainMenu::prefs() const {
 void MainMenu::Awake() {
     // A level left while paused had stopped the clock.
     time().timeScale = 1.0f;
+    CreateDefaults();
+    PlayerInputBehaviour::Awake();
+}
+
+void MainMenu::CreateDefaults() {
     for (const char* key : {"Coin", "Level", "Material"})
         if (!prefs().HasKey(key)) prefs().SetInt(key, 0);
     if (!prefs().HasKey("AdsTimer")) prefs().SetFloat("AdsTimer", 120.0f);
-    PlayerInputBehaviour::Awake();
 }
 
 void MainMenu::Start() {
@@ -36,6 +43,24 @@ void MainMenu::Start() {
     adsTimer = 0.0f;
     if (loadingPanel) loadingPanel->SetActive(false);
     ads = engine().FindObjectOfType<RewardedAdsMenu>();
+    storeUrl_ = engine().settings().Get("store-url");
+    ShowStoreButtons();
+}
+
+void MainMenu::SetStoreUrl(const std::string& url) {
+    if (engine().settings().Has("store-url") || url == storeUrl_) return;
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+        log().Warning(std::string("Store page: the remote configuration's \"") + kStoreUrlKey +
+                      "\" is not an http or https address; the store page stays hidden");
+        return;
+    }
+    storeUrl_ = url;
+    ShowStoreButtons();
+}
+
+void MainMenu::ShowStoreButtons() {
+    for (const Ref<GameObject>& button : {storeBtn, updateBtn})
+        if (button) button->SetActive(!storeUrl_.empty());
 }
 
 void MainMenu::Update() {
@@ -67,15 +92,23 @@ void MainMenu::StartGame() {
 }
 
 void MainMenu::LoadUpdateWeblink() {
-    const std::string url = engine().settings().Get("store-url", kDefaultStoreUrl);
+    if (storeUrl_.empty()) {
+        log().Warning("LoadUpdateWeblink: no store page address is set");
+        return;
+    }
     if (Device* device = engine().System<Device>())
-        device->OpenURL(url);
+        device->OpenURL(storeUrl_);
     else
-        log().Warning("LoadUpdateWeblink: no device facility to open " + url);
+        log().Warning("LoadUpdateWeblink: no device facility to open " + storeUrl_);
 }
 
+// The menu stays up after the erase, so it comes back as a first run would find it: the
+// defaults saved, the free cars owned, the settings and keys back to theirs.
 void MainMenu::DeleteValues() {
     prefs().DeleteAll();
+    CreateDefaults();
+    if (auto* garage = engine().FindObjectOfType<ChooseCar>()) garage->GiveFreeCars();
+    GameSettings(engine()).ApplySaved();
 }
 
 void MainMenu::QuitGame() {

@@ -19,7 +19,8 @@ class Text;
 // saved data and quit.
 class MainMenu : public PlayerInputBehaviour {
 public:
-    static constexpr const char* kDefaultStoreUrl = "https://roadhop.example/store";
+    // Where the store page address comes from, when the command line gives none.
+    static constexpr const char* kStoreUrlKey = "StoreUrl";
     static constexpr float kAdvertThreshold = 90.0f;
 
     Ref<Text> coinTxt;
@@ -29,6 +30,10 @@ public:
     int materialNum = 0;
     float adsTimer = 0.0f;
     Ref<RewardedAdsMenu> ads;
+    // The buttons that open the store page (the menu's and the update panel's), shown only
+    // while an address is known.
+    Ref<GameObject> storeBtn;
+    Ref<GameObject> updateBtn;
 
     MainMenu();
     ~MainMenu() override;
@@ -49,10 +54,18 @@ public:
     void LoadUpdateWeblink();
     void DeleteValues();
     void QuitGame();
+    // The store page address from the remote configuration; the command line's wins. An
+    // address that is not http or https is refused with a log line.
+    void SetStoreUrl(const std::string& url);
+    const std::string& storeUrl() const { return storeUrl_; }
 
 private:
     PlayerPrefs& prefs() const;
+    void CreateDefaults();
     void ShowBalance();
+    void ShowStoreButtons();
+
+    std::string storeUrl_;
 };
 
 }  // namespace rh

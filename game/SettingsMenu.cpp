@@ -98,7 +98,7 @@ void SettingsMenu::Refresh() {
     Say(effectsText, Percent(settings_->effectsVolume()));
     Say(muteText, OnOff(settings_->muted()));
     Say(fullscreenText, OnOff(settings_->fullscreen()));
-    auto [w, h] = settings_->windowSize();
+    auto [w, h] = ShownWindowSize();
     Say(windowText, std::to_string(w) + " x " + std::to_string(h));
     Say(vsyncText, OnOff(settings_->vsync()));
     Say(renderScaleText, settings_->autoRenderScale() ? "AUTO" : "FULL");
@@ -154,13 +154,34 @@ void SettingsMenu::ToggleFullscreen() {
     Refresh();
 }
 
+// The window's own size (the player may have dragged it, or the command line chosen it);
+// headless, the saved one.
+std::pair<int, int> SettingsMenu::ShownWindowSize() const {
+    auto* render = engine().System<RenderSystem>();
+    if (render && !render->headless()) return render->windowSize();
+    return settings_->windowSize();
+}
+
+// The next listed size after the window's own that fits the display; a size between two
+// goes to the larger one.
 void SettingsMenu::NextWindowSize() {
     const auto& sizes = GameSettings::WindowSizes();
-    const auto now = settings_->windowSize();
-    size_t next = 0;
-    for (size_t i = 0; i < sizes.size(); ++i)
-        if (sizes[i] == now) next = (i + 1) % sizes.size();
-    settings_->SetWindowSize(sizes[next].first, sizes[next].second);
+    const auto now = ShownWindowSize();
+    auto* render = engine().System<RenderSystem>();
+    auto fits = [&](const std::pair<int, int>& size) {
+        return !render || render->FitsDisplay(size.first, size.second);
+    };
+    size_t start = sizes.size();  // the first larger than now
+    for (size_t i = 0; i < sizes.size() && start == sizes.size(); ++i)
+        if (sizes[i].first > now.first ||
+            (sizes[i].first == now.first && sizes[i].second > now.second))
+            start = i;
+    for (size_t step = 0; step < sizes.size(); ++step) {
+        const auto& size = sizes[(start + step) % sizes.size()];
+        if (!fits(size)) continue;
+        settings_->SetWindowSize(size.first, size.second);
+        break;
+    }
     Refresh();
 }
 

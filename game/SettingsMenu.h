@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/assets/FieldBinder.h"
@@ -65,6 +66,7 @@ private:
     void StopWaiting();
     void SetNavigation(bool on);
 
+    std::pair<int, int> ShownWindowSize() const;
     std::unique_ptr<GameSettings> settings_;
     int waiting_ = -1;
     bool navigationBack_ = false;

@@ -64,8 +64,13 @@ void ChooseCar::Start() {
     playerCount = static_cast<int>(cars.size());
     firstRot = 0;
     RefreshDisplay();
+    GiveFreeCars();
+}
+
+void ChooseCar::GiveFreeCars() {
     prefs().SetInt(OwnershipKey(0), 1);
     prefs().SetInt(OwnershipKey(1), 1);
+    RefreshDisplay();
 }
 
 void ChooseCar::Update() {

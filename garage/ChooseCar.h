@@ -61,6 +61,8 @@ public:
     void Update() override;
 
     void BuyCar();
+    // Cars 0 and 1 owned, and the display showing so (at start and after an erase).
+    void GiveFreeCars();
 
     static std::string OwnershipKey(int index) { return "CarNum" + std::to_string(index); }
     // Whether the car the display shows now is locked (so "Buy" has something to buy).

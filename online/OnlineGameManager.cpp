@@ -1,6 +1,9 @@
 #include "online/OnlineGameManager.h"
 
+#include "online/MatchReferee.h"
+#include "online/OnlineCoin.h"
 #include "online/OnlineEventManager.h"
+#include "online/OnlineScoreManager.h"
 #include "platform/core/Engine.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetEvent.h"
@@ -44,6 +47,7 @@ void OnlineGameManager::Start() {
     OEM->getMapNum.AddListener(this, &OnlineGameManager::SendMapNumData);
     OEM->timeOver.AddListener(this, &OnlineGameManager::SendTimeOverData);
     OEM->win.AddListener(this, &OnlineGameManager::SendWinData);
+    trackCoins_ = static_cast<int>(engine().FindObjectsOfType<OnlineCoin>().size());
 
     NetClient* client = net();
     if (!client || !client->IsConnected()) return;
@@ -55,6 +59,12 @@ void OnlineGameManager::Start() {
     AddScore(scoreNum);
     SetRow(names, 0, myName);
     SetRow(playerScores, 0, "0");
+}
+
+// Counted in real time: a device whose frames stall must not see the race as shorter than the
+// one that sent a result.
+void OnlineGameManager::Update() {
+    if (raceStarted_) raceSeconds_ += time().realDeltaTime;
 }
 
 void OnlineGameManager::Raise(std::uint8_t code, const NetPayload& payload, bool toAll) {
@@ -120,6 +130,7 @@ void OnlineGameManager::ReceiveUserData(const NetEvent& event) {
         return Drop(event, "expected a name, an actor number and a score");
     // The server stamps the sender; a player announces only itself.
     if (actor != event.sender) return Drop(event, "actor number " + std::to_string(actor));
+    score = BoundedScore(event, score);
     AddUserData(name);
     AddActorNum(actor);
     AddScore(score);
@@ -129,6 +140,14 @@ void OnlineGameManager::ReceiveUserData(const NetEvent& event) {
         scores[i] = score;
         SetRow(playerScores, i, " " + std::to_string(score));
     }
+}
+
+std::int32_t OnlineGameManager::BoundedScore(const NetEvent& event, std::int32_t score) {
+    const std::string why = MatchReferee(engine()).CheckAnnouncedScore(score, trackCoins_);
+    if (why.empty()) return score;
+    log().Warning("OnlineGameManager: message " + std::to_string(event.code) + " from player " +
+                  std::to_string(event.sender) + ": score refused (" + why + "); shown as 0");
+    return 0;
 }
 
 void OnlineGameManager::ReceiveScore(const NetEvent& event) {
@@ -148,6 +167,8 @@ void OnlineGameManager::ReceiveMapLength(const NetEvent& event) {
     NetClient* client = net();
     if (!client || event.sender != client->MasterActorNumber())
         return Drop(event, "only the room's master sets the track length");
+    const std::string why = MatchReferee(engine()).CheckTrackLength(length);
+    if (!why.empty()) return Drop(event, why);
     if (OEM) OEM->setMapLength.Invoke(length);
 }
 
@@ -164,6 +185,9 @@ void OnlineGameManager::ReceiveTimeOver(const NetEvent& event) {
     NetClient* client = net();
     if (!client || event.sender != client->MasterActorNumber())
         return Drop(event, "only the room's master runs the match timer");
+    const std::string why = MatchReferee(engine()).CheckTimeOver(
+        raceSeconds_, OnlineScoreManager::kMatchSeconds, OnlineScoreManager::kTimeOverBelow);
+    if (!why.empty()) return Drop(event, "time over refused: " + why);
     Finish(kLost);
 }
 
@@ -171,6 +195,8 @@ void OnlineGameManager::ReceiveWin(const NetEvent& event) {
     std::int32_t winner = 0;
     if (!PayloadInt(event.payload, 0, winner)) return Drop(event, "expected the winner");
     if (winner != event.sender) return Drop(event, "winner " + std::to_string(winner));
+    const std::string why = MatchReferee(engine()).CheckWin(winner, raceSeconds_);
+    if (!why.empty()) return Drop(event, "win refused: " + why);
     const bool local = !actors.empty() && winner == actors[0];
     Finish(local ? kWon : kLost);
 }

@@ -52,7 +52,7 @@ public:
 
     void Awake() override;
     void Start() override;
-    bool WantsUpdate() const override { return false; }
+    void Update() override;
 
     void SendUserData();
     void SendScoresData();
@@ -74,6 +74,8 @@ public:
 
     // The match has ended on this device (its first result stands).
     bool finished() const { return finished_; }
+    // Real seconds since the race started on this device.
+    double raceSeconds() const { return raceSeconds_; }
 
 private:
     void Raise(std::uint8_t code, const NetPayload& payload, bool toAll);
@@ -85,11 +87,15 @@ private:
     void ReceiveWin(const NetEvent& event);
     void Finish(int result);
     void Drop(const NetEvent& event, const std::string& why);
+    // The announced score when it is plausible, else 0 with a line saying why.
+    std::int32_t BoundedScore(const NetEvent& event, std::int32_t score);
     void SetRow(const std::vector<Ref<Text>>& rows, std::size_t index, const std::string& s);
     PlayerPrefs& prefs() const;
 
     bool finished_ = false;
     bool raceStarted_ = false;
+    double raceSeconds_ = 0.0;
+    int trackCoins_ = 0;
 };
 
 }  // namespace rh

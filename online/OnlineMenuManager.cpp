@@ -1,5 +1,8 @@
 #include "online/OnlineMenuManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "garage/ChooseCar.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -60,8 +63,8 @@ void OnlineMenuManager::Awake() {
 
 void OnlineMenuManager::Start() {
     isConnected = false;
-    if (NetClient* client = net())
-        client->ConnectUsingSettings();
+    if (net())
+        Connect();
     else
         log().Warning("OnlineMenuManager: no network facility; the lobby stays offline");
 
@@ -77,6 +80,27 @@ void OnlineMenuManager::Start() {
     onlineNum = 0;
 }
 
+double OnlineMenuManager::Now() const {
+    return time().unscaledTime;
+}
+
+void OnlineMenuManager::Connect() {
+    stayOffline_ = false;
+    retryIn_ = -1.0f;
+    if (NetClient* client = net()) {
+        if (client->session().IsConnecting() || client->IsConnected()) return;
+        if (!client->ConnectUsingSettings()) {
+            lastCause_ = "bad server setting";
+            retryIn_ = backoff_;
+        }
+    }
+}
+
+void OnlineMenuManager::Reconnect() {
+    log().Info("lobby: connecting again");
+    Connect();
+}
+
 void OnlineMenuManager::Update() {
     adsTimer += time().realDeltaTime;
     NetClient* client = net();
@@ -85,10 +109,68 @@ void OnlineMenuManager::Update() {
         StartMatch();
         waitUntilRoomFilled = false;
     }
-    if (!client || !client->IsConnected()) {
+    if (!client) {
         ShowCancel(false);
         SetStatus("No Connection..");
+        return;
     }
+    UpdateConnection(*client);
+    CheckStartFromMaster(*client);
+}
+
+// Not connected: "Connecting..." while an attempt runs, otherwise why not and when the next
+// attempt comes; the lobby tries again by itself, waiting longer after each failure.
+void OnlineMenuManager::UpdateConnection(NetClient& client) {
+    if (client.IsConnected()) return;
+    ShowCancel(false);
+    if (client.session().IsConnecting()) {
+        SetStatus("Connecting...");
+        return;
+    }
+    SetStatus(NoConnectionText());
+    if (retryIn_ < 0.0f) return;
+    retryIn_ -= time().realDeltaTime;
+    if (retryIn_ <= 0.0f) Reconnect();
+}
+
+std::string OnlineMenuManager::NoConnectionText() const {
+    std::string why = lastCause_;
+    const std::string refused = "refused by the server: ";
+    if (why.rfind(refused, 0) == 0) why = why.substr(refused.size());
+    if (why == "cannot reach the server") why = "the server does not answer";
+    if (why == "disconnected by request") why.clear();
+    if (retryIn_ >= 0.0f) {
+        const int seconds = static_cast<int>(std::ceil(retryIn_));
+        why += std::string(why.empty() ? "" : "; ") + "trying again in " +
+               std::to_string(std::max(1, seconds)) + " s";
+    }
+    return why.empty() ? "No Connection.." : "No Connection..\n" + why;
+}
+
+// A second player whose master does not start the match leaves and searches again, so a
+// room whose master never plays cannot hold it.
+void OnlineMenuManager::CheckStartFromMaster(NetClient& client) {
+    if (!awaitingStart_) return;
+    if (!client.InRoom()) {
+        awaitingStart_ = false;
+        return;
+    }
+    if (!client.IsMasterClient() && Now() - joinedRoomAt_ < kStartLimit) return;
+    awaitingStart_ = false;
+    log().Info(client.IsMasterClient()
+                   ? "lobby: the room's master left before the start; searching again"
+                   : "lobby: no start from the room's master within " +
+                         std::to_string(static_cast<int>(kStartLimit)) + " s; searching again");
+    LeaveCurrentRoom();
+    leaveAsked_ = false;  // the room left is a search going on, not the player's leave
+}
+
+void OnlineMenuManager::SearchAgain() {
+    NetClient* client = net();
+    if (!client || !client->JoinRandomRoom()) return;
+    SetStatus("Searching...");
+    StartCoroutine(ShowCancelRoomButton());
+    onlineNum = 1;
 }
 
 // The master's side once the room holds both players.
@@ -99,6 +181,8 @@ void OnlineMenuManager::StartMatch() {
 }
 
 void OnlineMenuManager::OnConnectedToMaster() {
+    backoff_ = kFirstRetry;
+    lastCause_.clear();
     net()->JoinLobby();
     SetStatus("Connected To Master");
     net()->SetAutomaticallySyncScene(true);
@@ -107,6 +191,10 @@ void OnlineMenuManager::OnConnectedToMaster() {
 void OnlineMenuManager::OnJoinedLobby() {
     if (onlineNum == 0) SetStatus("I'm Online");
     isConnected = true;
+    if (searchWanted_) {
+        searchWanted_ = false;
+        StartCoroutine(StartOnlineGame());
+    }
 }
 
 void OnlineMenuManager::OnDisconnected(const std::string& cause) {
@@ -114,16 +202,26 @@ void OnlineMenuManager::OnDisconnected(const std::string& cause) {
     NetClient* client = net();
     if (client->InRoom()) client->LeaveRoom();
     if (client->InLobby()) client->LeaveLobby();
-    SetStatus("No Connection..");
-    // The room went with the connection: a later quick match must be able to search again.
+    // The room went with the connection: a later quick match must be able to search again,
+    // and a search under way goes on once the lobby is back.
+    if (onlineNum != 0 && !matchStarting_ && !stayOffline_) searchWanted_ = true;
     onlineNum = 0;
     waitUntilRoomFilled = false;
+    awaitingStart_ = false;
+    lastCause_ = cause;
+    if (!stayOffline_) {
+        retryIn_ = backoff_;
+        backoff_ = std::min(2.0f * backoff_, kLongestRetry);
+    }
+    SetStatus(NoConnectionText());
 }
 
 void OnlineMenuManager::OnJoinedRoom() {
     NetClient* client = net();
     if (!client->IsMasterClient()) {
         SendUserName();
+        awaitingStart_ = true;
+        joinedRoomAt_ = Now();
         return;
     }
     SetStatus("Joined Room");
@@ -141,12 +239,24 @@ void OnlineMenuManager::OnJoinRandomFailed(const std::string&) {
 
 void OnlineMenuManager::OnCreateRoomFailed(const std::string& reason) {
     log().Info("lobby: room creation failed: " + reason);
-    SetStatus("Please Try Again in 1 min");
+    SetStatus(reason.empty() ? "Please Try Again in 1 min"
+                             : "Please Try Again in 1 min\n" + reason);
     ShowCancel(false);
     onlineNum = 0;
 }
 
 void OnlineMenuManager::OnLeftRoom() {
+    const bool asked = leaveAsked_;
+    leaveAsked_ = false;
+    awaitingStart_ = false;
+    waitUntilRoomFilled = false;
+    // A room the server closed under a search (nobody came, or its master never started) is
+    // no reason to stop searching.
+    if (!asked && onlineNum != 0 && !matchStarting_) {
+        log().Info("lobby: the room was closed by the server; searching again");
+        SearchAgain();
+        return;
+    }
     SetStatus("left room..");
     ShowCancel(false);
     onlineNum = 0;
@@ -196,8 +306,17 @@ bool OnlineMenuManager::AdvertDue() const {
 
 Task OnlineMenuManager::StartOnlineGame() {
     NetClient* client = net();
+    if (client && !client->IsConnected() && !stayOffline_ &&
+        (client->session().IsConnecting() || retryIn_ >= 0.0f)) {
+        // Pressed while connecting: the search runs once the lobby is joined.
+        searchWanted_ = true;
+        if (!client->session().IsConnecting()) Reconnect();
+        SetStatus("Connecting...");
+        co_return;
+    }
     if (!client || !client->IsConnected()) {
         CheckInternetConnection();
+        if (client && client->session().IsConnecting()) searchWanted_ = true;
         co_return;
     }
     if (onlineNum == 0) SetStatus("Searching...");
@@ -250,6 +369,8 @@ void OnlineMenuManager::AddUserName(const std::string& name) {
 
 void OnlineMenuManager::OnEvent(const NetEvent& event) {
     if (event.code == StartGameData) {
+        awaitingStart_ = false;
+        matchStarting_ = true;
         StartCoroutine(OnlineLoadLevel());
         ShowCancel(false);
         return;
@@ -308,12 +429,15 @@ void OnlineMenuManager::LeaveCurrentRoom() {
     NetClient* client = net();
     if (!client || !client->InRoom()) return;
     if (client->RoomPlayerCount() <= 1) client->CloseRoom();
-    client->LeaveRoom();
+    leaveAsked_ = client->LeaveRoom();
 }
 
 void OnlineMenuManager::LeaveLobby() {
     NetClient* client = net();
     if (!client) return;
+    stayOffline_ = true;
+    retryIn_ = -1.0f;
+    searchWanted_ = false;
     if (client->InRoom() && client->RoomPlayerCount() <= 1) client->CloseRoom();
     client->Disconnect();
 }
@@ -322,7 +446,7 @@ void OnlineMenuManager::CheckInternetConnection() {
     const Device* device = engine().System<Device>();
     if (device && device->internetReachability() != NetworkReachability::NotReachable) {
         SetStatus("Connecting...");
-        if (NetClient* client = net()) client->ConnectUsingSettings();
+        Connect();
         return;
     }
     SetStatus("No Connection");

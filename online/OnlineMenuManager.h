@@ -14,6 +14,7 @@ namespace rh {
 class Button;
 class GameObject;
 class InputField;
+class NetClient;
 class PlayerPrefs;
 class RemoteConfigManager;
 class RewardedAdsMenu;
@@ -30,6 +31,13 @@ public:
     static constexpr int kMinNameUnits = 4;
     static constexpr int kMatchScene = 2;
     static constexpr int kOfflineScene = 1;
+    // A second player who hears no start from the room's master this long leaves the room and
+    // searches again.
+    static constexpr float kStartLimit = 8.0f;
+    // Reconnection after a lost or failed connection: the first wait, doubled after each
+    // failure up to the longest.
+    static constexpr float kFirstRetry = 1.0f;
+    static constexpr float kLongestRetry = 30.0f;
 
     Ref<Text> onlineTxt;
     Ref<Text> nameErrorTxt;
@@ -100,6 +108,25 @@ private:
     void SetStatus(const std::string& text);
     void ShowCancel(bool shown);
     PlayerPrefs& prefs() const;
+    void Connect();
+    void Reconnect();
+    void UpdateConnection(NetClient& client);
+    void CheckStartFromMaster(NetClient& client);
+    void SearchAgain();
+    std::string NoConnectionText() const;
+    double Now() const;
+
+    // The connection as the lobby keeps it: an automatic retry pending (seconds left, below 0
+    // for none), its back-off, and why the last one ended.
+    float retryIn_ = -1.0f;
+    float backoff_ = kFirstRetry;
+    std::string lastCause_;
+    bool stayOffline_ = false;    // left on purpose (offline start, update required)
+    bool searchWanted_ = false;   // quick match pressed while connecting
+    bool leaveAsked_ = false;     // the room left was left on this device's request
+    bool awaitingStart_ = false;  // second player in a room, no start heard yet
+    double joinedRoomAt_ = 0.0;
+    bool matchStarting_ = false;  // StartGameData heard
 
     Task StartOnlineGame();
     Task ShowCancelRoomButton();

@@ -58,6 +58,12 @@ public:
     std::int64_t openSinceMs = 0;  // wall clock, when last listed; orders the directory
     std::uint32_t creatorAddress = 0;
     std::uint64_t lastActivityMs = 0;  // a player joined or sent something
+    // The match's start, as matchmaking watches it: a room that has not started holds its
+    // players only so long (alone, or full and waiting for its master to start).
+    std::uint64_t createdAtMs = 0;
+    std::uint64_t aloneSinceMs = 0;  // when it last came down to one player
+    std::uint64_t filledAtMs = 0;    // when it became full; 0 when not waiting for a start
+    bool started = false;            // its master closed it full, or loaded a scene for it
 
 private:
     std::string name_;

@@ -4,6 +4,7 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 
 namespace rh {
@@ -48,6 +49,18 @@ constexpr const char* kTakeLua =
     "if best ~= self then redis.call('SET', p .. 'ticket:' .. redis.sha1hex(ticket), "
     "  best .. ' ' .. room, 'PX', hold) end "
     "return {best, room, address}";
+
+// Another live instance's open room that has waited longest: its instance and score.
+constexpr const char* kOldestLua =
+    "local p, self = ARGV[1], ARGV[2] "
+    "local best, bestScore, bestText = nil, nil, nil "
+    "for _, id in ipairs(redis.call('ZRANGEBYSCORE', p .. 'instances', now, '+inf')) do "
+    "  if id ~= self and redis.call('EXISTS', p .. 'instance:' .. id) == 1 then "
+    "    local first = redis.call('ZRANGE', p .. 'open:' .. id, 0, 0, 'WITHSCORES') "
+    "    if first[2] and (not bestScore or tonumber(first[2]) < bestScore) then "
+    "      best, bestScore, bestText = id, tonumber(first[2]), first[2] end end end "
+    "if not best then return false end "
+    "return {best, bestText}";
 
 constexpr const char* kClaimLua =
     "local key = ARGV[1] .. 'ticket:' .. redis.sha1hex(ARGV[3]) "
@@ -188,6 +201,10 @@ bool RoomDirectory::Claim(std::uint32_t player, const std::string& ticket) {
 
 bool RoomDirectory::Reconcile(std::vector<std::pair<std::string, std::int64_t>> rooms) {
     return Queue({Op::Reconcile, 0, "", 0, std::move(rooms)});
+}
+
+bool RoomDirectory::FindOldestElsewhere() {
+    return Queue({Op::Oldest, 0, "", 0, {}});
 }
 
 void RoomDirectory::TakeReplies(std::vector<Reply>& out) {
@@ -331,6 +348,8 @@ std::vector<std::string> RoomDirectory::Command(const Request& r) const {
                     r.text, std::to_string(settings_.ticketTtlMs)};
         case Op::Claim:
             return {"EVAL", kClaimLua, "0", p, id, r.text};
+        case Op::Oldest:
+            return {"EVAL", std::string(kNowLua) + kOldestLua, "0", p, id};
         case Op::Reconcile: {
             std::vector<std::string> args{
                 "EVAL", kReconcileLua, "0", p, id, std::to_string(settings_.ttlMs)};
@@ -364,7 +383,30 @@ void RoomDirectory::Answer(const Request& r, const redisReply* reply) {
                        : r.op == Op::Claim     ? "a ticket claim"
                        : r.op == Op::Reconcile ? "the open rooms' update"
                        : r.op == Op::Publish   ? "a room's publication"
+                       : r.op == Op::Oldest    ? "the oldest room's lookup"
                                                : "a room's removal";
+    if (r.op == Op::Oldest) {
+        Reply oldest{Reply::Kind::Oldest, 0, true, "", "", ""};
+        if (reply->type == REDIS_REPLY_NIL) {
+            Post(std::move(oldest));
+            return;
+        }
+        long long since = 0;
+        if (reply->type == REDIS_REPLY_ARRAY && reply->elements == 2 &&
+            IsString(reply->element[0]) && IsString(reply->element[1])) {
+            const std::string text = Text(reply->element[1]);
+            const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), since);
+            if (ec == std::errc() && ptr == text.data() + text.size()) {
+                oldest.instance = Text(reply->element[0]);
+                oldest.sinceMs = since;
+                Post(std::move(oldest));
+                return;
+            }
+        }
+        log_.Error(Where() + ": unexpected reply to " + what + ": " + Describe(reply));
+        Fail(r);
+        return;
+    }
     const bool lookup = r.op == Op::Take || r.op == Op::Claim;
     Reply answer{
         r.op == Op::Take ? Reply::Kind::Taken : Reply::Kind::Claimed, r.player, true, "", "", ""};
@@ -398,6 +440,7 @@ void RoomDirectory::Answer(const Request& r, const redisReply* reply) {
 void RoomDirectory::Fail(const Request& r) {
     if (r.op == Op::Take) Post({Reply::Kind::Taken, r.player, false, "", "", ""});
     if (r.op == Op::Claim) Post({Reply::Kind::Claimed, r.player, false, "", "", ""});
+    if (r.op == Op::Oldest) Post({Reply::Kind::Oldest, 0, false, "", "", ""});
 }
 
 }  // namespace rh

@@ -39,7 +39,7 @@ public:
     };
 
     struct Reply {
-        enum class Kind { Connected, Lost, Taken, Claimed };
+        enum class Kind { Connected, Lost, Taken, Claimed, Oldest };
         Kind kind = Kind::Taken;
         std::uint32_t player = 0;
         bool answered = false;  // false: the directory could not answer
@@ -47,6 +47,8 @@ public:
         std::string instance;
         std::string room;
         std::string address;
+        // Oldest: the instance whose open room has waited longest, and since when (wall clock).
+        std::int64_t sinceMs = 0;
     };
 
     static constexpr std::size_t kQueueLimit = 8192;
@@ -70,6 +72,8 @@ public:
     bool Claim(std::uint32_t player, const std::string& ticket);
     // Replaces this instance's open rooms, leaving out those a ticket holds.
     bool Reconcile(std::vector<std::pair<std::string, std::int64_t>> rooms);
+    // Asks which other instance holds the open room that has waited longest (Reply Oldest).
+    bool FindOldestElsewhere();
 
     void TakeReplies(std::vector<Reply>& out);
 
@@ -80,7 +84,7 @@ public:
     static bool IsTicket(const std::string& text);
 
 private:
-    enum class Op { Publish, Unpublish, Take, Claim, Reconcile };
+    enum class Op { Publish, Unpublish, Take, Claim, Reconcile, Oldest };
     struct Request {
         Op op;
         std::uint32_t player = 0;

@@ -24,6 +24,8 @@ constexpr std::uint64_t kAddressMemoryMs = 60000;
 constexpr std::size_t kConnectionsPerIoThread = 2000;
 // A join the room directory has not answered in this time is settled without it.
 constexpr std::uint64_t kDirectoryWaitMs = 2000;
+// How often a server with a player waiting alone looks for an older room on another server.
+constexpr std::uint64_t kOlderRoomCheckMs = 1000;
 
 std::int64_t WallMs() {
     using namespace std::chrono;
@@ -66,7 +68,9 @@ std::uint8_t RoomFlagsOf(const Room& room) {
 }  // namespace
 
 RoomServer::RoomServer(ServerOptions options)
-    : options_(std::move(options)), log_(options_.logLevel), random_(std::random_device{}()) {
+    : options_(std::move(options)),
+      log_(options_.logLevel),
+      matchmaker_({options_.startLimitMs, options_.waitLimitMs, options_.roomLifetimeMs}) {
     log_.SetBudget(options_.logLinesPerSecond, options_.logBurst);
 }
 
@@ -113,9 +117,11 @@ bool RoomServer::Start(std::string& error) {
         // clients evenly on average.
         const std::size_t even = (wanted + hostCount - 1) / hostCount;
         const std::size_t peers = shared ? std::min(kEnetPeerLimit, 2 * even) : even;
-        auto host = ServerHost::Create(options_.address, port, peers,
-                                       static_cast<std::size_t>(options_.maxConnectionsPerAddress),
-                                       shared, error);
+        // ENet ignores a storm from one address only well past the logic's own limit, so the
+        // first connections over it are told why they are refused.
+        auto host = ServerHost::Create(
+            options_.address, port, peers,
+            2 * static_cast<std::size_t>(options_.maxConnectionsPerAddress), shared, error);
         if (!host) {
             hosts_.clear();
             ports_.clear();
@@ -180,8 +186,8 @@ void RoomServer::Stop() {
     players_.clear();
     playersById_.clear();
     rooms_.clear();
-    joinable_.clear();
     addresses_.clear();
+    ranges_.clear();
     hosts_.clear();
     ports_.clear();
     log_.Info("room server stopped");
@@ -252,7 +258,10 @@ void RoomServer::Sweep(std::uint64_t now) {
     KickSilentClients(now);
     ReapIdleConnections(now);
     ReapIdleRooms(now);
+    CheckRoomDeadlines(now);
     ForgetQuietAddresses(now);
+    matchmaker_.ForgetOldStrikes(now);
+    AskForOlderRooms(now);
     ExpireDirectoryWaits(now);
     if (directoryUp_ &&
         (reconcileWanted_ ||
@@ -292,25 +301,60 @@ void RoomServer::OnConnect(ENetPeer* peer, std::uint32_t connectId) {
     player->host = HostOf(peer);
     player->connectId = connectId;
     player->address = peer->address.host;
-    AddressUse& use = UseOf(player->address);
-    use.lastSeenMs = player->connectedAtMs;
-    if (use.connections >= options_.maxConnectionsPerAddress) {
-        log_.Warning("connection " + std::to_string(player->id) + " from " +
-                     AddressText(player->address) + " refused: " + std::to_string(use.connections) +
-                     " connections from that address already");
-        player->host->Disconnect(peer, connectId, false);
-    } else {
-        ++use.connections;
-        player->counted = true;
-        log_.Debug("connection " + std::to_string(player->id) + " from " +
-                   AddressText(player->address) + " opened");
-    }
+    UseOf(player->address).lastSeenMs = player->connectedAtMs;
+    RangeUseOf(player->address).lastSeenMs = player->connectedAtMs;
+    std::string why;
+    ServerPlayer& added = *player;
     playersById_[player->id] = player.get();
     players_[peer] = std::move(player);
+    if (!MayConnect(added.address, why)) {
+        Refuse(added, why);
+        return;
+    }
+    ++UseOf(added.address).connections;
+    ++RangeUseOf(added.address).connections;
+    added.counted = true;
+    log_.Debug("connection " + std::to_string(added.id) + " from " + AddressText(added.address) +
+               " opened");
+}
+
+bool RoomServer::MayConnect(std::uint32_t address, std::string& why) {
+    const AddressUse& use = UseOf(address);
+    if (use.connections >= options_.maxConnectionsPerAddress) {
+        log_.Warning("connection from " + AddressText(address) + " refused: " +
+                     std::to_string(use.connections) + " connections from that address already");
+        why = "too many connections from your address";
+        return false;
+    }
+    const AddressUse& range = RangeUseOf(address);
+    if (range.connections >= options_.ConnectionsPerRange()) {
+        log_.Warning("connection from " + AddressText(address) +
+                     " refused: " + std::to_string(range.connections) + " connections from " +
+                     RangeText(address) + " already");
+        why = "too many connections from your network";
+        return false;
+    }
+    return true;
+}
+
+// Told why, then let go once that has left; its traffic meanwhile is ignored.
+void RoomServer::Refuse(ServerPlayer& player, const std::string& why) {
+    Send(player, WithReason(MsgType::Rejected, why));
+    player.host->Disconnect(player.peer, player.connectId, true);
 }
 
 AddressUse& RoomServer::UseOf(std::uint32_t address) {
-    return addresses_.try_emplace(address, options_.joinsPerMinute).first->second;
+    return addresses_
+        .try_emplace(address, options_.joinsPerMinute, options_.maxConnectionsPerAddress)
+        .first->second;
+}
+
+AddressUse& RoomServer::RangeUseOf(std::uint32_t address) {
+    // Four addresses' worth of joins.
+    return ranges_
+        .try_emplace(RangeOf(address), 4.0 * options_.joinsPerMinute,
+                     4.0 * options_.maxConnectionsPerAddress)
+        .first->second;
 }
 
 void RoomServer::OnDisconnect(ENetPeer* peer) {
@@ -319,9 +363,10 @@ void RoomServer::OnDisconnect(ENetPeer* peer) {
     ServerPlayer& player = *it->second;
     if (player.room) LeaveCurrentRoom(player);
     if (player.counted) {
-        AddressUse& use = UseOf(player.address);
-        --use.connections;
-        use.lastSeenMs = NowMs();
+        for (AddressUse* use : {&UseOf(player.address), &RangeUseOf(player.address)}) {
+            --use->connections;
+            use->lastSeenMs = NowMs();
+        }
     }
     log_.Debug("connection " + std::to_string(player.id) + " closed");
     playersById_.erase(player.id);
@@ -363,6 +408,40 @@ void RoomServer::ReapIdleRooms(std::uint64_t now) {
     }
 }
 
+void RoomServer::CheckRoomDeadlines(std::uint64_t now) {
+    std::vector<std::pair<Room*, Matchmaker::Verdict>> due;
+    for (auto& [name, room] : rooms_) {
+        const Matchmaker::Verdict verdict = matchmaker_.Check(*room, now);
+        if (verdict != Matchmaker::Verdict::Keep) due.emplace_back(room.get(), verdict);
+    }
+    for (auto [room, verdict] : due) {
+        switch (verdict) {
+            case Matchmaker::Verdict::StartMissed: {
+                ServerPlayer* master = nullptr;
+                for (ServerPlayer* p : room->players())
+                    if (p->actor == room->master()) master = p;
+                const std::uint32_t address = master ? master->address : room->creatorAddress;
+                matchmaker_.Strike(address, now);
+                log_.Warning(room->name() + " closed: its master (" + AddressText(address) +
+                             ") did not start the match within " + Seconds(options_.startLimitMs) +
+                             "; a strike for " + RangeText(address));
+                break;
+            }
+            case Matchmaker::Verdict::WaitedTooLong:
+                // Not held against anyone: the master is asked to search again.
+                log_.Info(room->name() + " closed: it waited alone for " +
+                          Seconds(options_.waitLimitMs) + "; its master searches again");
+                break;
+            case Matchmaker::Verdict::Expired:
+                log_.Info(room->name() + " closed: it lived " + Seconds(options_.roomLifetimeMs));
+                break;
+            case Matchmaker::Verdict::Keep:
+                break;
+        }
+        CloseRoom(*room);
+    }
+}
+
 void RoomServer::CloseRoom(Room& room) {
     // The last one out erases the room, so walk a copy.
     const std::vector<ServerPlayer*> players = room.players();
@@ -373,10 +452,13 @@ void RoomServer::CloseRoom(Room& room) {
 }
 
 void RoomServer::ForgetQuietAddresses(std::uint64_t now) {
-    std::erase_if(addresses_, [now](const auto& entry) {
+    const auto quiet = [now](const auto& entry) {
         const AddressUse& use = entry.second;
-        return use.connections == 0 && use.rooms == 0 && now - use.lastSeenMs >= kAddressMemoryMs;
-    });
+        return use.connections == 0 && use.allRooms == 0 &&
+               now - use.lastSeenMs >= kAddressMemoryMs;
+    };
+    std::erase_if(addresses_, quiet);
+    std::erase_if(ranges_, quiet);
 }
 
 void RoomServer::Drop(ServerPlayer& player, const char* type, const std::string& why) {
@@ -396,11 +478,26 @@ void RoomServer::Drop(ServerPlayer& player, const char* type, const std::string&
 void RoomServer::OnReceive(ENetPeer* peer, const ENetPacket* packet) {
     const auto it = players_.find(peer);
     if (it == players_.end()) return;
+    HandleMessage(it->second->id, packet->data, packet->dataLength);
+}
+
+std::vector<std::uint32_t> RoomServer::connectionIds() const {
+    std::vector<std::uint32_t> ids;
+    ids.reserve(playersById_.size());
+    for (const auto& [id, player] : playersById_) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+void RoomServer::HandleMessage(std::uint32_t connection, const std::uint8_t* data,
+                               std::size_t size) {
+    const auto it = playersById_.find(connection);
+    if (it == playersById_.end()) return;
     ServerPlayer& player = *it->second;
     if (!player.counted) return;  // refused; its disconnect is on the way
     ++counters_.received;
     std::string error;
-    const auto m = NetMessage::Decode(packet->data, packet->dataLength, &error);
+    const auto m = NetMessage::Decode(data, size, &error);
     if (!m) {
         Drop(player, "packet", "malformed: " + error);
         return;
@@ -414,8 +511,10 @@ void RoomServer::OnReceive(ENetPeer* peer, const ENetPacket* packet) {
         Drop(player, NetMessage::TypeName(m->type), "no hello yet");
         return;
     }
-    player.lastMessageMs = NowMs();
-    if (player.room) player.room->lastActivityMs = player.lastMessageMs;
+    // Outside a room only searching keeps a connection: lobby messages alone are keep-alives.
+    const bool lobbyOnly = m->type == MsgType::JoinLobby || m->type == MsgType::LeaveLobby;
+    if (player.room || !lobbyOnly) player.lastMessageMs = NowMs();
+    if (player.room) player.room->lastActivityMs = NowMs();
     Dispatch(player, *m);
 }
 
@@ -510,15 +609,16 @@ void RoomServer::HandleJoinRandom(ServerPlayer& player) {
         Drop(player, "JoinRandom", "a join is already under way");
         return;
     }
-    // With the directory every open room of every server is a candidate; without it (or when
-    // it cannot take the request) this server matches its own.
-    if (directoryUp_ && TakeFromDirectory(player)) return;
-    JoinLocalRandom(player);
+    // A room waiting here is taken at once; otherwise, with the directory, every open room of
+    // every server is a candidate; without it (or when it cannot take the request) none is.
+    if (!matchmaker_.listed().empty() || !directoryUp_ || !TakeFromDirectory(player))
+        JoinLocalRandom(player);
 }
 
 void RoomServer::JoinLocalRandom(ServerPlayer& player) {
     // Only a join that happens counts against the address's budget.
-    if (joinable_.empty()) {
+    Room* room = matchmaker_.Pick(NowMs());
+    if (!room) {
         Send(player, WithReason(MsgType::JoinRandomFailed, "no open room"));
         return;
     }
@@ -527,8 +627,7 @@ void RoomServer::JoinLocalRandom(ServerPlayer& player) {
         Send(player, WithReason(MsgType::JoinRandomFailed, why));
         return;
     }
-    std::uniform_int_distribution<std::size_t> pick(0, joinable_.size() - 1);
-    JoinRoom(player, *joinable_[pick(random_)], false);
+    JoinRoom(player, *room, false);
 }
 
 void RoomServer::JoinOwnRoom(ServerPlayer& player, const std::string& name) {
@@ -555,17 +654,42 @@ void RoomServer::HandleCreateRoom(ServerPlayer& player, const NetMessage& m) {
                                 "rooms hold at most " + std::to_string(limit) + " players"));
         return;
     }
+    // Two players who search in the same instant both find no room and both create one: a
+    // public room for two made while such a room waits is a join of the waiting one.
+    if (IsPublicPair(m)) {
+        if (Room* waiting = matchmaker_.Pick(NowMs())) {
+            std::string why;
+            if (!MayJoin(player, why)) {
+                Send(player, WithReason(MsgType::CreateRoomFailed, why));
+                return;
+            }
+            log_.Debug(Describe(player) + " asked for a room and joins " + waiting->name() +
+                       ", which waits for a player");
+            JoinRoom(player, *waiting, false);
+            return;
+        }
+    }
     if (static_cast<int>(rooms_.size()) >= options_.maxRooms) {
         log_.Warning("room limit of " + std::to_string(options_.maxRooms) + " reached");
         Send(player, WithReason(MsgType::CreateRoomFailed, "the server is full"));
         return;
     }
     AddressUse& use = UseOf(player.address);
-    if (use.rooms >= options_.maxRoomsPerAddress) {
-        Drop(
-            player, "CreateRoom",
-            AddressText(player.address) + " already holds " + std::to_string(use.rooms) + " rooms");
+    AddressUse& range = RangeUseOf(player.address);
+    int waiting = 0, rangeWaiting = 0;
+    CountWaiting(player.address, waiting, rangeWaiting);
+    if (waiting >= options_.maxRoomsPerAddress) {
+        Drop(player, "CreateRoom",
+             AddressText(player.address) + " already holds " + std::to_string(waiting) +
+                 " rooms waiting for players");
         Send(player, WithReason(MsgType::CreateRoomFailed, "too many rooms from your address"));
+        return;
+    }
+    if (rangeWaiting >= options_.RoomsPerRange() || range.allRooms >= options_.AllRoomsPerRange()) {
+        Drop(player, "CreateRoom",
+             RangeText(player.address) + " already holds " + std::to_string(range.allRooms) +
+                 " rooms, " + std::to_string(rangeWaiting) + " waiting for players");
+        Send(player, WithReason(MsgType::CreateRoomFailed, "too many rooms from your network"));
         return;
     }
     std::string why;
@@ -573,12 +697,14 @@ void RoomServer::HandleCreateRoom(ServerPlayer& player, const NetMessage& m) {
         Send(player, WithReason(MsgType::CreateRoomFailed, why));
         return;
     }
-    ++use.rooms;
+    ++use.allRooms;
+    ++range.allRooms;
     std::string name = "room-" + std::to_string(nextRoomNumber_++);
     auto room = std::make_unique<Room>(name, m.number == 0 ? limit : m.number,
                                        (m.flags & NetMessage::kFlagOpen) != 0,
                                        (m.flags & NetMessage::kFlagVisible) != 0);
     room->creatorAddress = player.address;
+    matchmaker_.Created(*room, NowMs());
     Room& ref = *room;
     rooms_[name] = std::move(room);
     log_.Debug(Describe(player) + " created " + name);
@@ -586,17 +712,48 @@ void RoomServer::HandleCreateRoom(ServerPlayer& player, const NetMessage& m) {
 }
 
 bool RoomServer::MayJoin(ServerPlayer& player, std::string& why) {
-    if (UseOf(player.address).joins.Allow(NowMs())) return true;
-    Drop(player, "join",
-         "over " + std::to_string(options_.joinsPerMinute) + " joins a minute from " +
-             AddressText(player.address));
-    why = "too many joins from your address; try again in a minute";
-    return false;
+    const std::uint64_t now = NowMs();
+    AddressUse& use = UseOf(player.address);
+    if (!use.joins.Allow(now)) {
+        Drop(player, "join",
+             "over " + std::to_string(options_.joinsPerMinute) + " joins a minute from " +
+                 AddressText(player.address));
+        why = "too many joins from your address; try again in a minute";
+        return false;
+    }
+    if (!RangeUseOf(player.address).joins.Allow(now)) {
+        use.joins.Refund();
+        Drop(player, "join", "over the joins a minute of " + RangeText(player.address));
+        why = "too many joins from your network; try again in a minute";
+        return false;
+    }
+    return true;
+}
+
+bool RoomServer::IsPublicPair(const NetMessage& m) const {
+    // The lobby's own request names two players; one for the server's own size is not matched.
+    return m.number == 2 && (m.flags & NetMessage::kFlagOpen) &&
+           (m.flags & NetMessage::kFlagVisible);
+}
+
+void RoomServer::CountWaiting(std::uint32_t address, int& fromAddress, int& fromRange) const {
+    fromAddress = fromRange = 0;
+    const std::uint32_t range = RangeOf(address);
+    for (const auto& [name, room] : rooms_) {
+        if (room->started || room->Full() || RangeOf(room->creatorAddress) != range) continue;
+        ++fromRange;
+        if (room->creatorAddress == address) ++fromAddress;
+    }
+}
+
+void RoomServer::OnRoomStarted(Room& room) {
+    log_.Debug(room.name() + " started");
 }
 
 void RoomServer::JoinRoom(ServerPlayer& player, Room& room, bool created) {
     room.lastActivityMs = NowMs();
     const std::int32_t actor = room.Add(&player);
+    matchmaker_.Joined(room, room.lastActivityMs);
     NetMessage joined = Simple(MsgType::RoomJoined);
     joined.name = room.name();
     joined.actor = actor;
@@ -637,10 +794,12 @@ void RoomServer::LeaveCurrentRoom(ServerPlayer& player) {
     if (room.players().empty()) {
         UpdateJoinable(room);  // unlists it
         log_.Debug(room.name() + " closed: empty");
-        --UseOf(room.creatorAddress).rooms;
+        --UseOf(room.creatorAddress).allRooms;
+        --RangeUseOf(room.creatorAddress).allRooms;
         rooms_.erase(room.name());
         return;
     }
+    matchmaker_.Left(room, NowMs());
     for (std::int32_t viewId : removed) {
         NetMessage gone = Simple(MsgType::Despawned);
         gone.viewId = viewId;
@@ -656,18 +815,13 @@ void RoomServer::UpdateJoinable(Room& room) {
     const bool wanted = room.Joinable() && !room.players().empty();
     if (listed == wanted) return;
     if (wanted) {
-        room.joinableIndex = static_cast<int>(joinable_.size());
-        joinable_.push_back(&room);
+        matchmaker_.List(room);
         room.openSinceMs = WallMs();
         if (directoryUp_ && !directory_->Publish(room.name(), room.openSinceMs))
             reconcileWanted_ = true;
         return;
     }
-    Room* last = joinable_.back();
-    joinable_[room.joinableIndex] = last;
-    last->joinableIndex = room.joinableIndex;
-    joinable_.pop_back();
-    room.joinableIndex = -1;
+    matchmaker_.Unlist(room);
     if (directoryUp_ && !directory_->Unpublish(room.name())) reconcileWanted_ = true;
 }
 
@@ -676,6 +830,7 @@ void RoomServer::HandleRoomFlags(ServerPlayer& player, const NetMessage& m) {
     Room& room = *player.room;
     room.SetOpen((m.flags & NetMessage::kFlagOpen) != 0);
     room.SetVisible((m.flags & NetMessage::kFlagVisible) != 0);
+    if (!room.open() && matchmaker_.ClosedByMaster(room)) OnRoomStarted(room);
     NetMessage flags = Simple(MsgType::RoomFlags);
     flags.flags = RoomFlagsOf(room);
     Broadcast(room, flags, nullptr);
@@ -761,6 +916,7 @@ void RoomServer::HandleLoadScene(ServerPlayer& player, const NetMessage& m) {
         return;
     }
     player.room->SetSceneIndex(m.number);
+    if (matchmaker_.SceneLoaded(*player.room)) OnRoomStarted(*player.room);
     NetMessage relay = Simple(MsgType::SceneLoad);
     relay.actor = player.actor;
     relay.number = m.number;
@@ -882,6 +1038,9 @@ void RoomServer::HandleDirectoryReplies() {
             case RoomDirectory::Reply::Kind::Claimed:
                 OnClaimed(r);
                 break;
+            case RoomDirectory::Reply::Kind::Oldest:
+                OnOldest(r);
+                break;
         }
     }
     if (reconcileWanted_ && directoryUp_) ReconcileDirectory();
@@ -977,10 +1136,45 @@ void RoomServer::ExpireDirectoryWaits(std::uint64_t now) {
 
 void RoomServer::ReconcileDirectory() {
     std::vector<std::pair<std::string, std::int64_t>> open;
-    open.reserve(joinable_.size());
-    for (const Room* room : joinable_) open.emplace_back(room->name(), room->openSinceMs);
+    open.reserve(matchmaker_.listed().size());
+    for (const Room* room : matchmaker_.listed())
+        open.emplace_back(room->name(), room->openSinceMs);
     reconcileWanted_ = !directory_->Reconcile(std::move(open));
     lastReconcileMs_ = NowMs();
+}
+
+Room* RoomServer::OldestWaitingRoom() const {
+    Room* oldest = nullptr;
+    for (Room* room : matchmaker_.listed()) {
+        if (room->started || room->playerCount() != 1) continue;
+        if (!oldest || room->openSinceMs < oldest->openSinceMs) oldest = room;
+    }
+    return oldest;
+}
+
+void RoomServer::AskForOlderRooms(std::uint64_t now) {
+    if (!directoryUp_ || oldestAsked_ || now - lastOldestAskMs_ < kOlderRoomCheckMs) return;
+    const Room* waiting = OldestWaitingRoom();
+    // A room just opened is in the directory for others' random joins first.
+    if (!waiting || now - waiting->aloneSinceMs < kOlderRoomCheckMs) return;
+    lastOldestAskMs_ = now;
+    oldestAsked_ = directory_->FindOldestElsewhere();
+}
+
+void RoomServer::OnOldest(const RoomDirectory::Reply& r) {
+    oldestAsked_ = false;
+    if (!r.answered || r.instance.empty()) return;
+    Room* waiting = OldestWaitingRoom();
+    if (!waiting) return;
+    // The younger room gives way; the same age is settled by the instances' ids, so the two
+    // servers never both ask their masters to move.
+    const std::string& self = directory_->settings().instance;
+    if (r.sinceMs > waiting->openSinceMs ||
+        (r.sinceMs == waiting->openSinceMs && r.instance > self))
+        return;
+    log_.Info(waiting->name() + " closed: an older room waits on instance " + r.instance +
+              "; its master searches again");
+    CloseRoom(*waiting);
 }
 
 void RoomServer::Send(ServerPlayer& player, const NetMessage& m) {

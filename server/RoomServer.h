@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -13,6 +12,7 @@
 
 #include "platform/net/NetMessage.h"
 #include "server/AddressUse.h"
+#include "server/Matchmaker.h"
 #include "server/Room.h"
 #include "server/RoomDirectory.h"
 #include "server/ServerHost.h"
@@ -46,6 +46,11 @@ public:
     bool Start(std::string& error);
     // Waits up to timeoutMs for traffic, then handles everything that has arrived.
     void Poll(int timeoutMs);
+    // One packet from a connection, as the transport read it: decoded, checked against the
+    // connection's budgets and handled. Unknown connections are ignored.
+    void HandleMessage(std::uint32_t connection, const std::uint8_t* data, std::size_t size);
+    // The ids of the connections held now, oldest first, for HandleMessage.
+    std::vector<std::uint32_t> connectionIds() const;
     // Tells every client goodbye and closes the socket.
     void Stop();
 
@@ -82,11 +87,24 @@ private:
     void KickSilentClients(std::uint64_t now);
     void ReapIdleConnections(std::uint64_t now);
     void ReapIdleRooms(std::uint64_t now);
+    // Matchmaking's deadlines: rooms that failed to start, waited alone too long, or outlived
+    // their lifetime.
+    void CheckRoomDeadlines(std::uint64_t now);
     void ForgetQuietAddresses(std::uint64_t now);
     AddressUse& UseOf(std::uint32_t address);
+    AddressUse& RangeUseOf(std::uint32_t address);
+    // Whether a new connection fits its address's and its /24's budgets; says why not.
+    bool MayConnect(std::uint32_t address, std::string& why);
+    void Refuse(ServerPlayer& player, const std::string& why);
     // A join (create or random) within the address's budget; says why not otherwise.
     bool MayJoin(ServerPlayer& player, std::string& why);
     void CloseRoom(Room& room);
+    // Rooms created from the address, and from its /24, that wait for players (not full and
+    // not started).
+    void CountWaiting(std::uint32_t address, int& fromAddress, int& fromRange) const;
+    void OnRoomStarted(Room& room);
+    // A public two-player room, as the lobby creates when its random join found nothing.
+    bool IsPublicPair(const NetMessage& m) const;
 
     void HandleHello(ServerPlayer& player, const NetMessage& m);
     void HandleJoinRandom(ServerPlayer& player);
@@ -105,6 +123,12 @@ private:
     void Republish(const RoomDirectory::Reply& reply);
     void ExpireDirectoryWaits(std::uint64_t now);
     void ReconcileDirectory();
+    // Two players waiting alone on two servers (they searched in the same instant, or while
+    // the directory was away): the younger room's master is asked to search again, which
+    // finds the older room.
+    void AskForOlderRooms(std::uint64_t now);
+    void OnOldest(const RoomDirectory::Reply& reply);
+    Room* OldestWaitingRoom() const;
     void HandleCreateRoom(ServerPlayer& player, const NetMessage& m);
     void HandleLeaveRoom(ServerPlayer& player);
     void HandleRoomFlags(ServerPlayer& player, const NetMessage& m);
@@ -133,9 +157,9 @@ private:
     std::unordered_map<ENetPeer*, std::unique_ptr<ServerPlayer>> players_;
     std::unordered_map<std::uint32_t, ServerPlayer*> playersById_;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;
-    std::vector<Room*> joinable_;
+    Matchmaker matchmaker_;
     std::unordered_map<std::uint32_t, AddressUse> addresses_;
-    std::mt19937 random_;
+    std::unordered_map<std::uint32_t, AddressUse> ranges_;  // by /24
     std::uint32_t nextConnectionId_ = 1;
     std::uint64_t nextRoomNumber_ = 1;
     std::uint64_t lastSweepMs_ = 0;
@@ -149,6 +173,8 @@ private:
     std::atomic<bool> directoryUp_{false};  // read by other threads (benches, tests)
     bool reconcileWanted_ = false;
     std::uint64_t lastReconcileMs_ = 0;
+    bool oldestAsked_ = false;
+    std::uint64_t lastOldestAskMs_ = 0;
 };
 
 }  // namespace rh

@@ -44,7 +44,8 @@ ServerOption Port(const char* name, const char* help, std::uint16_t ServerOption
     return {name, "P", help,
             [=](ServerOptions& o, const std::string& text) -> std::optional<std::string> {
                 long n = 0;
-                if (!ParseLong(text, n) || n < 0 || n > 65535) return "not a port number: " + text;
+                if (!ParseLong(text, n) || n < 0 || n > 65535)
+                    return "expected 0 to 65535, got " + text;
                 o.*field = static_cast<std::uint16_t>(n);
                 return std::nullopt;
             }};
@@ -104,12 +105,24 @@ const std::vector<ServerOption>& AllOptions() {
          }},
         Number("--io-threads", "N", "network I/O threads, 0 for one per 2000 connections (0)", 0,
                ServerOptions::kMaxListeners, &ServerOptions::ioThreads),
-        Number("--max-connections-per-address", "N", "connections from one address (16)", 1,
+        Number("--max-connections-per-address", "N", "connections from one address (64)", 1,
                ServerOptions::kConnectionsPerListener, &ServerOptions::maxConnectionsPerAddress),
-        Number("--max-rooms-per-address", "N", "rooms created from one address at once (4)", 1,
-               1000000, &ServerOptions::maxRoomsPerAddress),
-        Number("--joins-per-minute", "N", "rooms created or joined per address and minute (30)", 1,
+        Number("--max-rooms-per-address", "N",
+               "rooms waiting for players created from one address (4)", 1, 1000000,
+               &ServerOptions::maxRoomsPerAddress),
+        Number("--joins-per-minute", "N", "rooms created or joined per address and minute (120)", 1,
                100000, &ServerOptions::joinsPerMinute),
+        Number("--max-connections-per-range", "N", "connections from one /24 (256)", 1, 1000000,
+               &ServerOptions::maxConnectionsPerRange),
+        Number("--max-rooms-per-range", "N", "rooms waiting for players from one /24 (16)", 1,
+               1000000, &ServerOptions::maxRoomsPerRange),
+        Number("--start-limit", "S", "seconds a full room's master has to start the match (5)", 1,
+               600, &ServerOptions::startLimitMs, 1000),
+        Number("--wait-limit", "S",
+               "seconds a room waits alone before its master searches again (30)", 1, 86400,
+               &ServerOptions::waitLimitMs, 1000),
+        Number("--room-lifetime", "S", "seconds a room lives at most (900)", 10, 86400,
+               &ServerOptions::roomLifetimeMs, 1000),
         Number("--idle-timeout", "S", "seconds a connection may send nothing (600)", 1, 86400,
                &ServerOptions::idleTimeoutMs, 1000),
         Number("--room-idle-timeout", "S", "seconds a room may hear nothing (300)", 1, 86400,
@@ -157,6 +170,21 @@ std::optional<std::string> CheckTogether(const ServerOptions& o) {
 std::size_t ServerOptions::Connections() const {
     return static_cast<std::size_t>(maxRooms) * static_cast<std::size_t>(maxPlayersPerRoom) +
            kLobbyMargin;
+}
+
+int ServerOptions::ConnectionsPerRange() const {
+    // Never more than a quarter of the table, never fewer than one address's own.
+    const int quarter = static_cast<int>(std::min<std::size_t>(Connections() / 4, 1 << 30));
+    return std::max(maxConnectionsPerAddress, std::min(maxConnectionsPerRange, quarter));
+}
+
+int ServerOptions::RoomsPerRange() const {
+    return std::max(maxRoomsPerAddress, std::min(maxRoomsPerRange, AllRoomsPerRange()));
+}
+
+int ServerOptions::AllRoomsPerRange() const {
+    // A quarter of the table; a small table is shared by few anyway.
+    return std::max(maxRooms / 4, std::min(maxRooms, 16));
 }
 
 bool ServerOptions::SplitHostPort(const std::string& text, std::string& host, std::uint16_t& port) {

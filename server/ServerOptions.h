@@ -36,12 +36,24 @@ struct ServerOptions {
     int maxObjectsPerPlayer = 64;
     int helloTimeoutMs = 5000;
 
-    // What one source address may hold, so one host cannot take the slots of everybody else.
-    int maxConnectionsPerAddress = 16;
-    int maxRoomsPerAddress = 4;
-    int joinsPerMinute = 30;  // rooms created and joined, per address
-    // A connection that sends nothing this long is closed; a room none of whose players sent
-    // anything this long is closed too.
+    // What one source address may hold, so one host cannot take the slots of everybody else;
+    // 64 players behind one shared address (carrier NAT) can all play. A /24 holds at most
+    // four addresses' worth, and at most a quarter of the room table, so a range of addresses
+    // cannot multiply the budget without bound.
+    int maxConnectionsPerAddress = 64;
+    int maxRoomsPerAddress = 4;  // rooms waiting for players
+    int joinsPerMinute = 120;    // rooms created and joined, per address
+    int maxConnectionsPerRange = 256;
+    int maxRoomsPerRange = 16;  // rooms waiting for players
+    // Matchmaking's deadlines: a full room's master starts the match within the start limit, a
+    // room waits alone at most the wait limit (its master then searches again), and no room
+    // lives past its lifetime.
+    int startLimitMs = 5000;
+    int waitLimitMs = 30000;
+    int roomLifetimeMs = 900000;
+    // A connection that sends nothing this long is closed (outside a room only searching
+    // counts: lobby messages alone do not keep it); a room none of whose players sent anything
+    // this long is closed too.
     int idleTimeoutMs = 600000;
     int roomIdleTimeoutMs = 300000;
     // The whole log's budget; what goes over it is counted and the count logged.
@@ -74,6 +86,10 @@ struct ServerOptions {
 
     // The connections the rooms need, plus a margin for the lobby.
     std::size_t Connections() const;
+    // Budgets of a /24: connections, rooms waiting for players, and all its rooms.
+    int ConnectionsPerRange() const;
+    int RoomsPerRange() const;
+    int AllRoomsPerRange() const;
 
     // Parses the command line (argv[0] excluded), "--key value" or "--key=value". On a bad
     // option returns nothing and says why.

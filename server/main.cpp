@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const auto options = rh::ServerOptions::Parse(args, error);
     if (!options) {
-        std::fprintf(stderr, "roadhop-server: %s\n%s", error.c_str(),
-                     rh::ServerOptions::Usage().c_str());
+        std::fprintf(stderr, "roadhop-server: %s (roadhop-server --help lists the options)\n",
+                     error.c_str());
         return 2;
     }
     if (options->help) {

@@ -1,5 +1,6 @@
 #include "services/RemoteConfigManager.h"
 
+#include "game/MainMenu.h"
 #include "platform/core/Engine.h"
 #include "platform/remoteconfig/RemoteConfigService.h"
 #include "services/GameVersionManager.h"
@@ -28,6 +29,14 @@ void RemoteConfigManager::FetchRemoteConfig() {
 
 void RemoteConfigManager::ApplyChanges(const ConfigResponse& response) {
     if (response.requestOrigin == ConfigOrigin::Remote) SetGameVersion();
+    // The store page may also come from the copy kept of the last good answer.
+    if (response.requestOrigin != ConfigOrigin::Default) SetStorePage();
+}
+
+void RemoteConfigManager::SetStorePage() {
+    const std::string url = service()->appConfig().GetString(MainMenu::kStoreUrlKey, "");
+    if (url.empty()) return;
+    if (auto* menu = engine().FindObjectOfType<MainMenu>()) menu->SetStoreUrl(url);
 }
 
 void RemoteConfigManager::SetGameVersion() {

@@ -12,7 +12,8 @@ class RemoteConfigService;
 struct ConfigResponse;
 
 // Fetches the remote configuration at start and before every quick match, and hands a freshly
-// fetched "Version" to the version check. Cached or default answers change nothing.
+// fetched "Version" to the version check (cached or default answers leave it alone) and a
+// fetched or cached "StoreUrl" to the main menu's store page.
 class RemoteConfigManager : public Behaviour {
 public:
     // Passed to every fetch; nothing in them yet.
@@ -35,6 +36,7 @@ public:
 private:
     void ApplyChanges(const ConfigResponse& response);
     void SetGameVersion();
+    void SetStorePage();
     RemoteConfigService* service() const;
 };
 

@@ -111,4 +111,13 @@ bool InputSystem::WasControlPressedThisFrame(std::string_view path, bool through
     return now && !before;
 }
 
+bool InputSystem::PressedWithAlt(std::string_view path) const {
+    if (IsControlPressed("<Keyboard>/leftAlt", true) ||
+        IsControlPressed("<Keyboard>/rightAlt", true))
+        return true;
+    InputLayout::Resolved r = InputLayout::Resolve(path);
+    return r && r.layout == &InputLayout::Keyboard() &&
+           sdl_->PressedWithAlt(r.control->channels[0]);
+}
+
 }  // namespace rh

@@ -52,6 +52,9 @@ public:
     // The UI's own keys pass `throughHold`: an advert's close button takes keys too.
     bool IsControlPressed(std::string_view path, bool throughHold = false) const;
     bool WasControlPressedThisFrame(std::string_view path, bool throughHold = false) const;
+    // A key whose last press came with Alt held (Alt+Enter), even if Alt was let go before
+    // the frame sampled it.
+    bool PressedWithAlt(std::string_view path) const;
 
     // While held (an advert on screen), no game input reaches any action set or direct test;
     // a control still held when the last hold ends counts once it has been let go.

@@ -97,7 +97,9 @@ glm::vec2 RadialDeadZone(glm::vec2 v) {
 
 }  // namespace
 
-SdlInput::SdlInput() : scancodeChannel_(SDL_NUM_SCANCODES, -1) {
+SdlInput::SdlInput()
+    : scancodeChannel_(SDL_NUM_SCANCODES, -1),
+      pressedWithAlt_(static_cast<size_t>(InputLayout::Keyboard().channelCount()), false) {
     const InputLayout& layout = InputLayout::Keyboard();
     auto map = [&](int scancode, const std::string& name) {
         if (const InputControl* c = layout.Find(name)) scancodeChannel_[scancode] = c->channels[0];
@@ -133,7 +135,9 @@ void SdlInput::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (!event.key.repeat) OnKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
+            if (!event.key.repeat)
+                OnKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN,
+                      (event.key.keysym.mod & KMOD_ALT) != 0);
             break;
         case SDL_CONTROLLERDEVICEADDED:
             AddGamepad(event.cdevice.which);
@@ -161,10 +165,17 @@ void SdlInput::OpenConnectedGamepads() {
         if (SDL_IsGameController(i)) AddGamepad(i);
 }
 
-void SdlInput::OnKey(int scancode, bool down) {
+void SdlInput::OnKey(int scancode, bool down, bool alt) {
     if (scancode < 0 || scancode >= static_cast<int>(scancodeChannel_.size())) return;
     int channel = scancodeChannel_[scancode];
-    if (channel >= 0) keyboard_.SetChannel(channel, down ? 1.0f : 0.0f);
+    if (channel < 0) return;
+    keyboard_.SetChannel(channel, down ? 1.0f : 0.0f);
+    if (down) pressedWithAlt_[static_cast<size_t>(channel)] = alt;
+}
+
+bool SdlInput::PressedWithAlt(int channel) const {
+    return channel >= 0 && static_cast<size_t>(channel) < pressedWithAlt_.size() &&
+           pressedWithAlt_[static_cast<size_t>(channel)];
 }
 
 void SdlInput::AddGamepad(int deviceIndex) {

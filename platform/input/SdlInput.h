@@ -27,6 +27,9 @@ public:
     void OpenConnectedGamepads();
 
     Keyboard& keyboard() { return keyboard_; }
+    // Whether the last press of this keyboard channel came with Alt held, as SDL reported it
+    // with the key: Alt let go within the same frame still counts.
+    bool PressedWithAlt(int channel) const;
     size_t gamepadCount() const { return pads_.size(); }
     std::vector<InputDevice*> devices();
     std::vector<const InputDevice*> devices() const;
@@ -39,7 +42,7 @@ private:
         float raw[6] = {};  // SDL axis values scaled to -1..1 (sticks) and 0..1 (triggers)
     };
 
-    void OnKey(int scancode, bool down);
+    void OnKey(int scancode, bool down, bool alt);
     void AddGamepad(int deviceIndex);
     void RemoveGamepad(int32_t instanceId);
     Pad* FindPad(int32_t instanceId);
@@ -49,6 +52,7 @@ private:
 
     Keyboard keyboard_;
     std::vector<int> scancodeChannel_;  // SDL scancode -> keyboard channel, -1 for none
+    std::vector<bool> pressedWithAlt_;  // per keyboard channel
     std::vector<Pad> pads_;
 };
 

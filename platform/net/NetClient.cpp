@@ -54,6 +54,17 @@ bool NetClient::ConnectUsingSettings() {
     const Settings& settings = engine().settings();
     NetSettings net;
     net.appVersion = settings.Get("net-version", net.appVersion);
+    if (settings.Has("connect-timeout")) {
+        const float seconds = settings.GetFloat("connect-timeout", -1.0f);
+        if (seconds > 0.0f && seconds <= 60.0f) {
+            net.connectTimeoutMs = static_cast<int>(seconds * 1000.0f);
+        } else {
+            engine().log().Error("setting \"connect-timeout\": \"" +
+                                 settings.Get("connect-timeout") +
+                                 "\" is not a number of seconds above 0 and at most 60; using " +
+                                 std::to_string(net.connectTimeoutMs / 1000) + " s");
+        }
+    }
     const std::string server = settings.Get("server", "");
     if (server.empty()) {
         StartOrFindEmbeddedServer(net);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 
 #include "platform/net/EnetLibrary.h"
@@ -31,6 +32,12 @@ NetMessage Simple(MsgType type) {
     NetMessage m;
     m.type = type;
     return m;
+}
+
+std::uint64_t SteadyMs() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 }  // namespace
@@ -65,8 +72,8 @@ bool NetSession::Connect(const NetSettings& settings) {
         return false;
     }
     EnetLibrary::LimitTransport(host_);
-    if (!ConnectPeer(settings)) return false;
     settings_ = settings;
+    if (!ConnectPeer(settings)) return false;
     // A disconnection asked for just before still gets its callback on the next Service.
     return true;
 }
@@ -84,7 +91,23 @@ bool NetSession::ConnectPeer(const NetSettings& to) {
         return false;
     }
     enet_peer_timeout(peer_, 32, 3000, 8000);
+    attempt_ = to;
+    attemptStartMs_ = SteadyMs();
     return true;
+}
+
+// ENet alone gives up on an unanswered connect only after many seconds; the player is told
+// within the configured limit instead.
+void NetSession::ExpireConnectAttempt(INetSessionHandler& h) {
+    const bool waiting = peer_ && (!connected_ || switching_);
+    if (!waiting || attempt_.connectTimeoutMs <= 0 ||
+        SteadyMs() - attemptStartMs_ < static_cast<std::uint64_t>(attempt_.connectTimeoutMs))
+        return;
+    Warn("no answer from " + attempt_.address + ":" + std::to_string(attempt_.port) + " within " +
+         std::to_string(attempt_.connectTimeoutMs) + " ms");
+    enet_peer_reset(peer_);
+    peer_ = nullptr;
+    OnServerGone(h);
 }
 
 void NetSession::Disconnect() {
@@ -148,6 +171,7 @@ void NetSession::Service(int timeoutMs) {
             }
         }
     }
+    ExpireConnectAttempt(h);
     DispatchQueued();
 }
 

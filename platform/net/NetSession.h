@@ -92,6 +92,7 @@ private:
     void FollowRedirect(INetSessionHandler& h, const NetMessage& m);
     bool ConnectPeer(const NetSettings& to);
     void OnRoomJoined(const NetMessage& m);
+    void ExpireConnectAttempt(INetSessionHandler& h);
     void ResetRoom();
     void ResetAll();
     void Warn(const std::string& line);
@@ -102,6 +103,8 @@ private:
     ENetHost* host_ = nullptr;
     ENetPeer* peer_ = nullptr;
     NetSettings settings_;
+    NetSettings attempt_;  // where the connection being made goes
+    std::uint64_t attemptStartMs_ = 0;
     bool connected_ = false;
     bool pendingDisconnect_ = false;
     std::string disconnectCause_;

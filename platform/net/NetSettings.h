@@ -13,6 +13,8 @@ struct NetSettings {
     std::uint16_t port = kDefaultPort;
     std::string appName = "Roadhop";
     std::string appVersion = "1";
+    // A connection not accepted (welcomed) this long after it was started has failed.
+    int connectTimeoutMs = 5000;
 };
 
 }  // namespace rh

@@ -2,7 +2,10 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
 #include <sstream>
 
@@ -24,7 +27,12 @@ bool ParseObject(const std::string& text, nlohmann::json& out, std::string& erro
     return true;
 }
 
-void SetTimeouts(httplib::Client& client, double seconds) {
+using Clock = std::chrono::steady_clock;
+
+// Every wait of the request is bounded by what is left of the whole fetch's limit.
+void SetTimeouts(httplib::Client& client, Clock::time_point deadline) {
+    const double seconds =
+        std::max(0.001, std::chrono::duration<double>(deadline - Clock::now()).count());
     const double whole = std::floor(seconds);
     const auto sec = static_cast<time_t>(whole);
     const auto usec = static_cast<time_t>((seconds - whole) * 1e6);
@@ -34,10 +42,12 @@ void SetTimeouts(httplib::Client& client, double seconds) {
 }
 
 // Replaces the cache in one step, so a crash mid-write never leaves half a document.
-bool WriteCache(const std::filesystem::path& file, const std::string& text, std::string& error) {
+// Fetches may finish together, so each writes its own temporary file.
+bool WriteCache(const std::filesystem::path& file, const std::string& text, unsigned flight,
+                std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    const std::filesystem::path temp = file.string() + ".tmp";
+    const std::filesystem::path temp = file.string() + "." + std::to_string(flight) + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out << text;
@@ -69,39 +79,114 @@ void ReadCache(const std::filesystem::path& file, ConfigFetcher::Result& r) {
     r.origin = ConfigOrigin::Cached;
 }
 
+std::string SecondsText(double seconds) {
+    std::ostringstream out;
+    out << seconds;
+    return out.str() + " s";
+}
+
 }  // namespace
 
-ConfigFetcher::ConfigFetcher() : worker_([this] { Run(); }) {}
+struct ConfigFetcher::Flight {
+    Request request;
+    unsigned number = 0;
+    Clock::time_point deadline;
+    // Made before either thread starts and kept until both are joined, so the watchdog may
+    // stop it at any time without a lock.
+    std::unique_ptr<httplib::Client> client;
+    // The rest is guarded by the fetcher's mutex.
+    std::condition_variable wake;
+    bool settled = false;    // its result is delivered
+    bool abandoned = false;  // a newer fetch or the shutdown wants it gone
+    bool done = false;       // the request has returned
+    bool over = false;       // both threads have finished their work
+    std::thread fetch;
+    std::thread watchdog;
+};
+
+ConfigFetcher::ConfigFetcher() = default;
 
 ConfigFetcher::~ConfigFetcher() {
+    std::vector<std::unique_ptr<Flight>> all;
     {
         std::lock_guard lock(mutex_);
-        stop_ = true;
-        queue_.clear();
+        for (auto& flight : flights_) {
+            flight->abandoned = true;
+            flight->wake.notify_all();
+        }
+        all.swap(flights_);
     }
-    {
-        std::lock_guard lock(activeMutex_);
-        shuttingDown_ = true;
-        if (active_) active_->stop();
+    for (auto& flight : all) {
+        flight->watchdog.join();
+        flight->fetch.join();
     }
-    wake_.notify_all();
-    worker_.join();
 }
 
 void ConfigFetcher::Submit(Request request) {
+    auto flight = std::make_unique<Flight>();
+    flight->deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(std::max(0.0, request.timeoutSeconds)));
+    std::string origin, path, error;
+    if (SplitUrl(request.url, origin, path, error))
+        flight->client = std::make_unique<httplib::Client>(origin);
+    flight->request = std::move(request);
+    std::vector<std::unique_ptr<Flight>> over;
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(request));
+        Reap(over);
+        AbandonOldest();
+        flight->number = ++flightCount_;
         ++inFlight_;
+        Flight& f = *flight;
+        flights_.push_back(std::move(flight));
+        f.fetch = std::thread([this, &f] { Fly(f); });
+        f.watchdog = std::thread([this, &f] { Watch(f); });
     }
-    wake_.notify_one();
+    Join(over);
+}
+
+void ConfigFetcher::AbandonOldest() {
+    std::size_t running = 0;
+    for (auto& f : flights_) running += !f->settled && !f->abandoned;
+    for (auto& f : flights_) {
+        if (running < kMaxFlights) break;
+        if (f->settled || f->abandoned) continue;
+        f->abandoned = true;
+        f->wake.notify_all();
+        --running;
+    }
+}
+
+void ConfigFetcher::Reap(std::vector<std::unique_ptr<Flight>>& over) {
+    for (auto it = flights_.begin(); it != flights_.end();) {
+        if (!(*it)->over) {
+            ++it;
+            continue;
+        }
+        over.push_back(std::move(*it));
+        it = flights_.erase(it);
+    }
+}
+
+void ConfigFetcher::Join(std::vector<std::unique_ptr<Flight>>& over) {
+    // Both threads are past their last use of the flight; joining is immediate.
+    for (auto& flight : over) {
+        flight->fetch.join();
+        flight->watchdog.join();
+    }
 }
 
 std::vector<ConfigFetcher::Result> ConfigFetcher::TakeFinished() {
-    std::lock_guard lock(mutex_);
+    std::vector<std::unique_ptr<Flight>> over;
     std::vector<Result> out;
-    out.swap(finished_);
-    inFlight_ -= static_cast<int>(out.size());
+    {
+        std::lock_guard lock(mutex_);
+        Reap(over);
+        out.swap(finished_);
+        inFlight_ -= static_cast<int>(out.size());
+    }
+    Join(over);
     return out;
 }
 
@@ -110,20 +195,47 @@ int ConfigFetcher::pending() const {
     return inFlight_;
 }
 
-void ConfigFetcher::Run() {
-    for (;;) {
-        Request request;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-            if (stop_) return;
-            request = std::move(queue_.front());
-            queue_.pop_front();
+void ConfigFetcher::Settle(Flight& flight, Result result) {
+    std::lock_guard lock(mutex_);
+    if (flight.settled) return;
+    flight.settled = true;
+    finished_.push_back(std::move(result));
+    flight.wake.notify_all();
+}
+
+void ConfigFetcher::Fly(Flight& flight) {
+    Result result = Fetch(flight);
+    Settle(flight, std::move(result));
+    std::lock_guard lock(mutex_);
+    flight.done = true;
+    flight.wake.notify_all();
+}
+
+// Answers for the fetch at its limit (or when it is abandoned), then cuts the request off:
+// the client's stop is repeated until the request returns, since a stop that comes before
+// the connection exists has nothing to close yet.
+void ConfigFetcher::Watch(Flight& flight) {
+    std::unique_lock lock(mutex_);
+    flight.wake.wait_until(lock, flight.deadline, [&] { return flight.done || flight.abandoned; });
+    if (!flight.done) {
+        const bool abandoned = flight.abandoned && Clock::now() < flight.deadline;
+        lock.unlock();
+        Result r;
+        r.failure =
+            flight.request.url +
+            (abandoned ? ": abandoned for a newer fetch"
+                       : ": no answer within " + SecondsText(flight.request.timeoutSeconds));
+        ReadCache(flight.request.cacheFile, r);
+        Settle(flight, std::move(r));
+        lock.lock();
+        while (!flight.done) {
+            lock.unlock();
+            if (flight.client) flight.client->stop();
+            lock.lock();
+            flight.wake.wait_for(lock, std::chrono::milliseconds(20), [&] { return flight.done; });
         }
-        Result result = Fetch(request);
-        std::lock_guard lock(mutex_);
-        finished_.push_back(std::move(result));
     }
+    flight.over = true;
 }
 
 bool ConfigFetcher::SplitUrl(const std::string& url, std::string& origin, std::string& path,
@@ -143,36 +255,38 @@ bool ConfigFetcher::SplitUrl(const std::string& url, std::string& origin, std::s
     return true;
 }
 
-bool ConfigFetcher::SetActive(httplib::Client* client) {
-    std::lock_guard lock(activeMutex_);
-    active_ = client;
-    return !shuttingDown_;
-}
-
-ConfigFetcher::Result ConfigFetcher::Fetch(const Request& request) {
+ConfigFetcher::Result ConfigFetcher::Fetch(Flight& flight) {
+    const Request& request = flight.request;
     Result r;
     std::string origin, path;
     if (!SplitUrl(request.url, origin, path, r.failure)) {
         ReadCache(request.cacheFile, r);
         return r;
     }
-    httplib::Client client(origin);
-    SetTimeouts(client, request.timeoutSeconds);
-    if (!SetActive(&client)) {
-        SetActive(nullptr);
-        r.failure = "shutting down";
-        return r;
+    {
+        std::lock_guard lock(mutex_);
+        if (flight.abandoned) {
+            r.failure = request.url + ": abandoned for a newer fetch";
+            ReadCache(request.cacheFile, r);
+            return r;
+        }
     }
+    httplib::Client& client = *flight.client;
+    SetTimeouts(client, flight.deadline);
     std::string body;
     bool tooLarge = false;
+    bool late = false;
     httplib::Result answer = client.Get(path.c_str(), [&](const char* data, std::size_t size) {
+        // A body that trickles in is cut off here too, between reads.
+        late = Clock::now() >= flight.deadline;
         tooLarge = body.size() + size > kMaxDocumentBytes;
-        if (!tooLarge) body.append(data, size);
-        return !tooLarge;
+        if (!tooLarge && !late) body.append(data, size);
+        return !tooLarge && !late;
     });
-    SetActive(nullptr);
     std::string error;
-    if (tooLarge) {
+    if (late || Clock::now() >= flight.deadline) {
+        r.failure = request.url + ": no answer within " + SecondsText(request.timeoutSeconds);
+    } else if (tooLarge) {
         r.failure = request.url + ": answer larger than " +
                     std::to_string(kMaxDocumentBytes / 1024) + " KiB";
     } else if (!answer) {
@@ -184,7 +298,8 @@ ConfigFetcher::Result ConfigFetcher::Fetch(const Request& request) {
         r.failure = request.url + ": " + error;
     } else {
         r.origin = ConfigOrigin::Remote;
-        if (!request.cacheFile.empty()) WriteCache(request.cacheFile, body, r.cacheTrouble);
+        if (!request.cacheFile.empty())
+            WriteCache(request.cacheFile, body, flight.number, r.cacheTrouble);
         return r;
     }
     ReadCache(request.cacheFile, r);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -11,19 +10,20 @@
 
 #include "platform/remoteconfig/ConfigOrigin.h"
 
-namespace httplib {
-class Client;
-}
-
 namespace rh {
 
-// Fetches configuration documents on a worker thread, one request after another: an HTTP GET
-// with a time limit, then the on-disk cache when that fails. Nothing here touches the engine;
-// the owner collects finished fetches on its own thread.
+// Fetches configuration documents on worker threads: an HTTP GET that must be over, answer and
+// all, within its time limit, then the on-disk cache when that fails. Each fetch runs on its own
+// thread with a watchdog that answers for it at the limit and cuts it off, so a new fetch never
+// waits behind a stalled one. Nothing here touches the engine; the owner collects finished
+// fetches on its own thread, in the order they finished.
 class ConfigFetcher {
 public:
     // A configuration is a few keys; anything far larger is refused rather than held.
     static constexpr std::size_t kMaxDocumentBytes = 64 * 1024;
+    // Fetches under way at once; one more abandons the oldest, so a stalled endpoint and a
+    // player pressing again and again cannot pile up threads.
+    static constexpr std::size_t kMaxFlights = 4;
 
     struct Request {
         std::string url;  // http://host[:port]/path
@@ -53,21 +53,24 @@ public:
                          std::string& error);
 
 private:
-    void Run();
-    Result Fetch(const Request& request);
-    // The request under way, so a shutdown can cut it short; false once shutting down.
-    bool SetActive(httplib::Client* client);
+    struct Flight;
+
+    void Fly(Flight& flight);
+    void Watch(Flight& flight);
+    Result Fetch(Flight& flight);
+    // The first result of a flight is the one delivered; later ones are dropped.
+    void Settle(Flight& flight, Result result);
+    // Takes out the flights whose threads are done; the caller holds `mutex_`.
+    void Reap(std::vector<std::unique_ptr<Flight>>& over);
+    static void Join(std::vector<std::unique_ptr<Flight>>& over);
+    // Makes room for one more fetch under the limit; the caller holds `mutex_`.
+    void AbandonOldest();
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Request> queue_;
+    std::vector<std::unique_ptr<Flight>> flights_;
     std::vector<Result> finished_;
     int inFlight_ = 0;
-    bool stop_ = false;
-    std::mutex activeMutex_;
-    httplib::Client* active_ = nullptr;
-    bool shuttingDown_ = false;
-    std::thread worker_;
+    unsigned flightCount_ = 0;
 };
 
 }  // namespace rh

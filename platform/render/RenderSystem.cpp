@@ -121,6 +121,8 @@ void RenderSystem::Attach(Engine& engine) {
         engine.log().Error("No renderer: " + error + "; running without a window");
         return;
     }
+    if (!window->SetIcon(engine.assets().root() + "/" + kIconFile, error))
+        engine.log().Warning("Window icon: " + error);
     window_ = std::move(window);
     renderer_ = std::move(renderer);
     const std::string scale = s.Get("render-scale", "auto");
@@ -156,6 +158,19 @@ void RenderSystem::SetWindowSize(int width, int height) {
     if (window_) window_->SetWindowedSize(width, height);
 }
 
+std::pair<int, int> RenderSystem::windowSize() const {
+    if (window_) return window_->windowedSize();
+    return {width(), height()};
+}
+
+bool RenderSystem::FitsDisplay(int width, int height) const {
+    return !window_ || window_->FitsDisplay(width, height);
+}
+
+int RenderSystem::focusLosses() const {
+    return window_ ? window_->focusLosses() : headlessFocusLosses_;
+}
+
 void RenderSystem::SetVsync(bool on) {
     if (window_) window_->SetVsync(on);
 }
@@ -174,17 +189,21 @@ void RenderSystem::RemoveOverlay(RenderOverlay* overlay) {
 
 void RenderSystem::BeginFrame() {
     if (!window_) return;
-    // Input sees the event first (the InputSystem may not be added yet in tests).
-    InputSystem* input = engine().System<InputSystem>();
-    bool open = window_->PumpEvents([&](const SDL_Event& e) {
-        if (input) input->HandleSdlEvent(e);
-        if (e.type == SDL_KEYDOWN && !e.key.repeat &&
-            (e.key.keysym.sym == SDLK_F11 ||
-             (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
-            window_->ToggleFullscreen();
-        for (auto& l : listeners_) l(e);
-    });
+    bool open = window_->PumpEvents([&](const SDL_Event& e) { HandleEvent(e); });
     if (!open) engine().RequestQuit();
+}
+
+void RenderSystem::HandleEvent(const SDL_Event& e) {
+    // The window counts its own; a headless engine counts what it is handed.
+    if (!window_ && e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        ++headlessFocusLosses_;
+    // Input sees the event first (the InputSystem may not be added yet in tests).
+    if (InputSystem* input = engine().System<InputSystem>()) input->HandleSdlEvent(e);
+    if (window_ && e.type == SDL_KEYDOWN && !e.key.repeat &&
+        (e.key.keysym.sym == SDLK_F11 ||
+         (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
+        window_->ToggleFullscreen();
+    for (auto& l : listeners_) l(e);
 }
 
 const MeshData& RenderSystem::MeshFor(const Mesh& mesh) {

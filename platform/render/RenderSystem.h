@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/EngineSystem.h"
@@ -53,7 +54,18 @@ public:
     // Auto lets the 3D view shrink while frames miss their budget; full keeps it whole.
     void SetRenderScaleMode(RenderScale::Mode mode) { scale_.SetMode(mode); }
     const RenderScale& renderScale() const { return scale_; }
+    // The window's own size (what it goes back to while fullscreen); headless, the settings'.
+    std::pair<int, int> windowSize() const;
+    // Whether a window of this size fits the display (always, headless).
+    bool FitsDisplay(int width, int height) const;
+    // Times the window lost the keyboard focus so far.
+    int focusLosses() const;
+    // The window's icon, in the assets folder.
+    static constexpr const char* kIconFile = "icon.png";
 
+    // What the pump does with each SDL event: input, the fullscreen keys, then the listeners.
+    // Tests hand events here to press real keys on a headless engine.
+    void HandleEvent(const SDL_Event& e);
     // Called with every SDL event the window pumps, after input has seen it.
     void AddEventListener(std::function<void(const SDL_Event&)> listener);
     void AddOverlay(RenderOverlay* overlay);
@@ -103,6 +115,7 @@ private:
     RenderScale scale_;
     bool warmed_ = false;  // the smaller 3D sizes drawn once
     bool shown_ = false;  // a drawn frame waits to be shown
+    int headlessFocusLosses_ = 0;
 };
 
 template <>

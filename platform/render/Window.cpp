@@ -1,6 +1,11 @@
 #include "platform/render/Window.h"
 
 #include <SDL.h>
+#include <stb_image.h>
+
+#include <memory>
+
+#include "platform/render/WindowSizeRule.h"
 
 namespace rh {
 
@@ -37,6 +42,8 @@ bool Window::Open(const std::string& title, int width, int height, bool fullscre
         return false;
     }
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+    // SDL can hold only one minimum; the long side's is kept on resize.
+    SDL_SetWindowMinimumSize(window_, WindowSizeRule::kMinShort, WindowSizeRule::kMinShort);
     SetVsync(vsync);
     windowedWidth_ = width;
     windowedHeight_ = height;
@@ -51,9 +58,58 @@ bool Window::PumpEvents(const std::function<void(const SDL_Event&)>& handle) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) open = false;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            ++focusLosses_;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            KeepToRule();
         handle(e);
     }
     return open;
+}
+
+void Window::KeepToRule() {
+    if (!window_ || fullscreen_) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (WindowSizeRule::Allows(w, h)) return;
+    auto [cw, ch] = WindowSizeRule::Clamp(w, h);
+    SDL_SetWindowSize(window_, cw, ch);
+}
+
+bool Window::SetIcon(const std::string& pngFile, std::string& error) {
+    if (!window_) return false;
+    int w = 0, h = 0, channels = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load(pngFile.c_str(), &w, &h, &channels, 4), stbi_image_free);
+    if (!pixels) {
+        error = pngFile + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "unreadable");
+        return false;
+    }
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.get(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        error = pngFile + ": " + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowIcon(window_, surface);  // SDL keeps its own copy
+    SDL_FreeSurface(surface);
+    return true;
+}
+
+std::pair<int, int> Window::windowedSize() const {
+    if (!window_) return {0, 0};
+    if (fullscreen_) return {windowedWidth_, windowedHeight_};
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {w, h};
+}
+
+bool Window::FitsDisplay(int width, int height) const {
+    if (!window_) return true;
+    SDL_Rect usable{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return true;
+    return width <= usable.w && height <= usable.h;
 }
 
 void Window::Swap() {

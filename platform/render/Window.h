@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/core/Math.h"
 
@@ -24,7 +25,10 @@ public:
     bool isOpen() const { return window_ != nullptr; }
 
     // Calls `handle` for every pending SDL event; returns false once the window was closed.
+    // A window resized outside the size rule is put back inside it.
     bool PumpEvents(const std::function<void(const SDL_Event&)>& handle);
+    // The picture in the title bar and task switcher: an RGBA PNG file. False with `error`.
+    bool SetIcon(const std::string& pngFile, std::string& error);
     void Swap();
 
     // Leaving fullscreen puts the window back at its windowed size (without a window
@@ -35,17 +39,26 @@ public:
     // The windowed size; while fullscreen it is kept for the way back.
     void SetWindowedSize(int width, int height);
     void SetVsync(bool on);
+    // The size the player sees in the settings: the window's own, or while fullscreen the one
+    // it goes back to.
+    std::pair<int, int> windowedSize() const;
+    // Whether a window of this size fits the display's usable area (taskbars excluded).
+    bool FitsDisplay(int width, int height) const;
+    // Times the window lost the keyboard focus (another window was chosen).
+    int focusLosses() const { return focusLosses_; }
     // Drawable size in pixels (may differ from the window size on high-density screens).
     int width() const;
     int height() const;
     SDL_Window* sdlWindow() const { return window_; }
 
 private:
+    void KeepToRule();
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool fullscreen_ = false;
     bool ownsVideo_ = false;
     int windowedWidth_ = 0, windowedHeight_ = 0;
+    int focusLosses_ = 0;
 };
 
 }  // namespace rh

@@ -11,6 +11,13 @@ namespace rh {
 void OnScreenButton::Fields(FieldBinder<OnScreenButton>& f) {
     SelectableFields(f);
     f("controlPath", &OnScreenButton::controlPath);
+    f("keyFocus", &OnScreenButton::keyFocus);
+}
+
+void OnScreenButton::Tap() {
+    if (holding_) return;  // a pointer holds it already
+    SetHolding(true);
+    SetHolding(false);
 }
 
 void OnScreenButton::Start() {

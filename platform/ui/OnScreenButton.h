@@ -11,6 +11,9 @@ namespace rh {
 class OnScreenButton : public TouchHoldButton {
 public:
     std::string controlPath;
+    // The key focus may visit it (the garage's arrows and PAINT); Enter on it taps the control.
+    // Off for the level's pedals, which the game's own bindings drive.
+    bool keyFocus = false;
 
     static void Fields(FieldBinder<OnScreenButton>& f);
     void Start() override;  // checks the path once; a bad path is logged and the button idles
@@ -18,6 +21,8 @@ public:
     void OnPointerUp(int pointerId, bool stillOver) override;
     void OnDisable() override;
     bool isHolding() const { return holding_; }
+    // Holds the control and lets it go: every action bound to it reads one press next frame.
+    void Tap();
 
 private:
     void SetHolding(bool hold);

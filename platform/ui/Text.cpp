@@ -1,5 +1,6 @@
 #include "platform/ui/Text.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/core/Engine.h"
@@ -80,6 +81,29 @@ std::vector<std::string> Lines(const Font& font, const std::string& text, float 
 float Text::MeasureWidth(const std::string& s) const {
     const Font* font = FontOf(*this);
     return font ? font->MeasureWidth(s, fontSize) : 0.0f;
+}
+
+Rect Text::DrawnRect(float scale) const {
+    const Font* font = FontOf(*this);
+    RectTransform* rt = rectTransform();
+    if (!font || !rt || text.empty()) return {};
+    const Rect r = rt->canvasRect();
+    const float px = fontSize * scale, k = font->ScaleFor(px);
+    const float lineHeight = (font->ascent() - font->descent() + font->lineGap()) * k;
+    const std::vector<std::string> lines = Lines(*font, text, fontSize, r.width, wrap);
+    const float blockHeight = lineHeight * float(lines.size());
+    const int col = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
+    float top = r.yMax() * scale;
+    if (row == 1) top -= (r.height * scale - blockHeight) * 0.5f;
+    if (row == 2) top -= r.height * scale - blockHeight;
+    float widest = 0.0f;
+    for (const std::string& line : lines) widest = std::max(widest, font->MeasureWidth(line, px));
+    float x = r.x * scale;
+    if (col == 1) x += (r.width * scale - widest) * 0.5f;
+    if (col == 2) x += r.width * scale - widest;
+    // The last line's descent is ink; its line gap is not.
+    const float height = blockHeight - font->lineGap() * k;
+    return Rect(x, top - height, widest, height);
 }
 
 void Text::Draw(UiDrawList& out, float scale) const {

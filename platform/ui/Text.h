@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/ui/Graphic.h"
+#include "platform/ui/Rect.h"
 
 namespace rh {
 
@@ -33,6 +34,9 @@ public:
     void Draw(UiDrawList& out, float scale) const override;
     // Width of `s` at this text's size, canvas units (the caret of an input field uses it).
     float MeasureWidth(const std::string& s) const;
+    // The box its lines take when drawn at `scale` (pixels, bottom-left origin), which may
+    // reach past its rectangle when a line does not fit; empty for no text or no font.
+    Rect DrawnRect(float scale) const;
 };
 
 }  // namespace rh

@@ -1,7 +1,6 @@
 #include "platform/ui/UiFocus.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/core/Engine.h"
 #include "platform/input/InputSystem.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/KeyNavigation.h"
 #include "platform/ui/KeyShortcut.h"
+#include "platform/ui/OnScreenButton.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/TouchHoldButton.h"
 #include "platform/ui/UiSystem.h"
@@ -22,13 +22,42 @@ Rect ScreenRectOf(const Selectable& s) {
     return rt ? rt->screenRect() : Rect{};
 }
 
-// Rows from the top, then left to right; rows are 24 pixels tall so a slightly lower
-// neighbour still counts as the same row.
-bool ReadsBefore(const Selectable* a, const Selectable* b) {
-    Rect ra = ScreenRectOf(*a), rb = ScreenRectOf(*b);
-    long rowA = std::lround(-ra.center().y / 24.0f), rowB = std::lround(-rb.center().y / 24.0f);
-    if (rowA != rowB) return rowA < rowB;
-    return ra.center().x < rb.center().x;
+// Runs of overlapping extents along one axis, each in the order of `start`.
+template <class Start, class End>
+std::vector<std::vector<Selectable*>> Runs(std::vector<Selectable*> items, Start start, End end) {
+    std::stable_sort(items.begin(), items.end(),
+                     [&](Selectable* a, Selectable* b) { return start(a) < start(b); });
+    std::vector<std::vector<Selectable*>> runs;
+    float reach = 0.0f;
+    for (Selectable* s : items) {
+        if (runs.empty() || start(s) >= reach) {
+            runs.emplace_back();
+            reach = end(s);
+        }
+        runs.back().push_back(s);
+        reach = std::max(reach, end(s));
+    }
+    return runs;
+}
+
+// The order the screen reads in: rows from the top (controls whose heights overlap share a
+// row), and in a row its columns from the left (controls whose widths overlap share a
+// column), each column top to bottom. So a stack of buttons beside another stack is walked
+// down before moving across, rather than zigzagging between the two.
+std::vector<Selectable*> ReadingOrder(const std::vector<Selectable*>& found) {
+    // Screen rectangles have their origin bottom left: the top is the largest y.
+    auto top = [](Selectable* s) { return -ScreenRectOf(*s).yMax(); };
+    auto bottom = [](Selectable* s) { return -ScreenRectOf(*s).yMin(); };
+    auto left = [](Selectable* s) { return ScreenRectOf(*s).xMin(); };
+    auto right = [](Selectable* s) { return ScreenRectOf(*s).xMax(); };
+    std::vector<Selectable*> out;
+    for (const auto& row : Runs(found, top, bottom))
+        for (auto column : Runs(row, left, right)) {
+            std::stable_sort(column.begin(), column.end(),
+                             [&](Selectable* a, Selectable* b) { return top(a) < top(b); });
+            out.insert(out.end(), column.begin(), column.end());
+        }
+    return out;
 }
 }  // namespace
 
@@ -37,6 +66,11 @@ UiFocus::UiFocus(Engine& engine, UiSystem& ui) : engine_(engine), ui_(ui) {}
 Selectable* UiFocus::focused() const {
     Selectable* s = focused_.get();
     return IsReachable(s) && s->isActiveAndEnabled() ? s : nullptr;
+}
+
+bool UiFocus::InOrder(const Selectable* s) const {
+    return std::any_of(order_.begin(), order_.end(),
+                       [s](const Ref<Selectable>& r) { return r.get() == s; });
 }
 
 bool UiFocus::IsReachable(const Selectable* s) const {
@@ -52,7 +86,9 @@ void UiFocus::BeginFrame() {
     bool hitsRead = false;
     for (Selectable* s : engine_.FindObjectsOfType<Selectable>()) {
         const bool button = dynamic_cast<Button*>(s), field = dynamic_cast<InputField*>(s);
-        if (!(button || field) || !s->IsInteractable()) continue;
+        auto* tapped = dynamic_cast<OnScreenButton*>(s);
+        const bool tappable = tapped && tapped->keyFocus;
+        if (!(button || field || tappable) || !s->IsInteractable()) continue;
         if (!hitsRead) {
             hits = ui_.HitOrder();  // one look at the screen for every button
             hitsRead = true;
@@ -60,27 +96,46 @@ void UiFocus::BeginFrame() {
         if (!ui_.CanClick(*s, hits)) continue;
         reachable_.emplace_back(s);
         // Hold buttons (the level's pedals) are driven by the game's own bindings.
-        if (s->navigable && !s->gameObject().GetComponent<TouchHoldButton>()) found.push_back(s);
+        if (s->navigable && (tappable || !s->gameObject().GetComponent<TouchHoldButton>()))
+            found.push_back(s);
     }
-    std::stable_sort(found.begin(), found.end(), ReadsBefore);
     order_.clear();
-    for (Selectable* s : found) order_.emplace_back(s);
+    for (Selectable* s : ReadingOrder(found)) order_.emplace_back(s);
     Selectable* was = focused_.get();
     if (was && !IsReachable(was)) {
         was->SetKeyFocused(false);
         focused_.Reset();
-        // A key player whose button went (its panel closed) lands on the next panel's first.
-        if (keyMode_ && !order_.empty()) Move(1);
+        if (keyMode_) Refocus(*was);
     }
+}
+
+// A key player whose button went lands on the first of the panel that covered it, and once
+// a panel closes, back on the button that opened it.
+void UiFocus::Refocus(Selectable& gone) {
+    if (gone.gameObject().activeInHierarchy()) {
+        if (covered_.size() >= 8) covered_.erase(covered_.begin());
+        covered_.emplace_back(&gone);
+    } else {
+        while (!covered_.empty()) {
+            Selectable* back = covered_.back().get();
+            covered_.pop_back();
+            if (back && InOrder(back)) {
+                focused_.Reset(back);
+                back->SetKeyFocused(true);
+                return;
+            }
+        }
+    }
+    if (!order_.empty()) Move(1);
 }
 
 bool UiFocus::Pressed(const std::string& path) const {
     auto* input = engine_.System<InputSystem>();
     if (!input || !input->WasControlPressedThisFrame(path, true)) return false;
-    // Alt+Enter is the fullscreen switch, not a press of a button.
+    // Alt+Enter is the fullscreen switch, not a press of a button, even when Alt was let go
+    // within the frame.
     const bool enter = path == "<Keyboard>/enter" || path == "<Keyboard>/numpadEnter";
-    return !enter || !(input->IsControlPressed("<Keyboard>/leftAlt", true) ||
-                       input->IsControlPressed("<Keyboard>/rightAlt", true));
+    return !enter || !input->PressedWithAlt(path);
 }
 
 void UiFocus::EndFrame() {
@@ -89,6 +144,7 @@ void UiFocus::EndFrame() {
     // chosen) leaves every key alone.
     if (ui_.focused() || (nav && !nav->enabled())) return;
     std::set<std::string> used;
+    if (nav) TakeEndedTyping(*nav, used);
     if (nav) {
         auto* input = engine_.System<InputSystem>();
         const bool shift = input && (input->IsControlPressed("<Keyboard>/leftShift", true) ||
@@ -100,6 +156,21 @@ void UiFocus::EndFrame() {
         Submit(*nav, used);
     }
     PressShortcuts(used);
+}
+
+// A key that ended the typing acts as it would off the field: Tab and the arrows move on,
+// Enter goes on to the next control (the panel's OK) without pressing it or typing again,
+// Escape reaches the panel's back shortcut.
+void UiFocus::TakeEndedTyping(KeyNavigation& nav, std::set<std::string>& used) {
+    InputField* field = ui_.endedField();
+    if (!field || !IsReachable(field)) return;
+    keyMode_ = true;
+    if (Selectable* old = focused_.get()) old->SetKeyFocused(false);
+    focused_.Reset(field);
+    field->SetKeyFocused(true);
+    if (ui_.endedBy() != "enter") return;
+    for (const std::string& path : nav.submit) used.insert(path);
+    Move(1);
 }
 
 void UiFocus::Move(int step) {
@@ -119,11 +190,12 @@ void UiFocus::Submit(KeyNavigation& nav, std::set<std::string>& used) {
     Selectable* s = focused();
     if (!s) return;
     for (const std::string& path : nav.submit) {
-        if (!Pressed(path)) continue;
+        if (used.count(path) || !Pressed(path)) continue;
         used.insert(path);
         if (auto* button = dynamic_cast<Button*>(s)) button->Click();
         // A field takes the typing until Enter ends it.
         if (auto* field = dynamic_cast<InputField*>(s)) field->ActivateInputField();
+        if (auto* tapped = dynamic_cast<OnScreenButton*>(s)) tapped->Tap();
         return;
     }
 }
@@ -144,6 +216,7 @@ void UiFocus::PressShortcuts(std::set<std::string>& used) {
 void UiFocus::Clear() {
     if (Selectable* old = focused_.get()) old->SetKeyFocused(false);
     focused_.Reset();
+    covered_.clear();
     keyMode_ = false;
 }
 

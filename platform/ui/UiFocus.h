@@ -35,8 +35,11 @@ public:
 private:
     void Move(int step);
     void Submit(KeyNavigation& nav, std::set<std::string>& used);
+    void TakeEndedTyping(KeyNavigation& nav, std::set<std::string>& used);
     void PressShortcuts(std::set<std::string>& used);
     bool IsReachable(const Selectable* s) const;
+    bool InOrder(const Selectable* s) const;
+    void Refocus(Selectable& gone);
     bool Pressed(const std::string& path) const;
 
     Engine& engine_;
@@ -44,6 +47,7 @@ private:
     std::vector<Ref<Selectable>> reachable_;  // every button a click would reach
     std::vector<Ref<Selectable>> order_;      // those the focus visits, in reading order
     Ref<Selectable> focused_;
+    std::vector<Ref<Selectable>> covered_;  // buttons panels opened over, the latest last
     bool keyMode_ = false;  // the player moved the focus by key since the last pointer use
 };
 

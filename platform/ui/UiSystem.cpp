@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
+#include "platform/input/InputSystem.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Window.h"
 #include "platform/ui/Canvas.h"
@@ -114,7 +115,20 @@ void UiSystem::HandleSdlEvent(const SDL_Event& e) {
                     break;
                 case SDLK_RETURN:
                 case SDLK_KP_ENTER:
-                    key = "enter";
+                    // Alt+Enter is the fullscreen switch, which leaves the typing alone.
+                    if (!(e.key.keysym.mod & KMOD_ALT)) key = "enter";
+                    break;
+                case SDLK_TAB:
+                    key = "tab";
+                    break;
+                case SDLK_UP:
+                    key = "up";
+                    break;
+                case SDLK_DOWN:
+                    key = "down";
+                    break;
+                case SDLK_ESCAPE:
+                    key = "escape";
                     break;
                 default:
                     break;
@@ -127,7 +141,20 @@ void UiSystem::HandleSdlEvent(const SDL_Event& e) {
     }
 }
 
+void UiSystem::HoldGameInput(bool hold) {
+    auto* input = engine().System<InputSystem>();
+    if (!input || hold == holdingInput_) return;
+    if (hold)
+        input->HoldGameInput();
+    else
+        input->ReleaseGameInput();
+    holdingInput_ = hold;
+}
+
 void UiSystem::BeginFrame() {
+    endedField_.Reset();
+    endedBy_.clear();
+    if (!focused_) HoldGameInput(false);  // the field went without ending its edit
     std::vector<UiEvent> events;
     events.swap(queue_);
     for (const UiEvent& e : events) {
@@ -300,9 +327,11 @@ bool UiSystem::PressEditKey(const std::string& key) {
         f->SetCaretPosition(0);
     else if (key == "end")
         f->SetCaretPosition(1 << 30);
-    else if (key == "enter")
+    else if (key == "enter" || key == "tab" || key == "up" || key == "down" || key == "escape") {
         f->Submit();
-    else
+        endedField_.Reset(f);
+        endedBy_ = key;
+    } else
         return false;
     return true;
 }
@@ -312,6 +341,8 @@ void UiSystem::Focus(InputField* field) {
     if (old == field) return;
     focused_.Reset(field);
     if (old) old->DeactivateInputField();
+    // Letters typed into a field are not the game's keys (B buys, M paints, R replays).
+    HoldGameInput(field != nullptr);
     auto* render = engine().System<RenderSystem>();
     bool windowed = render && !render->headless();
     if (field && !textInputOn_ && windowed) SDL_StartTextInput();

@@ -47,7 +47,12 @@ public:
     bool ClickObject(const std::string& name);
     // Types into the focused input field; false when none has focus.
     bool TypeText(const std::string& utf8);
-    bool PressEditKey(const std::string& key);  // "backspace", "delete", "left", "right", "enter"
+    // "backspace", "delete", "left", "right", "home", "end"; "enter", "tab", "up", "down" and
+    // "escape" end the typing, and the focus then takes that key as it would off a field.
+    bool PressEditKey(const std::string& key);
+    // The field whose typing a key ended in this frame and that key ("" for none).
+    InputField* endedField() const { return endedField_.get(); }
+    const std::string& endedBy() const { return endedBy_; }
 
     // The top-most raycast graphic at a screen point (top-left origin), or null.
     Graphic* HitTest(const Vector2& screenPixels) const;
@@ -102,6 +107,10 @@ private:
     mutable bool fontsTried_ = false;
     std::unique_ptr<UiFocus> keyFocus_;
     bool textInputOn_ = false;
+    void HoldGameInput(bool hold);
+    bool holdingInput_ = false;
+    Ref<InputField> endedField_;
+    std::string endedBy_;
 };
 
 }  // namespace rh

@@ -31,17 +31,20 @@ TEST(CommandLine, OptionsLandInSettingsAndBadValuesAreRefused) {
         std::vector<std::string> args;
         const char* mustSay;
     } cases[] = {
-        {{"--frames", "abc"}, "--frames needs a whole number"},
-        {{"--scene", "7"}, "--scene must be 0, 1 or 2"},
+        // A wrong number, a number out of range or not a number at all: the option's own range.
+        {{"--frames", "abc"}, "--frames needs a whole number from 1 to 2147483647, not \"abc\""},
+        {{"--scene", "7"}, "--scene needs a whole number from 0 to 2, not \"7\""},
+        {{"--scene", "x"}, "--scene needs a whole number from 0 to 2, not \"x\""},
+        {{"--width", "wide"}, "--width needs a whole number from 600 to 2560, not \"wide\""},
         {{"--frame-time", "0"}, "--frame-time needs a number of seconds above 0"},
         {{"--config-timeout", "soon"}, "--config-timeout needs a number of seconds above 0"},
-        {{"--embedded-port", "80a"}, "--embedded-port needs a whole number"},
+        {{"--embedded-port", "80a"}, "--embedded-port needs a whole number from 1 to 65535"},
         {{"--seed"}, "--seed needs N"},
         {{"--bogus"}, "unknown option --bogus"},
         {{"stray"}, "unexpected argument \"stray\""},
         {{"--data-dir=", "--headless"}, "--data-dir= needs DIR after the ="},
         {{"--headless=0"}, "--headless takes no value"},
-        {{"--scene", "4294967297"}, "--scene needs a whole number from -2147483648 to 2147483647"},
+        {{"--scene", "4294967297"}, "--scene needs a whole number from 0 to 2"},
         {{"--frames", "99999999999"}, "--frames needs a whole number from"},
         {{"--seed", "-9223372036854775809"}, "--seed needs a whole number from"},
         {{"--script", "/tmp"}, "--script /tmp is a folder"},
@@ -49,16 +52,23 @@ TEST(CommandLine, OptionsLandInSettingsAndBadValuesAreRefused) {
         {{"--safe-area", "nan,0,100,100"}, "--safe-area needs X,Y,W,H as finite pixels"},
         {{"--safe-area", "0,0,inf,100"}, "--safe-area needs X,Y,W,H as finite pixels"},
         // Numbers that fit 32 bits but mean nothing for their option.
-        {{"--frames", "-1"}, "--frames must be from 1 to 2147483647, not -1"},
-        {{"--frames=0"}, "--frames must be from 1 to 2147483647, not 0"},
-        {{"--width", "-5", "--height", "600"}, "--width must be from 320 to 8192, not -5"},
-        {{"--width", "800", "--height", "50000"}, "--height must be from 240 to 8192, not 50000"},
-        {{"--embedded-port", "0"}, "--embedded-port must be from 1 to 65535, not 0"},
-        {{"--embedded-port", "65536"}, "--embedded-port must be from 1 to 65535, not 65536"},
+        {{"--frames", "-1"}, "--frames needs a whole number from 1 to 2147483647, not \"-1\""},
+        {{"--frames=0"}, "--frames needs a whole number from 1 to 2147483647, not \"0\""},
+        {{"--width", "-5", "--height", "600"}, "--width needs a whole number from 600 to 2560"},
+        {{"--width", "800", "--height", "50000"}, "--height needs a whole number from 600 to"},
+        // The window-size rule: each side in range is not enough.
+        {{"--width", "600", "--height", "600"},
+         "--width and --height make a window of 600 x 600; it must be 800 x 600 to 2560 x 1440"},
+        {{"--width", "2560", "--height", "2560"}, "make a window of 2560 x 2560"},
+        {{"--width", "700"}, "make a window of 700 x 720"},
+        {{"--embedded-port", "0"}, "--embedded-port needs a whole number from 1 to 65535"},
+        {{"--embedded-port", "65536"}, "--embedded-port needs a whole number from 1 to 65535"},
         {{"--frame-time", "2"}, "--frame-time needs a number of seconds above 0 and at most 1"},
         {{"--frame-time", "nan"}, "--frame-time needs a number of seconds above 0 and at most 1"},
         {{"--config-timeout", "601"},
          "--config-timeout needs a number of seconds above 0 and at most 600, not \"601\""},
+        {{"--connect-timeout", "61"},
+         "--connect-timeout needs a number of seconds above 0 and at most 60, not \"61\""},
         {{"--ads-duration", "-1"},
          "--ads-duration needs a number of seconds from 0 and at most 600, not \"-1\""},
         {{"--server", "example.org:0"}, "--server needs HOST or HOST:PORT with a port from 1 to"},
@@ -74,23 +84,40 @@ TEST(CommandLine, OptionsLandInSettingsAndBadValuesAreRefused) {
     }
     for (const char* listed :
          {"--data-dir DIR", "--server HOST:PORT", "--config-url URL", "--config-timeout SECONDS",
-          "--embedded-port PORT", "--embedded-config FILE"})
+          "--embedded-port PORT", "--embedded-config FILE", "Keys:", "W / right trigger drives",
+          "Alt+Enter", "Escape / Start pauses", "B / east buys", "O saves a screenshot"})
         EXPECT_NE(CommandLine().Help().find(listed), std::string::npos) << listed;
 }
 
 TEST(CommandLine, EveryRangeTakesItsEnds) {
     const std::vector<std::string> cases[] = {
-        {"--frames", "1"},         {"--frames", "2147483647"},   {"--width", "320"},
-        {"--width", "8192"},       {"--height", "240"},          {"--height", "8192"},
-        {"--embedded-port", "1"},  {"--embedded-port", "65535"}, {"--frame-time", "1"},
-        {"--frame-time", "0.001"}, {"--config-timeout", "600"},  {"--ads-duration", "0"},
-        {"--ads-duration", "600"}, {"--server", "localhost"},    {"--server", "10.1.2.3:65535"},
+        {"--frames", "1"},
+        {"--frames", "2147483647"},
+        {"--width", "960"},
+        {"--width", "2560"},
+        {"--height", "600"},
+        {"--height", "1440"},
+        {"--width", "600", "--height", "800"},
+        {"--width", "1440", "--height", "2560"},
+        {"--width", "800", "--height", "600"},
+        {"--width", "2560", "--height", "1440"},
+        {"--scene", "0"},
+        {"--scene", "2"},
+        {"--embedded-port", "1"},
+        {"--embedded-port", "65535"},
+        {"--frame-time", "1"},
+        {"--frame-time", "0.001"},
+        {"--config-timeout", "600"},
+        {"--ads-duration", "0"},
+        {"--ads-duration", "600"},
+        {"--server", "localhost"},
+        {"--server", "10.1.2.3:65535"},
         {"--ads-test-mode", "0"},
     };
     for (const auto& args : cases) {
         CommandLine cli;
         std::string error;
-        EXPECT_TRUE(Parse(args, cli, error)) << args[0] << " " << args[1] << ": " << error;
+        EXPECT_TRUE(Parse(args, cli, error)) << args[0] << " " << args.back() << ": " << error;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UiFocus.h"
 #include "platform/ui/UiSystem.h"
+#include "tests/support/SdlKeys.h"
 #include "tests/support/TestEngine.h"
 
 namespace rh::test {
@@ -46,6 +47,26 @@ TEST_F(PanelKeys, EscapeAndPadStartEachPauseAndContinue) {
     }
 }
 
+// A player who switches to another window finds the level paused on coming back, and goes on
+// with the usual key; a focus lost on the pause or the final panel changes nothing.
+TEST_F(PanelKeys, LosingTheWindowFocusPausesAndEscapeContinues) {
+    SdlKeys keys(*engine);
+    keys.LoseFocus();
+    EXPECT_TRUE(GameManager::isPause);
+    EXPECT_TRUE(Shown("Canvas/Pause Panel"));
+    EXPECT_EQ(engine->time().timeScale, 0.0f);
+    keys.LoseFocus();
+    EXPECT_TRUE(GameManager::isPause) << "a second loss while paused does not continue";
+    keys.Tap(SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(GameManager::isPause);
+    EXPECT_EQ(engine->time().timeScale, 1.0f);
+    gm->LoseEvent.Invoke();
+    RunFrames(*engine, 1);
+    keys.LoseFocus();
+    EXPECT_FALSE(GameManager::isPause) << "an ended level has nothing to pause";
+    EXPECT_FALSE(Shown("Canvas/Pause Panel"));
+}
+
 TEST_F(PanelKeys, ArrowsFocusThePanelsButtonsAndEnterPressesTheFocusedOne) {
     Tap("<Keyboard>/downArrow");
     EXPECT_EQ(Focused(), "(none)") << "while driving only the pause button shows, off the focus";
@@ -65,13 +86,16 @@ TEST_F(PanelKeys, ArrowsFocusThePanelsButtonsAndEnterPressesTheFocusedOne) {
     Tap("<Keyboard>/escape");
     EXPECT_FALSE(Shown("Canvas/Settings Panel"));
     EXPECT_TRUE(GameManager::isPause);
-    EXPECT_EQ(Focused(), "Continue") << "a key player lands on the panel left open";
+    EXPECT_EQ(Focused(), "Settings") << "a key player lands back on the button that opened them";
     Tap("<Keyboard>/tab");
-    EXPECT_EQ(Focused(), "Replay");
+    EXPECT_EQ(Focused(), "Main Menu");
     ScriptedInput& input = engine->System<InputSystem>()->scripted();
     input.Press("<Keyboard>/leftShift");
     Tap("<Keyboard>/tab");
     input.Release("<Keyboard>/leftShift");
+    EXPECT_EQ(Focused(), "Settings");
+    Tap("<Keyboard>/upArrow");
+    Tap("<Keyboard>/upArrow");
     EXPECT_EQ(Focused(), "Continue");
     Tap("<Keyboard>/enter");
     EXPECT_FALSE(GameManager::isPause);

@@ -47,7 +47,7 @@ TEST_F(EraseConfirmation, KeepingChangesNothingAndErasingNeedsTheSecondTap) {
     Click("Erase Button");
     Click("Erase Yes Button");
     EXPECT_FALSE(PanelShown());
-    EXPECT_FALSE(prefs().HasKey("Coin"));
+    EXPECT_EQ(prefs().GetInt("Coin"), 0);
     EXPECT_FALSE(prefs().HasKey("CarNum3"));
 }
 

@@ -12,6 +12,7 @@ namespace {
 class MainMenuTest : public MenuFixture {
 protected:
     MainMenu* menu() { return Get<MainMenu>("Main Menu"); }
+    ChooseCar* garage() { return engine->FindObjectOfType<ChooseCar>(); }
     // The level load the menu asked for, taken so that it does not happen.
     int TakeLoad() {
         return engine->scenes().HasPendingLoad() ? engine->scenes().TakePendingLoad() : -1;
@@ -170,42 +171,55 @@ TEST_F(MainMenuTest, BalanceTextFollowsTheSavedCoins) {
     EXPECT_EQ(coins->text, "251");
 }
 
-TEST_F(MainMenuTest, EraseLeavesKeysMissingUntilTheSceneIsCreatedAgain) {
+// The menu stays up after an erase, so it must look as a first run finds it at once: the free
+// cars owned (no padlock on car 0), the defaults saved, nothing of the old progress left.
+TEST_F(MainMenuTest, EraseLeavesTheMenuAsAFirstRunFindsIt) {
     LoadMenu();
     prefs().SetInt("Coin", 40);
+    prefs().SetInt("Level", 7);
+    prefs().SetInt("CarNum3", 1);
     prefs().SetString("name", "Racer");
+    prefs().SetFloat("Settings Music Volume", 0.3f);
+    prefs().SetFloat("AdsTimer", 5.0f);
     menu()->DeleteValues();
-    Frames(10);
-    for (const char* key : {"Coin", "Level", "Material", "AdsTimer", "CarNum0", "CarNum1", "name"})
+    for (const char* key : {"CarNum3", "name", "Settings Music Volume"})
         EXPECT_FALSE(prefs().HasKey(key)) << key;
-    EXPECT_FLOAT_EQ(prefs().GetFloat("AdsTimer"), 0.0f);
-    EXPECT_EQ(Get<Text>("Canvas/Safe Area/Coin Text")->text, "0");
-
-    ASSERT_TRUE(engine->LoadSceneNow(0));
+    for (const char* key : {"Coin", "Level", "Material", "CarNum0", "CarNum1"})
+        EXPECT_TRUE(prefs().HasKey(key)) << key;
+    EXPECT_EQ(prefs().GetInt("Coin"), 0);
+    EXPECT_EQ(prefs().GetInt("Level"), 0);
     EXPECT_FLOAT_EQ(prefs().GetFloat("AdsTimer"), 120.0f);
-    EXPECT_TRUE(prefs().HasKey("Coin"));
-    EXPECT_FALSE(prefs().HasKey("CarNum0"));  // until the garage starts
+    EXPECT_FALSE(garage()->lockedCarShown()) << "car 0 is owned at once";
     Frames(1);
-    EXPECT_TRUE(prefs().HasKey("CarNum0"));
-    EXPECT_TRUE(prefs().HasKey("CarNum1"));
-    EXPECT_FALSE(prefs().HasKey("name"));
+    EXPECT_EQ(Get<Text>("Canvas/Safe Area/Coin Text")->text, "0");
+    EXPECT_FALSE(garage()->lockedCarShown());
 }
 
-TEST_F(MainMenuTest, StorePageIsASettingAndQuitEndsTheGame) {
+TEST_F(MainMenuTest, StorePageIsTheGivenAddressOrNoneAndQuitEndsTheGame) {
     struct Case {
-        const char* setting;  // null: the build's default
-        std::string opened;
-    } cases[] = {{nullptr, MainMenu::kDefaultStoreUrl},
-                 {"https://example.org/roadhop", "https://example.org/roadhop"}};
+        const char* setting;  // null: none on the command line
+        const char* remote;   // what the remote configuration offers
+        std::string opened;   // "" : nothing
+    } cases[] = {{nullptr, nullptr, ""},
+                 {nullptr, "https://example.org/remote", "https://example.org/remote"},
+                 {nullptr, "file:///etc/passwd", ""},
+                 {"https://example.org/roadhop", "https://example.org/remote",
+                  "https://example.org/roadhop"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.opened);
+        SCOPED_TRACE(c.opened + (c.remote ? c.remote : ""));
         engine.reset();
         settings = Settings();
         settings.Set("assets", assets.str());
         if (c.setting) settings.Set("store-url", c.setting);
         LoadMenu();
+        if (c.remote) menu()->SetStoreUrl(c.remote);
         menu()->LoadUpdateWeblink();
-        EXPECT_TRUE(Logged("Open URL (headless, not opened): " + c.opened));
+        if (c.opened.empty()) {
+            EXPECT_TRUE(Logged("LoadUpdateWeblink: no store page address is set"));
+            EXPECT_EQ(LinesWith(engine->log(), "Open URL"), 0);
+        } else {
+            EXPECT_TRUE(Logged("Open URL (headless, not opened): " + c.opened));
+        }
         EXPECT_FALSE(engine->QuitRequested());
         menu()->QuitGame();
         EXPECT_TRUE(engine->QuitRequested());

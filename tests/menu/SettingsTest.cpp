@@ -117,7 +117,9 @@ TEST_F(SettingsTest, AKeyAnotherActionHasIsSwappedAndEscapeKeepsTheOldKey) {
     EXPECT_EQ(Shown("Brake Key Button/Caption"), "S");
 }
 
-TEST_F(SettingsTest, DamagedSavedSettingsAreLoggedAndReadAsDefaults) {
+// Each damaged setting is logged once however often it is read (the start, the panel, the
+// next run), and a value of the wrong kind (text for a switch) is damaged too, not a quiet 0.
+TEST_F(SettingsTest, DamagedSavedSettingsAreLoggedOnceAndReadAsDefaults) {
     struct Case {
         const char* key;
         float number;  // saved as a float for volumes, else as an int
@@ -128,7 +130,11 @@ TEST_F(SettingsTest, DamagedSavedSettingsAreLoggedAndReadAsDefaults) {
         {"Settings Music Volume", 7.5f, nullptr, "\"Settings Music Volume\" 7.5"},
         {"Settings Effects Volume", -1.0f, nullptr, "\"Settings Effects Volume\" -1"},
         {"Settings Mute", 3, nullptr, "\"Settings Mute\" 3 is neither 0 nor 1"},
+        {"Settings Mute", 0, "yes", "\"Settings Mute\" \"yes\" is neither 0 nor 1"},
+        {"Settings Music Volume", 0, "loud", "\"Settings Music Volume\" \"loud\" is not a volume"},
         {"Settings Window Width", -5, nullptr, "window size -5 x 0"},
+        {"Settings Window Width", 0, "wide", "window size \"wide\" x 0"},
+        {"Settings Window Height", 2560, nullptr, "window size 0 x 2560 is outside 800 x 600"},
         {"Settings Key Jump", 0, "<Keyboard>/nope", "\"<Keyboard>/nope\" is not a key"},
         {"Settings Key Flip", 0, "<Gamepad>/buttonSouth", "\"<Gamepad>/buttonSouth\" is not a key"},
     };
@@ -149,7 +155,12 @@ TEST_F(SettingsTest, DamagedSavedSettingsAreLoggedAndReadAsDefaults) {
         EXPECT_EQ(settings.windowSize(), std::make_pair(1280, 720));
         EXPECT_EQ(settings.key(5), "<Keyboard>/space");
         EXPECT_EQ(settings.key(6), "<Keyboard>/q");
-        EXPECT_GE(LinesWith(engine->log(), c.logged), 1);
+        Click("Settings Button");  // the panel reads every setting again
+        GameSettings(*engine).ApplySaved();
+        EXPECT_EQ(LinesWith(engine->log(), c.logged), 1);
+        EXPECT_EQ(LinesWith(engine->log(), "Settings: saved"), 1);
+        Start();
+        EXPECT_EQ(LinesWith(engine->log(), "Settings: saved"), 0) << "put back to its default";
         prefs().DeleteAll();
     }
 }

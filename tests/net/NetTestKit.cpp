@@ -64,7 +64,7 @@ Client& Loopback::Connected() {
 
 Client& Loopback::InNewRoom() {
     Client& c = Connected();
-    c.session.CreateRoom(RoomOptions{});
+    c.session.CreateRoom(RoomOptions{0, true, true});
     if (!PumpUntil([&] { return c.session.InRoom(); })) throw std::runtime_error("no room");
     return c;
 }

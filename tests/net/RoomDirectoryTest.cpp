@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -26,14 +27,14 @@ bool SearchEnded(Client& c) {
     if (c.session.InRoom()) return true;
     if (c.seen.Saw("join random failed") && !c.seen.Saw("create sent")) {
         c.seen.calls.push_back("create sent");
-        c.session.CreateRoom(RoomOptions{});
+        c.session.CreateRoom(RoomOptions{0, true, true});
     }
     return false;
 }
 
 Client& AloneInRoom(DirectoryCluster& cluster, int instance) {
     Client& c = cluster.InLobby(instance);
-    c.session.CreateRoom(RoomOptions{});
+    c.session.CreateRoom(RoomOptions{0, true, true});
     if (!cluster.PumpUntil([&] { return c.session.InRoom(); }))
         throw std::runtime_error("no room created");
     return c;
@@ -176,7 +177,7 @@ TEST(RoomDirectory, TwoHundredPlayersOverThreeServersEndInFullRoomsOfTwo) {
         return all(creators, [](Client& c) { return c.session.IsConnected(); }) &&
                all(joiners, [](Client& c) { return c.session.IsConnected(); });
     }));
-    for (Client* c : creators) c->session.CreateRoom(RoomOptions{});
+    for (Client* c : creators) c->session.CreateRoom(RoomOptions{0, true, true});
     ASSERT_TRUE(cluster.PumpUntil([&] {
         long long open = 0;
         for (int i = 0; i < 3; ++i) open += cluster.redis().Count(cluster.OpenKey(i));
@@ -247,7 +248,7 @@ TEST(RoomDirectory, AKilledServerDropsOutWithItsRoomsWhenItsHeartbeatExpires) {
         there.session.Service(0);
         if (there.session.IsConnected() && !there.seen.Saw("create sent")) {
             there.seen.calls.push_back("create sent");
-            there.session.CreateRoom(RoomOptions{});
+            there.session.CreateRoom(RoomOptions{0, true, true});
         }
         return cluster.redis().Count(openKey) == 1;
     }));
@@ -303,6 +304,76 @@ TEST(RoomDirectory, ServersMatchAloneWhileRedisIsDownAndRejoinWhenItIsBack) {
     ASSERT_TRUE(cluster.PumpUntil([&] { return SearchEnded(d); }));
     EXPECT_TRUE(cluster.PumpUntil([&] { return waiting.session.PlayerCount() == 2; }));
     EXPECT_EQ(d.session.RoomName(), waiting.session.RoomName());
+}
+
+// A quick match as the lobby makes it, going on when the server closes its room under it.
+struct QuickMatcher {
+    Client& c;
+    bool created = false;
+    std::size_t roomsLeft = 0;
+    // One step; true once it shares a room with another player.
+    bool Step() {
+        const auto left = std::count(c.seen.calls.begin(), c.seen.calls.end(), "left room");
+        if (static_cast<std::size_t>(left) > roomsLeft) {
+            roomsLeft = static_cast<std::size_t>(left);
+            created = false;
+            c.seen.calls.push_back("searching again");
+            c.session.JoinRandomRoom();
+        }
+        const auto failed =
+            std::find(c.seen.calls.rbegin(), c.seen.calls.rend(), "join random failed");
+        const auto again = std::find(c.seen.calls.rbegin(), c.seen.calls.rend(), "searching again");
+        if (!created && !c.session.InRoom() && failed != c.seen.calls.rend() && failed < again) {
+            created = true;
+            c.session.CreateRoom(RoomOptions{2, true, true});
+        }
+        return c.session.PlayerCount() == 2;
+    }
+};
+
+// Two players left waiting alone on two servers meet: ones that searched in the same instant,
+// and ones that opened their rooms while the directory was away.
+TEST(RoomDirectory, PlayersWaitingAloneOnTwoServersMeet) {
+    for (bool outage : {false, true}) {
+        DirectoryCluster cluster(2);
+        ASSERT_TRUE(cluster.PumpUntil([&] { return cluster.AllUp(); }));
+        if (outage) {
+            cluster.redis().Stop();
+            ASSERT_TRUE(cluster.PumpUntil([&] {
+                return !cluster.server(0).directoryUp() && !cluster.server(1).directoryUp();
+            }));
+        }
+        QuickMatcher a{cluster.InLobby(0)};
+        QuickMatcher b{cluster.InLobby(1)};
+        a.c.session.JoinRandomRoom();
+        b.c.session.JoinRandomRoom();
+        ASSERT_TRUE(cluster.PumpUntil([&] {
+            a.Step();
+            b.Step();
+            return a.c.session.InRoom() && b.c.session.InRoom();
+        }));
+        if (outage) {
+            EXPECT_EQ(a.c.session.PlayerCount() + b.c.session.PlayerCount(), 2)
+                << "each alone meanwhile";
+            cluster.PumpFor(0.5);
+            cluster.redis().Start();
+        }
+        ASSERT_TRUE(cluster.PumpUntil(
+            [&] {
+                const bool aDone = a.Step(), bDone = b.Step();
+                return aDone && bDone;
+            },
+            10.0))
+            << "outage " << outage << "\n"
+            << cluster.Log(0) << "\n"
+            << cluster.Log(1);
+        // Nobody else is on either server: each is with the other. The younger room gave way,
+        // once; searching in the same instant they may also have met at once.
+        const int moved =
+            cluster.Logged(0, "an older room waits") + cluster.Logged(1, "an older room waits");
+        EXPECT_LE(moved, 1);
+        if (outage) EXPECT_EQ(moved, 1);
+    }
 }
 
 TEST(RoomDirectory, DamagedDirectoryDataIsLoggedAndTheSearchStillEnds) {

@@ -87,6 +87,28 @@ TEST(RoomServer, EventsFromOneSenderArriveInOrder) {
     for (int i = 0; i < 100; ++i) EXPECT_EQ(a.seen.events[i].payload[0], NetValue{i});
 }
 
+// Bytes handed to the room logic by connection id take the path a received packet takes
+// (how a fuzz harness or another listener feeds it), budgets and checks included.
+TEST(RoomServer, BytesHandedInByConnectionIdAreHandledAsReceived) {
+    Loopback net;
+    Client& a = net.InNewRoom();
+    Client& b = net.JoinedRandom();
+    const std::vector<std::uint32_t> ids = net.server().connectionIds();
+    ASSERT_EQ(ids.size(), 2u);
+    NetMessage event = nettest::Message(MsgType::RaiseEvent);
+    event.code = 7;
+    event.payload = {std::int32_t{42}};
+    const std::vector<std::uint8_t> bytes = event.Encode();
+    net.server().HandleMessage(ids[1], bytes.data(), bytes.size());
+    const std::uint8_t junk[] = {0xEE, 0x01};
+    net.server().HandleMessage(ids[1], junk, sizeof junk);
+    net.server().HandleMessage(12345, bytes.data(), bytes.size());  // nobody: ignored
+    ASSERT_TRUE(net.PumpUntil([&] { return !a.seen.events.empty(); }));
+    EXPECT_EQ(a.seen.events[0].code, 7);
+    EXPECT_EQ(a.seen.events[0].sender, b.session.LocalActor()) << "stamped by the server";
+    EXPECT_TRUE(net.ServerLogged("malformed"));
+}
+
 TEST(RoomServer, MasterRoleMovesToTheRemainingPlayer) {
     Loopback net;
     Client& a = net.InNewRoom();
@@ -204,7 +226,7 @@ TEST(RoomServer, RoomLimitsAreKept) {
     EXPECT_TRUE(a.seen.Saw("create failed: rooms hold at most 2 players"));
     net.InNewRoom();
     Client& c = net.Connected();
-    c.session.CreateRoom(RoomOptions{});
+    c.session.CreateRoom(RoomOptions{0, true, true});
     ASSERT_TRUE(net.PumpUntil([&] { return c.seen.Saw("create failed: the server is full"); }));
     // Invisible rooms are not matched at random.
     Loopback other;

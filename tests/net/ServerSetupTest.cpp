@@ -22,8 +22,8 @@ TEST(ServerSetup, OptionsAreParsedAndBadOnesNamed) {
     EXPECT_EQ(o->ioThreads, 3);
 
     const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
-        {{"--port", "70000"}, "--port: not a port number: 70000"},
-        {{"--port", "12x"}, "--port: not a port number: 12x"},
+        {{"--port", "70000"}, "--port: expected 0 to 65535, got 70000"},
+        {{"--port", "12x"}, "--port: expected 0 to 65535, got 12x"},
         {{"--max-rooms", "0"}, "--max-rooms: expected 1 to 1000000, got 0"},
         {{"--max-players-per-room", "-2"}, "--max-players-per-room: expected 1 to 255, got -2"},
         {{"--log-level", "loud"}, "--log-level: expected debug, info, warning or error, got loud"},
@@ -31,7 +31,7 @@ TEST(ServerSetup, OptionsAreParsedAndBadOnesNamed) {
         {{"--port"}, "option --port needs a value"},
         {{"--colour", "red"}, "unknown option --colour"},
         {{"--colour=red"}, "unknown option --colour"},
-        {{"--port="}, "--port: not a port number: "},
+        {{"--port="}, "--port: expected 0 to 65535, got "},
         {{"positional"}, "unexpected argument 'positional' (options start with --)"},
         {{"--port", "1", "2"}, "unexpected argument '2' (options start with --)"},
         {{"--idle-timeout", "0"}, "--idle-timeout: expected 1 to 86400, got 0"},

@@ -3,6 +3,7 @@
 #include "garage/ChooseCar.h"
 #include "platform/core/GameObject.h"
 #include "platform/net/NetClient.h"
+#include "platform/net/NetSession.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/ui/Button.h"
 #include "tests/online/LobbyFixture.h"
@@ -100,6 +101,61 @@ TEST_F(LobbyMatchTest, FirstPlayerCreatesSecondJoinsBothLoadTheMatch) {
     }
 }
 
+// Pressed in the same frame, both random joins find no room and both ask for one: they still
+// meet and load the match.
+TEST_F(LobbyMatchTest, TwoPlayersPressingInTheSameFrameMeet) {
+    Engine& a = AddDevice("Alice");
+    Engine& b = AddDevice("Bobby");
+    ASSERT_TRUE(WatchUntil([&] { return Online(a) && Online(b); }));
+    Lobby(a).QuickMatch();
+    Lobby(b).QuickMatch();
+    ASSERT_TRUE(WatchUntil([&] { return matchLoadedAt[0] >= 0 && matchLoadedAt[1] >= 0; }))
+        << Status(a) << " / " << Status(b);
+    EXPECT_EQ(a.System<NetClient>()->RoomName(), b.System<NetClient>()->RoomName());
+    EXPECT_EQ(server->stats().rooms, 1u);
+}
+
+// A room's master that closes the full room but never sends the start holds nobody: the second
+// player leaves once the start limit has passed and, finding no other room, makes its own.
+TEST_F(LobbyMatchTest, ASecondPlayerWhoseMasterNeverStartsSearchesAgain) {
+    Engine& a = AddDevice("Alice");
+    NetSession hostile;
+    hostile.SetWarningLog([](const std::string&) {});
+    NetSettings there;
+    there.port = port;
+    ASSERT_TRUE(hostile.Connect(there));
+    bool closed = false;
+    const auto pumpHostile = [&] {
+        hostile.Service(0);
+        if (hostile.IsConnected() && !hostile.InRoom() && !closed)
+            hostile.CreateRoom(RoomOptions{2, true, true});
+        if (!closed && hostile.PlayerCount() == 2) closed = hostile.SetRoomFlags(false, true);
+    };
+    ASSERT_TRUE(FramesUntil([&] {
+        pumpHostile();
+        return hostile.InRoom();
+    }));
+    ASSERT_TRUE(WatchUntil([&] {
+        pumpHostile();
+        return Online(a);
+    }));
+    Lobby(a).QuickMatch();
+    ASSERT_TRUE(WatchUntil([&] {
+        pumpHostile();
+        return closed;
+    }));
+    const double joined = a.time().time;
+    ASSERT_TRUE(WatchUntil([&] {
+        pumpHostile();
+        return Status(a) == "Waiting for Players";
+    })) << Status(a);
+    EXPECT_GE(a.time().time - joined, OnlineMenuManager::kStartLimit);
+    EXPECT_EQ(a.log().Count("lobby: no start from the room's master within 8 s; searching again"),
+              1);
+    EXPECT_NE(a.System<NetClient>()->RoomName(), hostile.RoomName());
+    EXPECT_EQ(Lobby(a).onlineNum, 1) << "still searching";
+}
+
 TEST_F(LobbyMatchTest, SecondPressDuringASearchMakesNoSecondJoin) {
     Engine& a = AddDevice("Alice");
     ASSERT_TRUE(WatchUntil([&] { return Online(a); }));
@@ -117,6 +173,8 @@ TEST_F(LobbyMatchTest, SecondPressDuringASearchMakesNoSecondJoin) {
     EXPECT_EQ(server->stats().rooms, 1u);
 }
 
+// The lobby says it lost the server and when it tries again, retries by itself, and the search
+// that was running goes on once the lobby is back.
 TEST_F(LobbyMatchTest, ServerGoingAwayMidSearchLeavesTheLobbyAbleToSearchAgain) {
     Engine& a = AddDevice("Alice");
     ASSERT_TRUE(WatchUntil([&] { return Online(a); }));
@@ -126,18 +184,17 @@ TEST_F(LobbyMatchTest, ServerGoingAwayMidSearchLeavesTheLobbyAbleToSearchAgain) 
     StopServer();
     ASSERT_TRUE(WatchUntil([&] { return !a.System<NetClient>()->IsConnected(); }));
     Frame();
-    EXPECT_EQ(Status(a), "No Connection..");
+    EXPECT_EQ(Status(a), "No Connection..\nconnection lost; trying again in 1 s");
     EXPECT_FALSE(Lobby(a).cancelBtn->gameObject().activeSelf());
     EXPECT_EQ(Lobby(a).onlineNum, 0);
 
-    // The server is back: a press reconnects, the next one searches again.
+    // The server is back: the lobby reconnects on its own and searches again.
     StartServer();
-    Lobby(a).QuickMatch();
-    EXPECT_EQ(Status(a), "Connecting...");
-    ASSERT_TRUE(WatchUntil([&] { return a.System<NetClient>()->InLobby(); }));
-    Lobby(a).QuickMatch();
     ASSERT_TRUE(WatchUntil([&] { return Status(a) == "Waiting for Players"; })) << Status(a);
     EXPECT_EQ(Lobby(a).onlineNum, 1);
+    // A press during the search makes no second one.
+    Lobby(a).QuickMatch();
+    ASSERT_TRUE(WatchUntil([&] { return Status(a) == "Waiting for Players"; })) << Status(a);
 }
 
 }  // namespace

@@ -148,10 +148,11 @@ TEST_F(LobbyRulesTest, WithoutReachabilityAPressReportsNoConnection) {
     Frames(20);
     EXPECT_FALSE(e.System<NetClient>()->IsConnected()) << "no reconnection without a network";
 
+    // Pressed while connecting, the search runs once the lobby is joined.
     device.SetNoInternet(false);
     Lobby(e).QuickMatch();
     EXPECT_EQ(Status(e), "Connecting...");
-    EXPECT_TRUE(FramesUntil([&] { return Status(e) == "I'm Online"; })) << Status(e);
+    EXPECT_TRUE(FramesUntil([&] { return Status(e) == "Waiting for Players"; })) << Status(e);
 }
 
 TEST_F(LobbyRulesTest, RoomCreationRefusedAsksToTryLater) {
@@ -159,7 +160,10 @@ TEST_F(LobbyRulesTest, RoomCreationRefusedAsksToTryLater) {
     StartServer(/*maxRooms=*/0);
     Engine& e = OnlineDevice();
     Lobby(e).QuickMatch();
-    ASSERT_TRUE(FramesUntil([&] { return Status(e) == "Please Try Again in 1 min"; })) << Status(e);
+    // The server's reason goes with the request to try later.
+    ASSERT_TRUE(FramesUntil([&] {
+        return Status(e) == "Please Try Again in 1 min\nthe server is full";
+    })) << Status(e);
     EXPECT_EQ(Lobby(e).onlineNum, 0);
     EXPECT_FALSE(Lobby(e).cancelBtn->gameObject().activeSelf());
 }

@@ -2,11 +2,13 @@
 
 #include <chrono>
 
+#include "online/MatchReferee.h"
 #include "online/OnlineEventManager.h"
 #include "online/OnlineGameManager.h"
 #include "online/OnlineScoreManager.h"
 #include "online/OnlineSpawnManager.h"
 #include "platform/net/NetClient.h"
+#include "platform/net/NetworkView.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/ui/Text.h"
 
@@ -69,7 +71,10 @@ void Match::WriteScene(SceneParts parts) {
         {"name": "Root", "tag": "Root", "children": [
             {"name": "Plank", "tag": "Balance", "rotation": [0, 0, 20]},
             {"name": "Sign", "rotation": [0, 0, 20]}]},
-        {"name": "Coin", "tag": "Coin", "components": [
+        {"name": "Win Place", "position": [0, 0, 600], "children": [
+            {"name": "Win", "tag": "Win", "components": [{"type": "BoxCollider", "fields": {
+                "size": [12, 6, 3], "center": [0, 3, 0], "isTrigger": true}}]}]},
+        {"name": "Coin", "tag": "Coin", "position": [0, 3, 40], "components": [
             {"type": "NetworkView", "fields": {"synchronize": false}}, {"type": "OnlineCoin"}]},
         {"name": "Windmill", "components": [
             {"type": "WNDRotator", "fields": {"rotationSpeed": [0, 1, 0]}}]},
@@ -186,6 +191,46 @@ void Match::Record(Device& d) {
     Hub(d).finishGame.AddListener([device](int i) { device->finishes.push_back(i); });
     Hub(d).startGame.AddListener([device] { ++device->startGames; });
     Hub(d).timeOver.AddListener([device](int) { ++device->timeOvers; });
+}
+
+}  // namespace rh::onlinetest
+
+namespace rh::onlinetest {
+
+GameObject* Match::SpawnCar(Device& d, const Vector3& at) {
+    GameObject* car = Net(d).Instantiate("Cars/Online/1", at, Quaternion(1, 0, 0, 0));
+    EXPECT_TRUE(car);
+    const std::int32_t owner = Net(d).LocalActorNumber();
+    EXPECT_TRUE(FramesUntil([&] {
+        for (auto& other : devices)
+            if (!MatchReferee(*other->engine).CarOf(owner)) return false;
+        return true;
+    })) << "the car did not reach every device";
+    return car;
+}
+
+void Match::PlaceCar(Device& d, const Vector3& at) {
+    const std::int32_t owner = Net(d).LocalActorNumber();
+    GameObject* car = MatchReferee(*d.engine).CarOf(owner);
+    ASSERT_TRUE(car);
+    car->transform().SetPosition(at);
+    ASSERT_TRUE(FramesUntil([&] {
+        for (auto& other : devices) {
+            GameObject* mirror = MatchReferee(*other->engine).CarOf(owner);
+            if (!mirror || glm::length(mirror->transform().position() - at) > 0.01f) return false;
+        }
+        return true;
+    })) << "the mirrors did not follow the car";
+}
+
+void Match::StartRace() {
+    for (auto& d : devices) SpawnCar(*d, Vector3(0.0f, 3.0f, 0.0f));
+    for (auto& d : devices) Hub(*d).startGame.Invoke();
+}
+
+void Match::RunRaceFor(double seconds) {
+    const double until = Messages(*devices[0]).raceSeconds() + seconds;
+    while (Messages(*devices[0]).raceSeconds() < until) Frame(0.1f);
 }
 
 }  // namespace rh::onlinetest

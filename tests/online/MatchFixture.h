@@ -68,6 +68,19 @@ protected:
     void EnterMatch();
     void Record(Device& d);
 
+    // Where the test scene's win place is, and its coin.
+    static constexpr float kWinZ = 600.0f;
+    static Vector3 WinPlace() { return {0.0f, 3.0f, kWinZ}; }
+    static Vector3 CoinPlace() { return {0.0f, 3.0f, 40.0f}; }
+    // Spawns a car owned by `d` at `at` and waits until every device has it.
+    GameObject* SpawnCar(Device& d, const Vector3& at);
+    // Puts `d`'s own car at `at` and waits until every device shows it there.
+    void PlaceCar(Device& d, const Vector3& at);
+    // A car for every device at the start line, and the race started on each.
+    void StartRace();
+    // Frames of 0.1 s until the race has run `seconds` more on the first device.
+    void RunRaceFor(double seconds);
+
     test::TempDir assets;
     std::unique_ptr<RoomServer> server;
     std::vector<std::unique_ptr<Device>> devices;

@@ -125,13 +125,17 @@ TEST_F(MatchMessages, MalformedOrForgedMessagesAreDroppedWithALine) {
 TEST_F(MatchMessages, TheFirstResultStandsAndTheMatchEndsOnceOnEachDevice) {
     TwoInMatch(100, 20);
     Announce();
+    StartRace();
+    RunRaceFor(20.0);
     for (int i = 0; i < 7; ++i) Hub(A()).AddScoreEvent.Invoke();
+    PlaceCar(A(), WinPlace());
     Hub(A()).win.Invoke(1);
     ASSERT_TRUE(FramesUntil([&] { return !A().finishes.empty() && !B().finishes.empty(); }));
-    // The other car reaches the win place too, and the master's timer runs out in the wait.
+    // The other car reaches the win place too, before the first result has come round.
+    PlaceCar(B(), WinPlace() + Vector3(2.0f, 0.0f, 0.0f));
     Hub(B()).win.Invoke(1);
-    Hub(A()).timeOver.Invoke(2);
     FramesFor(1.0f);
+    EXPECT_EQ(LogCount(A(), "the match is already over here"), 1);
 
     EXPECT_EQ(A().finishes, std::vector<int>{1});
     EXPECT_EQ(B().finishes, std::vector<int>{2});
@@ -164,7 +168,8 @@ TEST_F(MatchMessages, TheFirstResultStandsAndTheMatchEndsOnceOnEachDevice) {
 TEST_F(MatchMessages, TheMastersTimeOverLosesOnEveryDevice) {
     TwoInMatch(100, 100);
     for (int i = 0; i < 7; ++i) Hub(B()).AddScoreEvent.Invoke();
-    Hub(A()).timeOver.Invoke(2);
+    for (auto& d : devices) Hub(*d).startGame.Invoke();
+    while (A().timeOvers == 0) Frame(0.1f);  // the master's own timer runs out
     ASSERT_TRUE(FramesUntil([&] { return !A().finishes.empty() && !B().finishes.empty(); }));
     FramesFor(0.5f);
     EXPECT_EQ(A().finishes, std::vector<int>{2});

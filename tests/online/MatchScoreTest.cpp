@@ -97,8 +97,9 @@ TEST_F(MatchScore, OnlyTheMastersTimerEndsTheMatchAndAWinInTheLastSecondsStands)
     AddDevice("Bob", 0, 100);
     InOneRoom();
     EnterMatch();
-    for (auto& d : devices) Hub(*d).startGame.Invoke();
-    while (Score(*devices[0]).timer > 3.0f) Frame(0.1f);
+    StartRace();
+    while (Score(*devices[0]).timer > 3.5f) Frame(0.1f);
+    PlaceCar(*devices[1], WinPlace());
     Hub(*devices[1]).win.Invoke(1);  // Bob wins with 3 seconds left on the master's timer
     ASSERT_TRUE(FramesUntil([&] { return devices[0]->timeOvers == 1; }));
     FramesFor(1.0f);
@@ -121,6 +122,7 @@ TEST_F(MatchScore, ACoinTakenOnOneDeviceGoesOnTheOther) {
     Ref<GameObject> coinA = devices[0]->engine->Find("Coin");
     Ref<GameObject> coinB = devices[1]->engine->Find("Coin");
     ASSERT_TRUE(coinA && coinB);
+    SpawnCar(*devices[1], CoinPlace() - Vector3(0.0f, 0.0f, 2.0f));
     coinB->GetComponent<OnlineCoin>()->DoOthers();
     devices[1]->engine->RunFrame(1.0f / 60.0f);
     EXPECT_FALSE(coinB) << "gone at once where it was taken";

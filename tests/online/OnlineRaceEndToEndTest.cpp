@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <regex>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RedisProcess.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/UdpRelay.h"
 
@@ -39,33 +41,43 @@ Outcome Read(const std::string& output) {
     return o;
 }
 
-// A standalone room server on a port of its own choosing, and two players driven by the test
-// driver, each with its own data folder and nickname.
+// Standalone room servers on ports of their own choosing (several share a test Redis as their
+// room directory), and players driven by the test driver, each with its own data folder and
+// nickname, all started at once.
 class OnlineRace {
 public:
-    OnlineRace() {
-        server_ = std::make_unique<ChildProcess>(ChildProcess::Built("roadhop-server"),
-                                                 std::vector<std::string>{"--port", "0"},
-                                                 work_.path() / "server.log");
+    explicit OnlineRace(int instances = 1) {
+        std::vector<std::string> shared{"--port", "0"};
+        if (instances > 1) {
+            redis_ = std::make_unique<test::RedisProcess>();
+            shared.insert(shared.end(),
+                          {"--directory", redis_->Url(), "--public-address", "127.0.0.1:0"});
+        }
         static const std::regex listening(R"(listening on [0-9.]+:(\d+))");
-        std::smatch m;
-        for (int i = 0; i < 200; ++i) {
-            const std::string log = server_->Output();
-            if (std::regex_search(log, m, listening)) {
-                port_ = static_cast<std::uint16_t>(std::stoi(m[1]));
-                break;
+        for (int i = 0; i < instances; ++i) {
+            servers_.push_back(std::make_unique<ChildProcess>(
+                ChildProcess::Built("roadhop-server"), shared,
+                work_.path() / ("server" + std::to_string(i) + ".log")));
+            ports_.push_back(0);
+            std::smatch m;
+            for (int t = 0; t < 200; ++t) {
+                const std::string log = servers_.back()->Output();
+                if (std::regex_search(log, m, listening)) {
+                    ports_.back() = static_cast<std::uint16_t>(std::stoi(m[1]));
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
-    std::uint16_t serverPort() const { return port_; }
+    std::uint16_t serverPort(int i = 0) const { return ports_[i]; }
+    bool AllListening() const {
+        return std::all_of(ports_.begin(), ports_.end(), [](std::uint16_t p) { return p != 0; });
+    }
 
     // A player that reaches the server at `port` (the server's own, or a relay's).
     ChildProcess& Player(const std::string& name, int car, std::uint16_t port,
                          std::vector<std::string> extra = {}) {
-        // Two quick matches pressed at the same moment both find no room and each makes its
-        // own; the second player comes a little later, as people do.
-        if (!players_.empty()) std::this_thread::sleep_for(std::chrono::seconds(5));
         const auto dir = work_.path() / name;
         std::filesystem::create_directories(dir);
         std::vector<std::string> args{
@@ -92,13 +104,17 @@ public:
     std::string Logs() const {
         std::string all;
         for (const auto& p : players_) all += "----\n" + p->Output();
-        return all + "---- server\n" + server_->Output();
+        for (const auto& s : servers_) all += "---- server\n" + s->Output();
+        return all;
     }
+    int players() const { return static_cast<int>(players_.size()); }
+    ChildProcess& player(int i) { return *players_[i]; }
 
 private:
     test::TempDir work_;
-    std::unique_ptr<ChildProcess> server_;
-    std::uint16_t port_ = 0;
+    std::unique_ptr<test::RedisProcess> redis_;
+    std::vector<std::unique_ptr<ChildProcess>> servers_;
+    std::vector<std::uint16_t> ports_;
     std::vector<std::unique_ptr<ChildProcess>> players_;
 };
 
@@ -115,7 +131,7 @@ void ExpectWinnerAndRunnerUp(const Outcome& winner, const Outcome& other) {
 
 TEST(OnlineRaceEndToEnd, TheFirstToTheWinPlaceGetsFiftyAndTheOtherTen) {
     OnlineRace race;
-    ASSERT_NE(race.serverPort(), 0) << race.Logs();
+    ASSERT_TRUE(race.AllListening()) << race.Logs();
     ChildProcess& alice = race.Player("Alice", 0, race.serverPort());
     ChildProcess& bobby = race.Player("Bobby", 1, race.serverPort(), {"--park"});
     ASSERT_TRUE(race.WaitAll(450)) << race.Logs();
@@ -125,7 +141,7 @@ TEST(OnlineRaceEndToEnd, TheFirstToTheWinPlaceGetsFiftyAndTheOtherTen) {
 
 TEST(OnlineRaceEndToEnd, WithNobodyAtTheWinPlaceTheMastersTimerEndsItForBoth) {
     OnlineRace race;
-    ASSERT_NE(race.serverPort(), 0) << race.Logs();
+    ASSERT_TRUE(race.AllListening()) << race.Logs();
     ChildProcess& alice = race.Player("Alice", 0, race.serverPort(), {"--park"});
     ChildProcess& bobby = race.Player("Bobby", 1, race.serverPort(), {"--park"});
     ASSERT_TRUE(race.WaitAll(450)) << race.Logs();
@@ -139,7 +155,7 @@ TEST(OnlineRaceEndToEnd, WithNobodyAtTheWinPlaceTheMastersTimerEndsItForBoth) {
 
 TEST(OnlineRaceEndToEnd, APlayerWhoLeavesBeforeTheStartSendsTheOtherBackToTheMenu) {
     OnlineRace race;
-    ASSERT_NE(race.serverPort(), 0) << race.Logs();
+    ASSERT_TRUE(race.AllListening()) << race.Logs();
     ChildProcess& alice = race.Player("Alice", 0, race.serverPort());
     ChildProcess& bobby = race.Player("Bobby", 1, race.serverPort(), {"--leave-before-start"});
     ASSERT_TRUE(race.WaitAll(120)) << race.Logs();
@@ -152,7 +168,7 @@ TEST(OnlineRaceEndToEnd, APlayerWhoLeavesBeforeTheStartSendsTheOtherBackToTheMen
 
 TEST(OnlineRaceEndToEnd, TheSameRaceFinishesThroughADelayedJitteryLossyLink) {
     OnlineRace race;
-    ASSERT_NE(race.serverPort(), 0) << race.Logs();
+    ASSERT_TRUE(race.AllListening()) << race.Logs();
     UdpRelay::Link link;  // 80 ms +- 20 ms, 2 % lost, each way
     UdpRelay toAlice(race.serverPort(), link);
     link.seed = 2;
@@ -162,6 +178,37 @@ TEST(OnlineRaceEndToEnd, TheSameRaceFinishesThroughADelayedJitteryLossyLink) {
     ASSERT_TRUE(race.WaitAll(450)) << race.Logs();
     ExpectWinnerAndRunnerUp(Read(alice.Output()), Read(bobby.Output()));
     EXPECT_GT(toAlice.dropped() + toBobby.dropped(), 0u);  // the link really lost some
+    if (HasFailure()) ADD_FAILURE() << race.Logs();
+}
+
+// Started in the same instant on three servers sharing a directory, the two players still meet
+// (the younger room gives way to the older) and race to one winner.
+TEST(OnlineRaceEndToEnd, TwoPlayersStartedTogetherOnThreeServersMeetAndRace) {
+    OnlineRace race(3);
+    ASSERT_TRUE(race.AllListening()) << race.Logs();
+    ChildProcess& alice = race.Player("Alice", 0, race.serverPort(0));
+    ChildProcess& bobby = race.Player("Bobby", 1, race.serverPort(2), {"--park"});
+    ASSERT_TRUE(race.WaitAll(450)) << race.Logs();
+    ExpectWinnerAndRunnerUp(Read(alice.Output()), Read(bobby.Output()));
+    if (HasFailure()) ADD_FAILURE() << race.Logs();
+}
+
+// Twenty players started in the same second all end in full rooms, each race with one winner.
+TEST(OnlineRaceEndToEnd, TwentyPlayersStartedInOneSecondAllRaceInFullRooms) {
+    OnlineRace race;
+    ASSERT_TRUE(race.AllListening()) << race.Logs();
+    for (int i = 0; i < 20; ++i)
+        race.Player("Player" + std::to_string(10 + i), i % 6, race.serverPort());
+    ASSERT_TRUE(race.WaitAll(600)) << race.Logs();
+    int won = 0, lost = 0;
+    for (int i = 0; i < race.players(); ++i) {
+        const Outcome o = Read(race.player(i).Output());
+        EXPECT_TRUE(o.done && o.menu) << "player " << i;
+        won += o.result == "won";
+        lost += o.result == "lost";
+    }
+    EXPECT_EQ(won, 10);
+    EXPECT_EQ(lost, 10);
     if (HasFailure()) ADD_FAILURE() << race.Logs();
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/remoteconfig/RemoteConfigService.h"
 #include "tests/online/ConfigStub.h"
+#include "tests/online/TricklingEndpoint.h"
 #include "tests/support/TestEngine.h"
 
 namespace rh::test {
@@ -117,6 +118,61 @@ TEST_F(RemoteConfigTest, TimeoutAnswersFromCacheWithoutHoldingTheFrame) {
     EXPECT_EQ(versions[0], 4);
     EXPECT_GT(busyFrames, 0) << "frames went on while the fetch waited";
     EXPECT_TRUE(LinesWith(engine->log(), "answering from the cache") == 1);
+}
+
+// Every read gets its byte well within the limit; only the limit on the whole fetch ends it.
+TEST_F(RemoteConfigTest, ATricklingEndpointIsAbandonedAtTheLimitOfTheWholeFetch) {
+    for (bool headerAtOnce : {false, true}) {
+        SCOPED_TRACE(headerAtOnce ? "the body trickles" : "the header trickles");
+        responses.clear();
+        versions.clear();
+        WriteCache(R"({"Version": 4})");
+        TricklingEndpoint trickle(100, headerAtOnce);  // the whole answer would take 9 s
+        Settings settings;
+        settings.Set("config-timeout", "1");
+        auto engine = MakeFetcher(trickle.Url(), settings);
+        FetchAndWait(*engine);
+        ASSERT_EQ(responses.size(), 1u);
+        EXPECT_EQ(responses[0].requestOrigin, ConfigOrigin::Cached);
+        EXPECT_NE(responses[0].failure.find("no answer within 1 s"), std::string::npos)
+            << responses[0].failure;
+        EXPECT_EQ(versions[0], 4) << "the trickled document is not taken";
+        for (int i = 0; i < 200 && !trickle.clientLeft(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(trickle.clientLeft()) << "the connection is cut, not left to trickle";
+        EXPECT_LT(trickle.sent(), trickle.answerBytes());
+    }
+}
+
+TEST(ConfigFetcherTest, ANewFetchNeverWaitsBehindAStalledOne) {
+    ConfigStub good;
+    good.Answer(200, R"({"Version": 7})");
+    SilentListener stalled;
+    ConfigFetcher fetcher;
+    auto results = [&](std::size_t n) {
+        std::vector<ConfigFetcher::Result> got;
+        for (int i = 0; i < 1000 && got.size() < n; ++i) {
+            for (auto& r : fetcher.TakeFinished()) got.push_back(std::move(r));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return got;
+    };
+    fetcher.Submit({stalled.Url(), 600.0, {}});
+    fetcher.Submit({good.Url(), 5.0, {}});
+    auto first = results(1);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].origin, ConfigOrigin::Remote);
+    EXPECT_EQ(first[0].document.value("Version", 0), 7);
+    EXPECT_EQ(fetcher.pending(), 1) << "the stalled one is still under way";
+
+    // Past the limit of fetches at once, the oldest stalled one gives way.
+    for (std::size_t i = 0; i < ConfigFetcher::kMaxFlights; ++i)
+        fetcher.Submit({stalled.Url(), 600.0, {}});
+    auto abandoned = results(1);
+    ASSERT_EQ(abandoned.size(), 1u);
+    EXPECT_NE(abandoned[0].failure.find("abandoned for a newer fetch"), std::string::npos)
+        << abandoned[0].failure;
+    EXPECT_EQ(fetcher.pending(), static_cast<int>(ConfigFetcher::kMaxFlights));
 }
 
 TEST_F(RemoteConfigTest, DamagedCacheIsReportedAndIgnored) {

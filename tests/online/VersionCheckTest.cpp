@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "game/MainMenu.h"
 #include "platform/core/GameObject.h"
 #include "platform/device/Device.h"
 #include "platform/net/NetClient.h"
@@ -92,7 +93,7 @@ TEST_F(VersionCheckTest, PublishedVersionDecidesTheUpdatePanel) {
 
 TEST_F(VersionCheckTest, EmbeddedServerServesTheConfigurationBesideItsPort) {
     TempDir files;
-    files.Write("config.json", R"({"Version": 2})");
+    files.Write("config.json", R"({"Version": 2, "StoreUrl": "https://example.org/roadhop"})");
     Settings settings;
     settings.Set("embedded-port", std::to_string(FreePortPair()));
     settings.Set("embedded-config", (files.path() / "config.json").string());
@@ -103,6 +104,34 @@ TEST_F(VersionCheckTest, EmbeddedServerServesTheConfigurationBesideItsPort) {
     EXPECT_TRUE(UpdatePanelShown(e));
     Click(e, "Canvas/Update Panel/Update Button");
     EXPECT_EQ(LinesWith(e.log(), "Open URL"), 1) << "the update button opens the store page";
+    EXPECT_TRUE(e.log().Contains("Open URL (headless, not opened): https://example.org/roadhop"));
+}
+
+// STORE PAGE is the remote configuration's address; with none (or one that is no web page) the
+// menu and the update panel show no button that would open nothing.
+TEST_F(VersionCheckTest, StorePageComesFromTheRemoteConfigurationOrIsHidden) {
+    struct Case {
+        const char* document;
+        bool shown;
+    } cases[] = {
+        {R"({"Version": 1, "StoreUrl": "https://example.org/roadhop"})", true},
+        {R"({"Version": 1})", false},
+        {R"({"Version": 1, "StoreUrl": "file:///etc/passwd"})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        stub.Answer(200, c.document);
+        Engine& e = FetchedDevice(stub.Url());
+        GameObject* store = e.FindObjectOfType<MainMenu>()->storeBtn.get();
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->activeSelf(), c.shown);
+        EXPECT_EQ(e.FindObjectOfType<MainMenu>()->updateBtn->activeSelf(), c.shown);
+        if (c.shown) {
+            Click(e, "Canvas/Safe Area/Menu Buttons/Store Button");
+            EXPECT_TRUE(
+                e.log().Contains("Open URL (headless, not opened): https://example.org/roadhop"));
+        }
+    }
 }
 
 TEST_F(VersionCheckTest, EveryQuickMatchFetchesAgainAndAppliesTheSameVersion) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "online/OnlineEventManager.h"
+#include "online/OnlineGameManager.h"
 #include "online/OnlineSpawnManager.h"
 #include "platform/core/Engine.h"
 #include "platform/net/NetClient.h"
@@ -26,6 +27,13 @@ int Fail(const std::string& why) {
 }
 
 // One match: the race picture (when `racing` names a file), then the result picture.
+// What an accepted win does on this device. No car drives in this room of one, and a win
+// claimed where no car is to be seen at the win place is refused, so the shot raises it here.
+void ShowWin(rh::Engine& engine, rh::OnlineEventManager& hub) {
+    hub.finishGame.Invoke(rh::OnlineGameManager::kWon);
+    if (auto* messages = engine.FindObjectOfType<rh::OnlineGameManager>()) messages->CloseUI();
+}
+
 int Play(rh::RoomServer& server, const std::string& racing, const std::string& result,
          bool dropConnection) {
     rh::Settings settings;
@@ -77,7 +85,7 @@ int Play(rh::RoomServer& server, const std::string& racing, const std::string& r
     if (dropConnection)
         net.Disconnect();
     else
-        hub->win.Invoke(1);
+        ShowWin(*engine, *hub);
     framesFor(1.5f);
     render->RequestCapture(result, 1);
     frame();
@@ -90,7 +98,7 @@ int Play(rh::RoomServer& server, const std::string& racing, const std::string& r
 int main(int argc, char** argv) {
     std::string out = "docs";
     const char* usage =
-        "usage: roadhop-match-shots [--out DIR]  (pictures into DIR, default docs)\n";
+        "usage: roadhop-match-shots [--out DIR | --out=DIR]  (pictures into DIR, default docs)\n";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") {
@@ -98,9 +106,11 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--out" && i + 1 < argc) {
             out = argv[++i];
+        } else if (arg.rfind("--out=", 0) == 0 && arg.size() > 6) {
+            out = arg.substr(6);
         } else {
-            std::cerr << "roadhop-match-shots: unknown or incomplete option \"" << arg << "\"\n"
-                      << usage;
+            std::cerr << "roadhop-match-shots: unknown or incomplete option \"" << arg
+                      << "\" (roadhop-match-shots --help lists the options)\n";
             return 2;
         }
     }

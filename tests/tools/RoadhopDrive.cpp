@@ -58,6 +58,9 @@ bool ReadList(const char* text, long lo, long hi, std::vector<long>& out) {
     return !out.empty();
 }
 
+// The garage's six cars.
+constexpr long kLastCar = 5;
+
 const char* kUsage =
     "usage: roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] [--trace]\n"
     "                     [--trace-every SECONDS] [--script FILE] [--linger SECONDS]\n"
@@ -66,12 +69,13 @@ const char* kUsage =
     "                     [--park] [--leave-before-start] [--verbose] [--trace] [--window]\n"
     "                     [--script FILE]\n"
     "       roadhop-drive --all-levels [--levels L,...] [--cars C,...] [--seeds S,...] [--jobs N]\n"
-    "levels 0 to 1000000, cars 0 to 1000, seeds 0 to 4294967295, jobs 1 to 64, server ports 1 to\n"
+    "options take --key value or --key=value; levels 0 to 1000000, cars 0 to 5, seeds 0 to "
+    "4294967295, jobs 1 to 64, server ports 1 to\n"
     "65535; --frame-time above 0 and at most 0.1, --trace-every 0.01 to 60, --linger 0 to 60,\n"
     "--drift-at 0 to 3600 seconds.\n";
 
 int Usage(const std::string& problem) {
-    std::cerr << "roadhop-drive: " << problem << "\n" << kUsage;
+    std::cerr << "roadhop-drive: " << problem << " (roadhop-drive --help lists the options)\n";
     return 2;
 }
 
@@ -108,15 +112,25 @@ int main(int argc, char** argv) {
     bool isOnline = false, haveName = false;
     std::string problem;
     for (int i = 1; i < argc && problem.empty(); ++i) {
-        const std::string arg = argv[i];
-        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        // Each reader takes the next argument; a missing or bad one leaves `problem` set.
+        std::string arg = argv[i], given;
+        const auto eq = arg.find('=');
+        const bool inlined = arg.rfind("--", 0) == 0 && eq != std::string::npos;
+        if (inlined) {
+            given = arg.substr(eq + 1);
+            arg.resize(eq);
+        }
+        const char* next = inlined ? given.c_str() : i + 1 < argc ? argv[i + 1] : nullptr;
+        // Each reader takes its value (after = or the next argument); a missing or bad one
+        // leaves `problem` set.
+        auto taken = [&] {
+            if (!inlined) ++i;
+        };
         auto whole = [&](long lo, long hi) {
             long n = 0;
             if (!next || !ReadInt(next, n) || n < lo || n > hi)
                 problem = arg + " needs a whole number from " + std::to_string(lo) + " to " +
                           std::to_string(hi) + ", not \"" + (next ? next : "") + "\"";
-            ++i;
+            taken();
             return n;
         };
         auto seconds = [&](double lo, double hi, bool loIncluded, const char* range) {
@@ -124,20 +138,27 @@ int main(int argc, char** argv) {
             if (!next || !ReadSeconds(next, d) || !(loIncluded ? d >= lo : d > lo) || !(d <= hi))
                 problem = arg + " needs a number of seconds " + range + ", not \"" +
                           (next ? next : "") + "\"";
-            ++i;
+            taken();
             return d;
         };
         auto list = [&](long lo, long hi, std::vector<long>& out, const char* like) {
             if (!next || !ReadList(next, lo, hi, out))
                 problem = arg + " needs " + like + " from " + std::to_string(lo) + " to " +
                           std::to_string(hi) + ", not \"" + (next ? next : "") + "\"";
-            ++i;
+            taken();
         };
         auto text = [&]() -> std::string {
-            if (!next) problem = arg + " needs a value";
-            ++i;
+            if (!next || !*next) problem = arg + " needs a value";
+            taken();
             return next ? next : "";
         };
+        static const char* const kFlags[] = {
+            "--help", "--all-levels",         "--trace", "--online", "--verbose",
+            "--park", "--leave-before-start", "--window"};
+        if (inlined && std::find(std::begin(kFlags), std::end(kFlags), arg) != std::end(kFlags)) {
+            problem = arg + " takes no value";
+            break;
+        }
         if (arg == "--help") {
             std::cout << kUsage;
             return 0;
@@ -145,7 +166,7 @@ int main(int argc, char** argv) {
             options.level = static_cast<int>(whole(0, 1000000));
             haveLevel = true;
         } else if (arg == "--car") {
-            options.car = static_cast<int>(whole(0, 1000));
+            options.car = static_cast<int>(whole(0, kLastCar));
             haveCar = true;
         } else if (arg == "--seed") {
             options.seed = static_cast<uint32_t>(whole(0, 4294967295L));
@@ -154,7 +175,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--levels") {
             list(0, 1000000, levels, "levels like 0,5,150");
         } else if (arg == "--cars") {
-            list(0, 1000, cars, "car numbers like 0,3");
+            list(0, kLastCar, cars, "car numbers like 0,3");
         } else if (arg == "--seeds") {
             list(0, 4294967295L, seeds, "seeds like 1,2");
         } else if (arg == "--jobs") {
