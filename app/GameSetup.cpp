@@ -14,13 +14,18 @@
 #include "platform/core/LogFile.h"
 #include "platform/net/NetClient.h"
 #include "platform/prefs/PlayerPrefs.h"
+#ifdef __EMSCRIPTEN__
+#include "app/BrowserLoop.h"
+#else
 #include "server/EmbeddedRoomServer.h"
+#endif
 #include "services/ServicesComponents.h"
 #include "track/TrackComponents.h"
 #include "vehicle/VehicleComponents.h"
 
 namespace rh {
 
+#ifndef __EMSCRIPTEN__
 namespace {
 Log::Level GameLogLevel(ServerLogLevel level) {
     switch (level) {
@@ -36,12 +41,14 @@ Log::Level GameLogLevel(ServerLogLevel level) {
     return Log::Level::Error;
 }
 }  // namespace
+#endif
 
 std::unique_ptr<Engine> CreateGameEngine(const Settings& settings) {
     auto engine = std::make_unique<Engine>(settings);
     AddPlatformSystems(*engine);
+#ifndef __EMSCRIPTEN__
     // With no "server" setting, online play runs against a room server inside the game, which
-    // also serves the remote configuration.
+    // also serves the remote configuration. A page cannot listen, so the browser build has none.
     if (NetClient* net = engine->System<NetClient>()) {
         ServerOptions options;
         options.configPath =
@@ -52,6 +59,7 @@ std::unique_ptr<Engine> CreateGameEngine(const Settings& settings) {
                 log.Write(GameLogLevel(level), "embedded server: " + line);
             }));
     }
+#endif
     RegisterAllComponents(engine->registry());
     // The player's sound mix, window and keys, as saved.
     GameSettings(*engine).ApplySaved();
@@ -82,6 +90,10 @@ void RegisterAllComponents(ComponentRegistry& registry) {
 }
 
 int RunLoop(Engine& engine, long frames) {
+#ifdef __EMSCRIPTEN__
+    BrowserLoop::Run(engine, frames);
+    return 0;
+#endif
     const bool headless = engine.settings().GetBool("headless");
     const float fixedFrame = engine.settings().GetFloat("frame-time", 1.0f / 60.0f);
     auto last = std::chrono::steady_clock::now();

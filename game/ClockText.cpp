@@ -4,15 +4,14 @@
 
 namespace rh {
 
-std::string ClockText(float seconds, int minDigits) {
-    const long long whole = std::llround(static_cast<double>(seconds));
-    std::string digits = std::to_string(whole < 0 ? -whole : whole);
-    const size_t width = static_cast<size_t>(minDigits < 3 ? 3 : minDigits);
-    if (digits.size() < width) digits = std::string(width - digits.size(), '0') + digits;
-    const size_t split = digits.size() - 2;
-    std::string out = whole < 0 ? "-" : "";
-    out.append(digits, 0, split).append(":").append(digits, split, 2);
-    return out;
+std::string ClockText(float seconds, int minuteDigits) {
+    long long whole = std::llround(static_cast<double>(seconds));
+    if (whole < 0 || std::isnan(seconds)) whole = 0;
+    std::string minutes = std::to_string(whole / 60);
+    const size_t width = static_cast<size_t>(minuteDigits < 1 ? 1 : minuteDigits);
+    if (minutes.size() < width) minutes = std::string(width - minutes.size(), '0') + minutes;
+    const long long rest = whole % 60;
+    return minutes + ":" + (rest < 10 ? "0" : "") + std::to_string(rest);
 }
 
 }  // namespace rh

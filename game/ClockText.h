@@ -3,9 +3,9 @@
 
 namespace rh {
 
-// Seconds as a clock read-out: rounded to whole seconds (halves away from zero), written with
-// at least `minDigits` digits and a colon before the last two. (130, 4) -> "01:30",
-// (7, 3) -> "0:07"; a negative time keeps its sign in front.
-std::string ClockText(float seconds, int minDigits);
+// Seconds as a clock a player reads: rounded to whole seconds (halves away from zero), then
+// minutes, a colon and two digits of seconds, the minutes padded to `minuteDigits`.
+// (80, 2) -> "01:20", (180, 1) -> "3:00"; a time below zero reads as zero.
+std::string ClockText(float seconds, int minuteDigits);
 
 }  // namespace rh

@@ -32,7 +32,7 @@ PlayerPrefs& ScoreManager::prefs() const {
 }
 
 std::string ScoreManager::FormatTimer(float seconds) {
-    return ClockText(seconds, 4);
+    return ClockText(seconds, 2);
 }
 
 void ScoreManager::SetText(const Ref<Text>& t, const std::string& s) {

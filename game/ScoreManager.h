@@ -48,8 +48,7 @@ public:
     void Start() override;
     void Update() override;
 
-    // Seconds as the pattern "00:00": rounded (halves away from zero), at least four digits,
-    // a colon before the last two. 130 -> "01:30", 75 -> "00:75".
+    // Seconds as minutes and seconds, "00:00": 80 -> "01:20", 1570 -> "26:10".
     static std::string FormatTimer(float seconds);
 
 private:

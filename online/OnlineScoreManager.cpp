@@ -33,7 +33,7 @@ void OnlineScoreManager::SetText(const Ref<Text>& t, const std::string& s) {
 }
 
 std::string OnlineScoreManager::FormatTimer(float seconds) {
-    return ClockText(seconds, 3);
+    return ClockText(seconds, 1);
 }
 
 void OnlineScoreManager::Start() {
@@ -49,7 +49,7 @@ void OnlineScoreManager::Start() {
     savedAdsTimer = prefs().GetFloat("AdsTimer");
     score = 0;
     timer = kMatchSeconds;
-    SetText(timerTxt, std::to_string(static_cast<int>(timer)));
+    SetText(timerTxt, FormatTimer(timer));
     SetText(myScore, "0");
 }
 

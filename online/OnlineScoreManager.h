@@ -49,8 +49,8 @@ public:
     void StartTimer();
     void SaveScore(int i);
 
-    // Seconds as the pattern "0:00": rounded (halves away from zero), at least three digits,
-    // a colon before the last two. 180 -> "1:80", 7 -> "0:07".
+    // Seconds as minutes and seconds, "0:00": 180 -> "3:00", 7 -> "0:07"; a time run out
+    // (the other device waits for the master's time-over) reads "0:00".
     static std::string FormatTimer(float seconds);
 
 private:

@@ -130,6 +130,11 @@ bool RoomServer::Start(std::string& error) {
         if (!shared || ports_.empty()) ports_.push_back(host->port());
         hosts_.push_back(std::move(host));
     }
+    if (options_.webSocket && !StartWebSocket(error)) {
+        hosts_.clear();
+        ports_.clear();
+        return false;
+    }
     if (options_.threadedIo) {
         for (auto& host : hosts_) {
             host->StartThread(kTickUs, [this] {
@@ -149,7 +154,19 @@ bool RoomServer::Start(std::string& error) {
               " connections" +
               (shared ? ", " + std::to_string(hostCount) + " I/O threads sharing the port"
                : options_.threadedIo ? ", one I/O thread per port"
-                                     : ""));
+                                     : "") +
+              (webSocketPort_ != 0 ? ", WebSocket on " + std::to_string(webSocketPort_) : ""));
+    return true;
+}
+
+bool RoomServer::StartWebSocket(std::string& error) {
+    // Browsers reach the same rooms through it; the per-address limits are counted over both.
+    auto listener = WebSocketListener::Create(
+        options_.address, options_.webSocketPort, options_.Connections(),
+        static_cast<std::size_t>(options_.maxConnectionsPerAddress), log_, error);
+    if (!listener) return false;
+    webSocketPort_ = listener->port();
+    hosts_.push_back(std::move(listener));
     return true;
 }
 
@@ -190,6 +207,7 @@ void RoomServer::Stop() {
     ranges_.clear();
     hosts_.clear();
     ports_.clear();
+    webSocketPort_ = 0;
     log_.Info("room server stopped");
 }
 
@@ -287,7 +305,7 @@ void RoomServer::HandleEvent(HostEvent& event) {
     }
 }
 
-ServerHost* RoomServer::HostOf(ENetPeer* peer) const {
+Listener* RoomServer::HostOf(ENetPeer* peer) const {
     for (auto& host : hosts_) {
         if (host->Owns(peer)) return host.get();
     }

@@ -19,6 +19,7 @@
 #include "server/ServerLog.h"
 #include "server/ServerOptions.h"
 #include "server/ServerPlayer.h"
+#include "server/WebSocketListener.h"
 
 typedef struct _ENetPeer ENetPeer;
 typedef struct _ENetPacket ENetPacket;
@@ -60,6 +61,8 @@ public:
     // with sharedPort all on this one.
     std::uint16_t port() const { return ports_.empty() ? 0 : ports_.front(); }
     const std::vector<std::uint16_t>& ports() const { return ports_; }
+    // The WebSocket port for browsers; 0 when the server has none.
+    std::uint16_t webSocketPort() const { return webSocketPort_; }
     // The I/O threads (with threadedIo), for CPU accounting.
     std::vector<std::thread::native_handle_type> ioThreads() const;
     ServerLog& log() { return log_; }
@@ -77,7 +80,8 @@ private:
     void HandleEvent(HostEvent& event);
     std::size_t HostCount(std::size_t connections, bool shared) const;
     void WaitForTraffic(int timeoutMs);
-    ServerHost* HostOf(ENetPeer* peer) const;
+    Listener* HostOf(ENetPeer* peer) const;
+    bool StartWebSocket(std::string& error);
     void OnConnect(ENetPeer* peer, std::uint32_t connectId);
     void OnDisconnect(ENetPeer* peer);
     void OnReceive(ENetPeer* peer, const ENetPacket* packet);
@@ -152,8 +156,9 @@ private:
 
     ServerOptions options_;
     ServerLog log_;
-    std::vector<std::unique_ptr<ServerHost>> hosts_;
+    std::vector<std::unique_ptr<Listener>> hosts_;  // ENet hosts, then the WebSocket listener
     std::vector<std::uint16_t> ports_;
+    std::uint16_t webSocketPort_ = 0;
     std::unordered_map<ENetPeer*, std::unique_ptr<ServerPlayer>> players_;
     std::unordered_map<std::uint32_t, ServerPlayer*> playersById_;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;

@@ -9,29 +9,17 @@
 #include <thread>
 #include <vector>
 
-#include "server/RelayDelayHistogram.h"
+#include "server/Listener.h"
 
 typedef struct _ENetHost ENetHost;
-typedef struct _ENetPeer ENetPeer;
-typedef struct _ENetPacket ENetPacket;
 
 namespace rh {
-
-// What a listening host reports to the room logic.
-struct HostEvent {
-    enum class Type { Connect, Disconnect, Receive };
-    Type type;
-    ENetPeer* peer;
-    std::uint32_t connectId;
-    ENetPacket* packet;        // Receive only; the logic destroys it
-    std::uint64_t readUs = 0;  // when the I/O pass read it (steady clock)
-};
 
 // One listening ENet host and its traffic. The room logic never calls ENet on a host directly:
 // it queues sends and disconnects here and takes the received events, so the host's I/O can run
 // on a thread of its own (each ENet pass walks every connection of its host, and that work is
 // what spreads over threads when a server holds thousands of players).
-class ServerHost {
+class ServerHost : public Listener {
 public:
     // Binds; null (with `error`) when the port cannot be had. A `shared` host's port can be
     // bound by further shared hosts of this process, the kernel spreading clients over them.
@@ -39,32 +27,32 @@ public:
     static std::unique_ptr<ServerHost> Create(const std::string& address, std::uint16_t port,
                                               std::size_t peers, std::size_t perAddress,
                                               bool shared, std::string& error);
-    ~ServerHost();
+    ~ServerHost() override;
 
-    std::uint16_t port() const { return port_; }
-    int socket() const;
-    bool Owns(const ENetPeer* peer) const;
+    std::uint16_t port() const override { return port_; }
+    int socket() const override;
+    bool Owns(const ENetPeer* peer) const override;
 
     // Queued for the host's next pass; dropped if the connection has gone meanwhile. A relay
     // names when the message it answers was read (`readUs`, 0 for none), for relayDelay().
     void Send(ENetPeer* peer, std::uint32_t connectId, const std::uint8_t* data, std::size_t size,
-              std::uint8_t channel, bool reliable, std::uint64_t readUs = 0);
-    void Disconnect(ENetPeer* peer, std::uint32_t connectId, bool afterQueuedSends);
+              std::uint8_t channel, bool reliable, std::uint64_t readUs = 0) override;
+    void Disconnect(ENetPeer* peer, std::uint32_t connectId, bool afterQueuedSends) override;
 
     // Without a thread: the owner runs the passes itself.
-    void SendQueued();  // sends what is queued and flushes
+    void SendQueued() override;  // sends what is queued and flushes
     // Reads what has arrived, in at most `maxBatches` batches of up to 256 datagrams.
-    void Receive(std::vector<HostEvent>& out, int maxBatches = 1 << 30);
+    void Receive(std::vector<HostEvent>& out, int maxBatches = 1 << 30) override;
 
     // With a thread: passes at most every `tickUs`; `arrived` is called when events came in.
-    void StartThread(std::uint64_t tickUs, std::function<void()> arrived);
-    void StopThread();
-    void TakeEvents(std::vector<HostEvent>& out);
+    void StartThread(std::uint64_t tickUs, std::function<void()> arrived) override;
+    void StopThread() override;
+    void TakeEvents(std::vector<HostEvent>& out) override;
     // Has the thread send what is queued now instead of at its next pass.
-    void Wake();
-    const RelayDelayHistogram& relayDelay() const { return relayDelay_; }
+    void Wake() override;
+    const RelayDelayHistogram& relayDelay() const override { return relayDelay_; }
     // For CPU accounting by benchmarks; meaningful while the thread runs.
-    std::thread::native_handle_type threadHandle() { return thread_.native_handle(); }
+    std::thread::native_handle_type threadHandle() override { return thread_.native_handle(); }
 
 private:
     struct Outgoing {

@@ -86,6 +86,18 @@ ServerOption PublicAddress() {
             }};
 }
 
+ServerOption WebSocketPort() {
+    return {"--ws-port", "P", "WebSocket port for browsers, 0 for any free one (none)",
+            [](ServerOptions& o, const std::string& text) -> std::optional<std::string> {
+                long n = 0;
+                if (!ParseLong(text, n) || n < 0 || n > 65535)
+                    return "expected 0 to 65535, got " + text;
+                o.webSocket = true;
+                o.webSocketPort = static_cast<std::uint16_t>(n);
+                return std::nullopt;
+            }};
+}
+
 const std::vector<ServerOption>& AllOptions() {
     static const std::vector<ServerOption> options = {
         Text("--address", "A", "IP address to listen on (127.0.0.1)", &ServerOptions::address),
@@ -96,6 +108,7 @@ const std::vector<ServerOption>& AllOptions() {
         Text("--config", "FILE", "remote configuration document to serve at /config",
              &ServerOptions::configPath),
         Port("--http-port", "port of the configuration endpoint (27851)", &ServerOptions::httpPort),
+        WebSocketPort(),
         {"--log-level", "L", "debug, info, warning or error (info)",
          [](ServerOptions& o, const std::string& text) -> std::optional<std::string> {
              const auto level = ServerLog::ParseLevel(text);

@@ -22,6 +22,9 @@ struct ServerOptions {
     int maxPlayersPerRoom = 2;
     std::string configPath;  // the remote configuration document; empty serves nothing
     std::uint16_t httpPort = 27851;
+    // A WebSocket port for browsers, carrying the same messages into the same rooms.
+    bool webSocket = false;
+    std::uint16_t webSocketPort = 27852;  // 0 picks a free port
     ServerLogLevel logLevel = ServerLogLevel::Info;
 
     // Clients must name this application and version in their hello.

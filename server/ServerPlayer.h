@@ -10,7 +10,7 @@ typedef struct _ENetPeer ENetPeer;
 namespace rh {
 
 class Room;
-class ServerHost;
+class Listener;
 
 // One connection as the server sees it.
 struct ServerPlayer {
@@ -23,7 +23,7 @@ struct ServerPlayer {
           states(stateRate, stateBurst) {}
 
     ENetPeer* peer;
-    ServerHost* host = nullptr;   // the listener the connection came in on
+    Listener* host = nullptr;     // the listener the connection came in on
     std::uint32_t connectId = 0;  // tells this connection from a later one in the same slot
     std::uint32_t id;             // for log lines; never reused while the server runs
     std::uint64_t connectedAtMs;

@@ -32,12 +32,13 @@ void CoinSensor::Update() {
     TestGround();
 
     obstacle = sensor ? sensor->Nearest() : nullptr;
-    if (obstacle) {
+    if (SteppedOffGround()) return;
+    if (obstacle || (!groundBelow_ && timer <= 0.0f)) {
         // Bounds 10 inclusive and -10 exclusive: a jump of -9 ... 10.
         const float step = static_cast<float>(engine().random().Range(-9, 11));
         Vector3 p = transform().position();
         if (isTwoSides) {
-            log().Debug(obstacle->name);
+            if (obstacle) log().Debug(obstacle->name);
             p.x += step;
         } else {
             p.z += step;
@@ -49,18 +50,39 @@ void CoinSensor::Update() {
     SettleCoin();
 }
 
+// The walk ends only over the road: a jump that left the ground it had goes back to the last
+// spot over ground (to jump again from there), and a sensor that has found no ground yet walks
+// on when its time comes, as if it felt something. One that stays off the road for too long
+// gives up without a coin.
+bool CoinSensor::SteppedOffGround() {
+    if (groundBelow_) return false;
+    if (++offGroundSteps_ > kMaxOffGroundSteps) {
+        log().Debug("CoinSensor at " + gameObject().name + ": no road under it, no coin");
+        engine().Destroy(&gameObject());
+        return true;
+    }
+    if (!isGround) return false;
+    transform().SetPosition(lastGroundSpot_);
+    return true;
+}
+
 void CoinSensor::TestGround() {
     auto* physics = engine().System<PhysicsWorld>();
-    if (!physics) return;
+    if (!physics) {
+        groundBelow_ = true;  // nothing to look at: the sensor places where it stands
+        return;
+    }
     const Vector3 origin = transform().position();
     if (reuseGroundHit && GroundUnchanged(*physics, origin)) return;
     rayOrigin_ = origin;
     rayRevision_ = physics->geometryRevision();
     RaycastHit hit;
-    if (physics->Raycast(origin, Vector3(0, -1, 0), kRayLength, groundMask, hit)) {
+    groundBelow_ = physics->Raycast(origin, Vector3(0, -1, 0), kRayLength, groundMask, hit);
+    if (groundBelow_) {
         parent = hit.gameObject;
         isGround = true;
         groundVersion_ = parent->transform().version();
+        lastGroundSpot_ = origin;
     }
 }
 

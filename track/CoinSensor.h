@@ -53,6 +53,7 @@ public:
 
 private:
     void TestGround();
+    bool SteppedOffGround();
     bool GroundUnchanged(const PhysicsWorld& physics, const Vector3& origin) const;
     void SettleCoin();
 
@@ -63,6 +64,10 @@ private:
     uint64_t settledGroundVersion_ = 0;
     Vector3 coinLocalPos_{0.0f};
     Quaternion coinLocalRot_{1, 0, 0, 0};
+    bool groundBelow_ = false;  // the ray hit at the sensor's present spot
+    Vector3 lastGroundSpot_{0.0f};
+    int offGroundSteps_ = 0;
+    static constexpr int kMaxOffGroundSteps = 3000;
 };
 
 }  // namespace rh

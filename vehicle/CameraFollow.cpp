@@ -25,6 +25,14 @@ void CameraFollow::StartFollowing() {
     isStarted = true;
 }
 
+void CameraFollow::SnapBehindCar() {
+    if (!isStarted || !carTransform) return;
+    Transform& self = transform();
+    const Vector3 car = carTransform->position();
+    self.SetPosition(car + absoluteInitCameraPosition);
+    self.SetRotation(LookRotation(car - self.position(), Vector3(0.0f, 1.0f, 0.0f)));
+}
+
 void CameraFollow::FixedUpdate() {
     if (!isStarted || !carTransform) return;
     const float dt = time().deltaTime;

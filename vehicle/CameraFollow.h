@@ -34,6 +34,9 @@ public:
     void Start() override;
     void FixedUpdate() override;
     void SetCamera();
+    // Straight to its place behind the car, looking at it: a car put back after a fall is seen
+    // in the same frame, not after a glide through the scenery between.
+    void SnapBehindCar();
 
 protected:
     // Takes the follow offset from the car in `carTransform` and starts following.

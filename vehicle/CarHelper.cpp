@@ -15,10 +15,12 @@
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/TrailRenderer.h"
 #include "platform/ui/Button.h"
 #include "track/MapGenerator.h"
 #include "track/MapObject.h"
 #include "track/WaypointSystem.h"
+#include "vehicle/CameraFollow.h"
 #include "vehicle/RotationBlend.h"
 
 namespace rh {
@@ -30,6 +32,19 @@ constexpr float kFlipCooldown = 3.0f;
 // The air push was tuned at 60 frames a second, one push a frame; it is scaled by the frame's
 // share of that so a second of holding gains the same speed at any frame rate.
 constexpr float kTurboFrameTime = 1.0f / 60.0f;
+// A spot the car is put back on: upright, with road this far to each side and ahead and
+// behind, level within a step its wheels climb, on ground that holds still.
+constexpr float kUprightY = 0.9f;
+constexpr float kSpotSide = 3.0f;
+constexpr float kSpotLength = 4.0f;
+constexpr float kSpotStep = 0.6f;
+constexpr float kSpotRay = 4.0f;
+// And road on down the way, so the car put back there has a run-up before a kicker's gap
+// (put back at a kicker's foot it fell into the gap again and again).
+constexpr float kRunUp[] = {8.0f, 16.0f, 24.0f};
+constexpr float kRunUpRise = 3.0f;
+constexpr float kRunUpRay = 8.0f;
+constexpr float kResetLift = 1.0f;  // dropped from this far over the road onto its wheels
 
 std::string Describe(const Vector3& v) {
     return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) +
@@ -136,12 +151,29 @@ void CarHelper::FlyWaypoints() {
     float length = glm::length(d);
     rb->SetVelocity(length > 0.00001f ? d / length * waypointSpeed : Vector3(0.0f));
 
-    Quaternion look = LookRotation(d, Vector3(0.0f, 0.0f, -0.5f));
+    // Looked at with the world's up: the hint along -Z rolled a car flying a descending or
+    // sideways leg onto its roof, and a car entering a path in the air through a full turn.
+    Quaternion look = LookRotation(d, Vector3(0.0f, 1.0f, 0.0f));
     transform().SetRotation(
         BlendRotation(transform().rotation(), look, lookSpeed * time().deltaTime));
+    rb->SetAngularVelocity(Vector3(0.0f));
 
-    if (glm::distance(transform().position(), pointTarget->position()) < 0.5f)
+    if (glm::distance(transform().position(), pointTarget->position()) < 0.5f) {
         pointTarget = wSystem ? wSystem->GetNextWaypoint(pointTarget.get()) : nullptr;
+        if (status == Status::normal) HandOnUpright();
+    }
+}
+
+// The path lets the car go level on its heading and without spin, so it lands on its wheels
+// (and flies a path that follows straight after from the same footing).
+void CarHelper::HandOnUpright() {
+    Vector3 f = transform().forward();
+    f.y = 0.0f;
+    const Quaternion level = glm::length(f) > 1e-3f ? LookRotation(f, Vector3(0.0f, 1.0f, 0.0f))
+                                                    : Quaternion(1, 0, 0, 0);
+    transform().SetRotation(level);
+    rb->SetRotation(level);
+    rb->SetAngularVelocity(Vector3(0.0f));
 }
 
 void CarHelper::DriveNormal() {
@@ -163,6 +195,7 @@ void CarHelper::DriveNormal() {
     }
     if (isPause) return;
     GroundTest();
+    NoteSafeSpot();
     AirMoves();
 }
 
@@ -206,6 +239,41 @@ void CarHelper::GroundTest() {
         }
 }
 
+// A place to come back to: the car stands upright on ground that holds still (no balance
+// board, no turntable), with road around it and on ahead, so it is never put back on a
+// tipping edge, over a gap or just before one. Checked while it drives, so the last one is near
+// where it left the road.
+void CarHelper::NoteSafeSpot() {
+    if (!isGround || transform().up().y < kUprightY) return;
+    auto* physics = engine().System<PhysicsWorld>();
+    const Vector3 p = transform().position();
+    const Vector3 down(0.0f, -1.0f, 0.0f);
+    const Vector3 lift(0.0f, 0.5f, 0.0f);
+    RaycastHit under;
+    if (!physics->Raycast(p + lift, down, kSpotRay, groundLayer, under) || !SteadyGround(under))
+        return;
+    const Vector3 around[] = {
+        {kSpotSide, 0, 0}, {-kSpotSide, 0, 0}, {0, 0, kSpotLength}, {0, 0, -kSpotLength}};
+    for (const Vector3& offset : around) {
+        RaycastHit hit;
+        if (!physics->Raycast(p + lift + offset, down, kSpotRay, groundLayer, hit) ||
+            !SteadyGround(hit) || std::fabs(hit.point.y - under.point.y) > kSpotStep)
+            return;
+    }
+    for (float ahead : kRunUp)
+        if (!physics->Raycast(p + Vector3(0.0f, kRunUpRise, ahead), down, kRunUpRay, groundLayer))
+            return;
+    lastPos = Vector3(p.x, under.point.y + kResetLift, p.z);
+}
+
+// Road of a track piece with no body of its own: boards and turntables move under a car.
+bool CarHelper::SteadyGround(const RaycastHit& hit) {
+    return hit.gameObject && !hit.rigidbody && hit.gameObject->GetComponentInParent<MapObject>();
+}
+
+// Put back upright at the last safe place, still: no speed and no spin (a kept spin tipped the
+// car over within a second). The camera is put behind it and the skid marks broken at the
+// jump in the same frame.
 void CarHelper::ResetCar() {
     transform().SetPosition(lastPos);
     rb->SetVelocity(Vector3(0.0f));
@@ -213,6 +281,12 @@ void CarHelper::ResetCar() {
     transform().SetRotation(Quaternion(1, 0, 0, 0));
     rb->SetVelocity(Vector3(0.0f));
     rb->SetRotation(Quaternion(1, 0, 0, 0));
+    rb->SetPosition(lastPos);
+    rb->SetAngularVelocity(Vector3(0.0f));
+    for (TrailRenderer* trail : gameObject().GetComponentsInChildren<TrailRenderer>())
+        trail->Clear();
+    for (CameraFollow* camera : engine().FindObjectsOfType<CameraFollow>())
+        if (camera->carTransform.get() == &transform()) camera->SnapBehindCar();
 }
 
 void CarHelper::OnTriggerEnter(Collider& other) {
@@ -235,8 +309,9 @@ void CarHelper::OnTriggerEnter(Collider& other) {
 // Coins are safe places to come back to, except over a shaft, which turns under the car.
 void CarHelper::TakeCoin(GameObject& coin) {
     RaiseAddScore();
+    // Nor over a balance board, whose side tips under a car put back there.
     MapObject* piece = coin.GetComponentInParent<MapObject>();
-    if (piece && !piece->isShaft) {
+    if (piece && !piece->isShaft && !piece->gameObject().CompareTag("Balance")) {
         lastPos = coin.transform().position() + Vector3(0.0f, 4.0f, 0.0f);
         log().Debug("lastPos " + Describe(lastPos));
     }

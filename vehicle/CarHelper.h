@@ -16,6 +16,7 @@ class GameManager;
 class GameObject;
 class Material;
 class Rigidbody;
+struct RaycastHit;
 class ScoreManager;
 class Transform;
 class WaypointSystem;
@@ -104,6 +105,9 @@ private:
     void DriveNormal();
     void AirMoves();
     void GroundTest();
+    void NoteSafeSpot();
+    static bool SteadyGround(const RaycastHit& hit);
+    void HandOnUpright();
     void ResetCar();
     Task PauseDelay();
 };

@@ -161,11 +161,13 @@ bool Held(const Ref<TouchHoldButton>& button) {
 }  // namespace
 
 void MyCarController::TouchBranch() {
-    if (Held(throttlePTI)) {
+    if (Held(throttlePTI) && Held(reversePTI)) {
+        StopDeceleration();
+        BothPedals();
+    } else if (Held(throttlePTI)) {
         StopDeceleration();
         GoForward();
-    }
-    if (Held(reversePTI)) {
+    } else if (Held(reversePTI)) {
         StopDeceleration();
         GoReverse();
     }
@@ -189,11 +191,13 @@ void MyCarController::ActionBranch() {
     const float speed = player.Speed()->ReadValue<float>();
     const float stop = player.Stop()->ReadValue<float>();
     const float drift = player.Drift()->ReadValue<float>();
-    if (speed == 1.0f) {
+    if (speed == 1.0f && stop == 1.0f) {
+        StopDeceleration();
+        BothPedals();
+    } else if (speed == 1.0f) {
         StopDeceleration();
         GoForward();
-    }
-    if (stop == 1.0f) {
+    } else if (stop == 1.0f) {
         StopDeceleration();
         GoReverse();
     }
@@ -313,6 +317,16 @@ void MyCarController::SteerFrontWheels() {
     const float t = Clamp01(steeringSpeed);
     for (WheelCollider* w : {frontLeftCollider.get(), frontRightCollider.get()})
         if (w) w->SetSteerAngle(w->steerAngle() + (target - w->steerAngle()) * t);
+}
+
+// Forward then reverse in one frame left the forward torque under the brakes, and at a crawl
+// reverse drove against forward: the car crept on. With both pedals down the brake wins.
+void MyCarController::BothPedals() {
+    if (isWaypoint) return;
+    isDrifting = std::fabs(localVelocityX) > 2.5f;
+    DriftCarPS();
+    ThrottleOff();
+    Brakes();
 }
 
 void MyCarController::ThrottleOff() {

@@ -60,6 +60,8 @@ public:
 
     void GoForward();
     void GoReverse();
+    // Throttle and brake pedal held together: the brakes go on, the motor off.
+    void BothPedals();
     void TurnLeft();
     void TurnRight();
     void ResetSteeringAngle();

@@ -1,5 +1,5 @@
 #pragma once
-#include <coroutine>
+#include "platform/core/StdCompat.h"
 #include <exception>
 #include <utility>
 

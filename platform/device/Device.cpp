@@ -10,6 +10,11 @@
 #include "platform/core/Engine.h"
 #include "platform/render/RenderSystem.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/device/BrowserPage.h"
+#include "platform/render/BrowserCanvas.h"
+#endif
+
 namespace rh {
 
 void Device::Attach(Engine& engine) {
@@ -60,10 +65,17 @@ int Device::screenHeight() const {
 
 Rect Device::safeArea() const {
     if (hasSafeArea_) return safeArea_;
+#ifdef __EMSCRIPTEN__
+    if (auto* r = engine().System<RenderSystem>(); r && !r->headless())
+        return BrowserPage::SafeArea(screenWidth(), screenHeight(), BrowserCanvas::Scale());
+#endif
     return {0.0f, 0.0f, float(screenWidth()), float(screenHeight())};
 }
 
 bool Device::AnyNetworkUp() {
+#ifdef __EMSCRIPTEN__
+    return BrowserPage::Online();
+#endif
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return false;
     bool up = false;

@@ -1,3 +1,5 @@
+#ifndef __EMSCRIPTEN__
+
 #include "platform/net/EnetLibrary.h"
 
 #include <enet/enet.h>
@@ -24,3 +26,5 @@ void EnetLibrary::LimitTransport(ENetHost* host) {
 }
 
 }  // namespace rh
+
+#endif

@@ -1,19 +1,15 @@
 #include "platform/net/NetSession.h"
 
-#include <enet/enet.h>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 
-#include "platform/net/EnetLibrary.h"
 #include "platform/net/NetIds.h"
+#include "platform/net/NetTransportFactory.h"
 
 namespace rh {
 namespace {
-
-constexpr int kMaxEventsPerService = 4096;
 
 // "host:port" as a redirect names it.
 bool ParseAddress(const std::string& text, NetSettings& out) {
@@ -42,11 +38,14 @@ std::uint64_t SteadyMs() {
 
 }  // namespace
 
-NetSession::NetSession(INetSessionHandler* handler) : handler_(handler) {}
+NetSession::NetSession(INetSessionHandler* handler)
+    : handler_(handler), transport_(MakeNetTransport()) {}
 
-NetSession::~NetSession() {
-    if (peer_) enet_peer_disconnect_now(peer_, 0);
-    if (host_) enet_host_destroy(host_);
+NetSession::~NetSession() = default;
+
+void NetSession::SetTransport(std::unique_ptr<INetTransport> transport) {
+    if (!Require(!transport_->IsOpen(), "transport change", "connected")) return;
+    transport_ = std::move(transport);
 }
 
 void NetSession::Warn(const std::string& line) {
@@ -58,20 +57,10 @@ void NetSession::Warn(const std::string& line) {
 }
 
 bool NetSession::Connect(const NetSettings& settings) {
-    if (peer_) {
+    if (transport_->IsOpen()) {
         Warn("connect ignored: already connected or connecting");
         return false;
     }
-    if (!EnetLibrary::Ensure()) {
-        Warn("connect failed: ENet did not initialise");
-        return false;
-    }
-    if (!host_) host_ = enet_host_create(nullptr, 1, NetMessage::kChannelCount, 0, 0);
-    if (!host_) {
-        Warn("connect failed: cannot open a socket");
-        return false;
-    }
-    EnetLibrary::LimitTransport(host_);
     settings_ = settings;
     if (!ConnectPeer(settings)) return false;
     // A disconnection asked for just before still gets its callback on the next Service.
@@ -79,40 +68,32 @@ bool NetSession::Connect(const NetSettings& settings) {
 }
 
 bool NetSession::ConnectPeer(const NetSettings& to) {
-    ENetAddress address{};
-    if (enet_address_set_host(&address, to.address.c_str()) != 0) {
-        Warn("connect failed: cannot resolve server address '" + to.address + "'");
+    std::string error;
+    if (!transport_->Open(to.address, to.port, error)) {
+        Warn("connect failed: " + error);
         return false;
     }
-    address.port = to.port;
-    peer_ = enet_host_connect(host_, &address, NetMessage::kChannelCount, 0);
-    if (!peer_) {
-        Warn("connect failed: no free connection slot");
-        return false;
-    }
-    enet_peer_timeout(peer_, 32, 3000, 8000);
     attempt_ = to;
     attemptStartMs_ = SteadyMs();
     return true;
 }
 
-// ENet alone gives up on an unanswered connect only after many seconds; the player is told
-// within the configured limit instead.
+// A transport alone gives up on an unanswered connect only after many seconds (ENet) or when
+// the browser does; the player is told within the configured limit instead.
 void NetSession::ExpireConnectAttempt(INetSessionHandler& h) {
-    const bool waiting = peer_ && (!connected_ || switching_);
+    const bool waiting = transport_->IsOpen() && (!connected_ || switching_);
     if (!waiting || attempt_.connectTimeoutMs <= 0 ||
         SteadyMs() - attemptStartMs_ < static_cast<std::uint64_t>(attempt_.connectTimeoutMs))
         return;
     Warn("no answer from " + attempt_.address + ":" + std::to_string(attempt_.port) + " within " +
          std::to_string(attempt_.connectTimeoutMs) + " ms");
-    enet_peer_reset(peer_);
-    peer_ = nullptr;
+    transport_->Close();
     OnServerGone(h);
 }
 
 void NetSession::Disconnect() {
-    if (!peer_) return;
-    enet_peer_disconnect_now(peer_, 0);
+    if (!transport_->IsOpen()) return;
+    transport_->Close();
     ResetAll();
     pendingDisconnect_ = true;
     disconnectCause_ = "disconnected by request";
@@ -131,7 +112,6 @@ void NetSession::ResetRoom() {
 }
 
 void NetSession::ResetAll() {
-    peer_ = nullptr;
     connected_ = false;
     inLobby_ = false;
     queue_.clear();
@@ -148,31 +128,29 @@ void NetSession::Service(int timeoutMs) {
         pendingDisconnect_ = false;
         h.OnDisconnected(disconnectCause_);
     }
-    if (host_) {
-        ENetEvent event;
-        int wait = timeoutMs;
-        for (int i = 0; i < kMaxEventsPerService && enet_host_service(host_, &event, wait) > 0;
-             ++i) {
-            wait = 0;
-            if (event.type == ENET_EVENT_TYPE_CONNECT && event.peer == peer_) {
-                // Motion is a small fixed-rate stream; ENet's throttle would drop it on mere
-                // delay jitter. (Only once connected: a command before that breaks the handshake.)
-                enet_peer_throttle_configure(peer_, ENET_PEER_PACKET_THROTTLE_INTERVAL,
-                                             ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
-                NetMessage hello = Simple(MsgType::Hello);
-                hello.name = settings_.appName;
-                hello.version = settings_.appVersion;
-                Send(hello);
-            } else if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == peer_) {
-                OnServerGone(h);
-            } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                if (event.peer == peer_) OnPacket(event.packet->data, event.packet->dataLength);
-                enet_packet_destroy(event.packet);
-            }
-        }
-    }
+    events_.clear();
+    transport_->Service(timeoutMs, events_);
+    for (const TransportEvent& e : events_) OnTransportEvent(h, e);
     ExpireConnectAttempt(h);
     DispatchQueued();
+}
+
+void NetSession::OnTransportEvent(INetSessionHandler& h, const TransportEvent& e) {
+    switch (e.type) {
+        case TransportEvent::Type::Connected: {
+            NetMessage hello = Simple(MsgType::Hello);
+            hello.name = settings_.appName;
+            hello.version = settings_.appVersion;
+            Send(hello);
+            return;
+        }
+        case TransportEvent::Type::Disconnected:
+            OnServerGone(h);
+            return;
+        case TransportEvent::Type::Received:
+            OnPacket(e.data.data(), e.data.size());
+            return;
+    }
 }
 
 void NetSession::OnServerGone(INetSessionHandler& h) {
@@ -224,8 +202,7 @@ void NetSession::FollowRedirect(INetSessionHandler& h, const NetMessage& m) {
     // The join goes on at the room's server; the game sees only its outcome.
     ticket_ = m.ticket;
     switching_ = true;
-    enet_peer_disconnect_now(peer_, 0);
-    peer_ = nullptr;
+    transport_->Close();
     if (!ConnectPeer(room)) OnServerGone(h);
 }
 
@@ -363,25 +340,14 @@ bool NetSession::Send(const NetMessage& m, std::uint8_t channel, bool reliable) 
         Warn("not sent: " + error);
         return false;
     }
-    ENetPacket* packet =
-        enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-    if (enet_peer_send(peer_, channel, packet) != 0) {
-        enet_packet_destroy(packet);
-        return false;
-    }
-    return true;
+    return transport_->Send(bytes.data(), bytes.size(), channel, reliable);
 }
 
 bool NetSession::SendRaw(const std::vector<std::uint8_t>& bytes, bool reliable) {
-    if (!Require(peer_ && connected_, "raw send", "not connected")) return false;
-    ENetPacket* packet =
-        enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-    if (enet_peer_send(peer_, reliable ? NetMessage::kReliableChannel : NetMessage::kStateChannel,
-                       packet) != 0) {
-        enet_packet_destroy(packet);
-        return false;
-    }
-    return true;
+    if (!Require(connected_, "raw send", "not connected")) return false;
+    return transport_->Send(bytes.data(), bytes.size(),
+                            reliable ? NetMessage::kReliableChannel : NetMessage::kStateChannel,
+                            reliable);
 }
 
 bool NetSession::JoinLobby() {

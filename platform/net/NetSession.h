@@ -3,22 +3,22 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/net/INetSessionHandler.h"
+#include "platform/net/INetTransport.h"
 #include "platform/net/NetMessage.h"
 #include "platform/net/NetSettings.h"
 #include "platform/net/RoomOptions.h"
 
-typedef struct _ENetHost ENetHost;
-typedef struct _ENetPeer ENetPeer;
-
 namespace rh {
 
-// The client's side of the protocol, with no engine in it: one ENet connection, the room state
-// the server reports, and requests. Service() pumps the socket and calls the handler on the
-// calling thread. NetClient puts the engine around it; tests and the load bench use it bare.
+// The client's side of the protocol, with no engine in it: one connection over the target's
+// transport (ENet, or a WebSocket in the browser), the room state the server reports, and
+// requests. Service() pumps the transport and calls the handler on the calling thread.
+// NetClient puts the engine around it; tests and the load bench use it bare.
 class NetSession {
 public:
     using LogFn = std::function<void(const std::string&)>;
@@ -30,6 +30,8 @@ public:
 
     void SetHandler(INetSessionHandler* handler) { handler_ = handler; }
     void SetWarningLog(LogFn log) { warn_ = std::move(log); }
+    // Another way to the server (tests speak WebSocket natively); only while not connected.
+    void SetTransport(std::unique_ptr<INetTransport> transport);
 
     // Starts connecting; OnConnectedToMaster follows once the server accepts us.
     bool Connect(const NetSettings& settings);
@@ -61,7 +63,7 @@ public:
     // For tests of the server's checks: sends bytes as they are.
     bool SendRaw(const std::vector<std::uint8_t>& bytes, bool reliable = true);
 
-    bool IsConnecting() const { return peer_ != nullptr && !connected_; }
+    bool IsConnecting() const { return transport_->IsOpen() && !connected_; }
     bool IsConnected() const { return connected_; }  // accepted by the server
     bool InLobby() const { return inLobby_; }
     bool InRoom() const { return inRoom_; }
@@ -84,6 +86,7 @@ private:
     bool Require(bool condition, const char* request, const char* why);
     static NetMessage SpawnMessage(std::int32_t viewId, const std::string& path,
                                    const NetState& pose);
+    void OnTransportEvent(INetSessionHandler& h, const TransportEvent& e);
     void OnPacket(const std::uint8_t* data, std::size_t size);
     void DispatchQueued();
     void Dispatch(const NetMessage& m);
@@ -100,8 +103,8 @@ private:
     INetSessionHandler* handler_;
     INetSessionHandler silent_;
     LogFn warn_;
-    ENetHost* host_ = nullptr;
-    ENetPeer* peer_ = nullptr;
+    std::unique_ptr<INetTransport> transport_;
+    std::vector<TransportEvent> events_;
     NetSettings settings_;
     NetSettings attempt_;  // where the connection being made goes
     std::uint64_t attemptStartMs_ = 0;

@@ -1,8 +1,8 @@
 #include "platform/net/WireReader.h"
 
-#include <bit>
 #include <cmath>
 
+#include "platform/core/StdCompat.h"
 #include "platform/net/WireLimits.h"
 
 namespace rh {

@@ -1,8 +1,8 @@
 #include "platform/net/WireWriter.h"
 
-#include <bit>
 #include <cstring>
 
+#include "platform/core/StdCompat.h"
 #include "platform/net/WireLimits.h"
 
 namespace rh {

@@ -12,6 +12,10 @@
 #include "platform/prefs/DataFolderLock.h"
 #include "platform/prefs/SaveNotice.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/prefs/BrowserStorage.h"
+#endif
+
 namespace rh {
 
 namespace {
@@ -325,6 +329,9 @@ bool PlayerPrefs::Retry() {
 }
 
 void PlayerPrefs::EndFrame() {
+#ifdef __EMSCRIPTEN__
+    WatchBrowserStorage();
+#endif
     if (troubled_ && !noticeShown_) {
         noticeShown_ = true;
         SaveNotice::Open(engine());
@@ -427,12 +434,45 @@ bool PlayerPrefs::Flush() {
     }
     dirty_.clear();
     eraseDirty_ = false;
+#ifdef __EMSCRIPTEN__
+    // The file is in the page's memory; IndexedDB gets a copy of every committed write.
+    BrowserStorage::Persist();
+    if (!BrowserStorage::Trouble().empty()) return true;  // still troubled: WatchBrowserStorage
+#endif
     if (troubled_) {
         troubled_ = false;
         Warn("Preferences file " + path_.string() + ": progress is saved again");
     }
     return true;
 }
+
+#ifdef __EMSCRIPTEN__
+// A copy to IndexedDB that failed (a full quota, a private window) leaves the values in the
+// page's memory: the player is told as for a file that cannot be written, and the copy is
+// tried again every few seconds.
+void PlayerPrefs::WatchBrowserStorage() {
+    if (path_.empty()) return;
+    const std::string trouble = BrowserStorage::Trouble();
+    if (trouble.empty()) {
+        if (browserTroubled_ && !BrowserStorage::Busy()) {
+            browserTroubled_ = false;
+            troubled_ = false;
+            Warn("Preferences file " + path_.string() + ": progress is saved again");
+        }
+        return;
+    }
+    if (!browserTroubled_) {
+        browserTroubled_ = true;
+        Trouble("browser storage: " + trouble);
+        nextBrowserRetry_ = engine().time().unscaledTime + kRetrySeconds;
+    }
+    const double now = engine().time().unscaledTime;
+    if (now >= nextBrowserRetry_ && !BrowserStorage::Busy()) {
+        nextBrowserRetry_ = now + kRetrySeconds;
+        BrowserStorage::Persist();
+    }
+}
+#endif
 
 void PlayerPrefs::Trouble(const std::string& problem) {
     if (troubled_) return;

@@ -93,6 +93,11 @@ private:
     void Write(const std::string& key, const Value& value);
     void Trouble(const std::string& problem);
     void Warn(const std::string& line) const;
+#ifdef __EMSCRIPTEN__
+    void WatchBrowserStorage();
+    bool browserTroubled_ = false;
+    double nextBrowserRetry_ = 0.0;
+#endif
 
     std::filesystem::path path_;
     WarningSink warn_;

@@ -1,6 +1,15 @@
 #include "platform/remoteconfig/ConfigFetcher.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/fetch.h>
+
+#include <cstring>
+#include <deque>
+
+#include "platform/prefs/BrowserStorage.h"
+#else
 #include <httplib.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +38,7 @@ bool ParseObject(const std::string& text, nlohmann::json& out, std::string& erro
 
 using Clock = std::chrono::steady_clock;
 
+#ifndef __EMSCRIPTEN__
 // Every wait of the request is bounded by what is left of the whole fetch's limit.
 void SetTimeouts(httplib::Client& client, Clock::time_point deadline) {
     const double seconds =
@@ -40,6 +50,7 @@ void SetTimeouts(httplib::Client& client, Clock::time_point deadline) {
     client.set_read_timeout(sec, usec);
     client.set_write_timeout(sec, usec);
 }
+#endif
 
 // Replaces the cache in one step, so a crash mid-write never leaves half a document.
 // Fetches may finish together, so each writes its own temporary file.
@@ -87,6 +98,7 @@ std::string SecondsText(double seconds) {
 
 }  // namespace
 
+#ifndef __EMSCRIPTEN__
 struct ConfigFetcher::Flight {
     Request request;
     unsigned number = 0;
@@ -238,6 +250,8 @@ void ConfigFetcher::Watch(Flight& flight) {
     flight.over = true;
 }
 
+#endif
+
 bool ConfigFetcher::SplitUrl(const std::string& url, std::string& origin, std::string& path,
                              std::string& error) {
     const std::string scheme = "http://";
@@ -255,6 +269,7 @@ bool ConfigFetcher::SplitUrl(const std::string& url, std::string& origin, std::s
     return true;
 }
 
+#ifndef __EMSCRIPTEN__
 ConfigFetcher::Result ConfigFetcher::Fetch(Flight& flight) {
     const Request& request = flight.request;
     Result r;
@@ -305,5 +320,96 @@ ConfigFetcher::Result ConfigFetcher::Fetch(Flight& flight) {
     ReadCache(request.cacheFile, r);
     return r;
 }
+#else
+// The browser build: the page's own fetch, one request after another, answered on the main
+// thread (no threads here). A fetcher that goes first leaves its answers unclaimed.
+struct ConfigFetcher::BrowserFetch {
+    ConfigFetcher* owner;
+    Request request;
+};
+struct ConfigFetcher::Flight {};  // the desktop's threads; none here
+
+ConfigFetcher::ConfigFetcher() = default;
+
+ConfigFetcher::~ConfigFetcher() {
+    if (fetching_) fetching_->owner = nullptr;  // its answer is dropped when it comes
+}
+
+void ConfigFetcher::Submit(Request request) {
+    queue_.push_back(std::move(request));
+    ++inFlight_;
+    StartNext();
+}
+
+std::vector<ConfigFetcher::Result> ConfigFetcher::TakeFinished() {
+    std::vector<Result> out;
+    out.swap(finished_);
+    inFlight_ -= static_cast<int>(out.size());
+    return out;
+}
+
+int ConfigFetcher::pending() const { return inFlight_; }
+
+void ConfigFetcher::StartNext() {
+    if (fetching_ || queue_.empty()) return;
+    auto* job = new BrowserFetch{this, std::move(queue_.front())};
+    queue_.pop_front();
+    std::string origin, path;
+    Result r;
+    if (!SplitUrl(job->request.url, origin, path, r.failure)) {
+        ReadCache(job->request.cacheFile, r);
+        finished_.push_back(std::move(r));
+        delete job;
+        StartNext();
+        return;
+    }
+    fetching_ = job;
+    emscripten_fetch_attr_t attr;
+    emscripten_fetch_attr_init(&attr);
+    std::strcpy(attr.requestMethod, "GET");
+    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    attr.timeoutMSecs = static_cast<unsigned long>(std::max(0.0, job->request.timeoutSeconds) * 1000);
+    attr.userData = job;
+    attr.onsuccess = attr.onerror = [](emscripten_fetch_t* fetch) {
+        auto* done = static_cast<BrowserFetch*>(fetch->userData);
+        if (done->owner) done->owner->Finish(*done, fetch->status, fetch->data, fetch->numBytes);
+        emscripten_fetch_close(fetch);
+        delete done;
+    };
+    emscripten_fetch(&attr, job->request.url.c_str());
+}
+
+void ConfigFetcher::Finish(const BrowserFetch& job, int status, const char* data,
+                           std::uint64_t size) {
+    fetching_ = nullptr;
+    const Request& request = job.request;
+    Result r;
+    std::string error;
+    if (size > kMaxDocumentBytes) {
+        r.failure = request.url + ": answer larger than " +
+                    std::to_string(kMaxDocumentBytes / 1024) + " KiB";
+    } else if (status == 0) {
+        r.failure = request.url + ": no answer within " + SecondsText(request.timeoutSeconds) +
+                    " (or the browser could not reach it)";
+    } else if (status != 200) {
+        r.failure = request.url + ": answered " + std::to_string(status);
+    } else if (!ParseObject(std::string(data ? data : "", size), r.document, error)) {
+        r.document = nlohmann::json::object();
+        r.failure = request.url + ": " + error;
+    } else {
+        r.origin = ConfigOrigin::Remote;
+        if (!request.cacheFile.empty() &&
+            WriteCache(request.cacheFile, std::string(data, size), ++flightCount_,
+                       r.cacheTrouble))
+            BrowserStorage::Persist();
+        finished_.push_back(std::move(r));
+        StartNext();
+        return;
+    }
+    ReadCache(request.cacheFile, r);
+    finished_.push_back(std::move(r));
+    StartNext();
+}
+#endif
 
 }  // namespace rh

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -54,6 +56,14 @@ public:
 
 private:
     struct Flight;
+#ifdef __EMSCRIPTEN__
+    // The browser build: its fetch, one request after another, answered on the main thread.
+    struct BrowserFetch;
+    void StartNext();
+    void Finish(const BrowserFetch& job, int status, const char* data, std::uint64_t size);
+    std::deque<Request> queue_;
+    BrowserFetch* fetching_ = nullptr;
+#endif
 
     void Fly(Flight& flight);
     void Watch(Flight& flight);

@@ -39,7 +39,7 @@ Mesh Mesh::Of(const MeshPart& part) {
 }
 
 size_t Mesh::Hash() const {
-    size_t h = 1469598103934665603ull;  // FNV-1a over the fields' values
+    uint64_t h = 1469598103934665603ull;  // FNV-1a over the fields' values (64-bit everywhere)
     auto mix = [&h](float v) {
         if (v == 0.0f) v = 0.0f;  // -0 equals 0, so it must hash alike
         uint32_t bits;
@@ -55,7 +55,7 @@ size_t Mesh::Hash() const {
         mix(p.tube);
         mix(float(p.segments));
     }
-    return h;
+    return static_cast<size_t>(h);
 }
 
 void FieldCodec<MeshPart>::Read(const nlohmann::json& j, BindContext& ctx, MeshPart& out) {

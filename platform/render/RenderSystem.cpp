@@ -24,8 +24,41 @@
 #include "platform/render/TrailRenderer.h"
 #include "platform/render/Window.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/device/BrowserPage.h"
+#endif
+
 namespace rh {
 
+#ifdef __EMSCRIPTEN__
+// The browser build has no threads: a capture is written at once and handed to the player as
+// a download.
+struct RenderSystem::Writer {
+    struct Job {
+        std::string file;
+        int width, height;
+        std::vector<uint8_t> rgb;
+    };
+    explicit Writer(Log& log) : log_(log) {}
+    void Push(Job job) {
+        std::error_code ec;
+        auto parent = std::filesystem::path(job.file).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+        if (!stbi_write_png(job.file.c_str(), job.width, job.height, 3, job.rgb.data(),
+                            job.width * 3)) {
+            log_.Error("Screen capture could not be written to " + job.file);
+            return;
+        }
+        log_.Info("Screen captured to " + job.file + " (" + std::to_string(job.width) + "x" +
+                  std::to_string(job.height) + ")");
+        BrowserPage::Download(job.file);
+    }
+    void Wait() {}
+
+private:
+    Log& log_;
+};
+#else
 // Writes captured frames to PNG files off the main thread.
 struct RenderSystem::Writer {
     struct Job {
@@ -90,6 +123,7 @@ private:
     bool busy_ = false;
     std::thread thread_;
 };
+#endif
 
 RenderSystem::RenderSystem() : index_([this](const Mesh& m) { return &MeshFor(m); }) {}
 

@@ -1,7 +1,5 @@
 #include "platform/render/Renderer.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,8 +10,10 @@
 
 #include "platform/core/Transform.h"
 #include "platform/render/Camera.h"
+#include "platform/render/GlApi.h"
 #include "platform/render/Light.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/ShaderSource.h"
 #include "platform/render/TrailRenderer.h"
 
 namespace rh {
@@ -25,8 +25,7 @@ namespace {
 // is the same over a face: the vertex stage works it out once and hands it on flat. The
 // shadow map's projection is orthographic, so its coordinates are affine across a triangle
 // and interpolate exactly; the same holds for the offset from the eye the fog measures.
-const char* kMeshVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kMeshVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 aModel;
 layout(location = 6) in vec4 aColor;
@@ -64,8 +63,7 @@ void main() {
 // Two bilinear comparisons half a texel apart along the diagonal soften the edge over 3 x 3
 // texels, as four did. A software rasteriser pays every lookup in full (four were half the
 // frame) and takes both sides of a branch, so fewer lookups are the only saving.
-const char* kMeshFs = R"(#version 330 core
-in vec3 vEye;
+const char* kMeshFs = R"(in vec3 vEye;
 in vec3 vShadow;
 flat in vec3 vBase;
 flat in vec3 vSun;
@@ -90,22 +88,19 @@ void main() {
 }
 )";
 
-const char* kDepthVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kDepthVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 2) in mat4 aModel;
 uniform mat4 uLightViewProj;
 void main() { gl_Position = uLightViewProj * aModel * vec4(aPos, 1.0); }
 )";
 
-const char* kDepthFs = R"(#version 330 core
-void main() {}
+const char* kDepthFs = R"(void main() {}
 )";
 
 // The sky lies on the far plane and is drawn after the opaque pass, so only the pixels nothing
 // covers are shaded. Points of the far plane are affine in screen space: the view direction is
 // found per corner and interpolated.
-const char* kSkyVs = R"(#version 330 core
-uniform mat4 uInvViewProj;
+const char* kSkyVs = R"(uniform mat4 uInvViewProj;
 uniform vec3 uCamPos;
 out vec3 vDir;
 void main() {
@@ -116,8 +111,7 @@ void main() {
 }
 )";
 
-const char* kSkyFs = R"(#version 330 core
-in vec3 vDir;
+const char* kSkyFs = R"(in vec3 vDir;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 out vec4 fragColor;
@@ -128,8 +122,7 @@ void main() {
 }
 )";
 
-const char* kQuadVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kQuadVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProj;
@@ -144,8 +137,7 @@ void main() {
 }
 )";
 
-const char* kQuadFs = R"(#version 330 core
-in vec2 vUv;
+const char* kQuadFs = R"(in vec2 vUv;
 in vec4 vColor;
 in vec3 vWorld;
 uniform vec3 uCamPos;
@@ -162,8 +154,7 @@ void main() {
 }
 )";
 
-const char* kUiVs = R"(#version 330 core
-layout(location = 0) in vec2 aPos;
+const char* kUiVs = R"(layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aShape;  // local x, y from the centre; half width, half height
@@ -182,8 +173,7 @@ void main() {
 }
 )";
 
-const char* kUiFs = R"(#version 330 core
-in vec2 vUv;
+const char* kUiFs = R"(in vec2 vUv;
 in vec4 vColor;
 in vec4 vShape;
 in vec2 vStyle;
@@ -204,7 +194,9 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const char* src, std::string& error) {
+GLuint Compile(GLenum type, const char* body, std::string& error) {
+    const std::string text = ShaderSource::ForTarget(body);
+    const char* src = text.c_str();
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);
@@ -506,10 +498,12 @@ void Renderer::Impl::Release() {
 }
 
 bool Renderer::Init(std::string& error) {
+#ifndef __EMSCRIPTEN__
     if (epoxy_gl_version() < 33) {
         error = "OpenGL 3.3 is needed, the driver has " + std::to_string(epoxy_gl_version());
         return false;
     }
+#endif
     return impl_->Init(error);
 }
 
@@ -531,7 +525,7 @@ bool Renderer::Impl::InitShadowMap(std::string& error) {
     glGenTextures(1, &shadowTex);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0,
-                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -541,7 +535,8 @@ bool Renderer::Impl::InitShadowMap(std::string& error) {
     glGenFramebuffers(1, &shadowFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
-    glDrawBuffer(GL_NONE);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -973,13 +968,16 @@ bool Renderer::DrawOffscreen(const RenderScene& scene, const UiDrawList* ui, int
     if (ok) {
         Draw(scene, ui, width, height);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        std::vector<uint8_t> flipped(size_t(width) * height * 3);
+        // RGBA is the one read-back format every target has (WebGL 2 reads nothing else).
+        std::vector<uint8_t> rgba(size_t(width) * height * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, flipped.data());
-        rgb.resize(flipped.size());
-        size_t row = size_t(width) * 3;
-        for (int y = 0; y < height; ++y)
-            std::copy_n(flipped.data() + size_t(height - 1 - y) * row, row, rgb.data() + y * row);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        rgb.resize(size_t(width) * height * 3);
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* from = rgba.data() + size_t(height - 1 - y) * width * 4;
+            uint8_t* to = rgb.data() + size_t(y) * width * 3;
+            for (int x = 0; x < width; ++x, from += 4, to += 3) std::copy_n(from, 3, to);
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     glDeleteRenderbuffers(2, rb);

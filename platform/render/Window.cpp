@@ -7,6 +7,10 @@
 
 #include "platform/render/WindowSizeRule.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/render/BrowserCanvas.h"
+#endif
+
 namespace rh {
 
 Window::~Window() {
@@ -22,12 +26,21 @@ bool Window::Open(const std::string& title, int width, int height, bool fullscre
         return false;
     }
     ownsVideo_ = true;
+#ifdef __EMSCRIPTEN__
+    // WebGL 2; the canvas's size is the page's, so the asked size is only a fallback.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    BrowserCanvas::DrawingSize(width, height);
+    Uint32 flags = SDL_WINDOW_OPENGL;
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, flags);
     if (!window_) {
@@ -42,9 +55,15 @@ bool Window::Open(const std::string& title, int width, int height, bool fullscre
         return false;
     }
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+#ifdef __EMSCRIPTEN__
+    // The browser's frame callback paces the frames; there is no swap interval to set.
+    (void)vsync;
+    BrowserCanvas::Follow(window_);
+#else
     // SDL can hold only one minimum; the long side's is kept on resize.
     SDL_SetWindowMinimumSize(window_, WindowSizeRule::kMinShort, WindowSizeRule::kMinShort);
     SetVsync(vsync);
+#endif
     windowedWidth_ = width;
     windowedHeight_ = height;
     // Text input is switched on only while an input field has focus.
@@ -68,6 +87,9 @@ bool Window::PumpEvents(const std::function<void(const SDL_Event&)>& handle) {
 }
 
 void Window::KeepToRule() {
+#ifdef __EMSCRIPTEN__
+    return;  // a phone's screen is what it is: the canvas takes the page's size
+#endif
     if (!window_ || fullscreen_) return;
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
@@ -121,16 +143,29 @@ void Window::SetFullscreen(bool on) {
     if (on && !fullscreen_) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
     fullscreen_ = on;
+#ifdef __EMSCRIPTEN__
+    // Back in the page, the canvas takes the viewport's size again.
+    if (!on) BrowserCanvas::DrawingSize(windowedWidth_, windowedHeight_);
+#endif
     if (!on && windowedWidth_ > 0) SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
 }
 
 void Window::SetWindowedSize(int width, int height) {
+#ifdef __EMSCRIPTEN__
+    (void)width;
+    (void)height;
+    return;  // the page sizes the canvas
+#endif
     windowedWidth_ = width;
     windowedHeight_ = height;
     if (window_ && !fullscreen_) SDL_SetWindowSize(window_, width, height);
 }
 
 void Window::SetVsync(bool on) {
+#ifdef __EMSCRIPTEN__
+    (void)on;
+    return;
+#endif
     // Adaptive vsync where the driver has it, else plain vsync.
     if (on && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!on) SDL_GL_SetSwapInterval(0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/GameManager.h"
 #include "platform/input/ScriptedInput.h"
@@ -184,32 +185,31 @@ TEST(CarDriving, ACoastingCarSlowsEveryTenthOfASecondAndStopsBelowAQuarter) {
     EXPECT_FALSE(c.IsInvoking(&MyCarController::DecelerateCar));
 }
 
-// Both pedals in one frame: forward runs, then reverse, and what reverse did stands. At rest
-// the throttle axis ends where it was and no torque is set; rolling forward, the brakes go on
-// over the forward torque and the car slows.
-TEST(CarDriving, BothPedalsInOneFrameLetReverseHaveTheLastWord) {
+// Both pedals held: the brake wins. From rest nothing drives the car; rolling, the brakes go
+// on with the motor off and the car comes to a stop and stays there (forward then reverse in
+// one frame used to leave it creeping on at about 1 m/s).
+TEST(CarDriving, BothPedalsHeldBrakeTheCarToAStop) {
     CarScene s;
     s.Settle();
-    MyCarController& c = s.controller();
+    const float brake = static_cast<float>(s.controller().brakeForce);
     s.input().Press("<Keyboard>/w");
     s.input().Press("<Keyboard>/s");
     s.Run(1);
-    EXPECT_NEAR(c.throttleAxisValue(), 0.0f, 1e-6f);
-    ExpectTorques(s, 0.0f, 0.0f);
+    ExpectTorques(s, 0.0f, brake);
+    s.RunSeconds(2.0f);
+    EXPECT_LT(std::fabs(s.ForwardSpeed()), 0.05f) << "held from rest, it stays put";
 
     s.input().Release("<Keyboard>/s");
     s.RunSeconds(2.0f);
-    const float speed = s.ForwardSpeed();
-    ASSERT_GT(speed, 8.0f);
-    const float throttle = c.throttleAxisValue();
+    ASSERT_GT(s.ForwardSpeed(), 8.0f);
     s.input().Press("<Keyboard>/s");
     s.Run(1);
-    const float up = std::min(throttle + 3.0f * kDt, 1.0f);  // the clamp may act
-    EXPECT_NEAR(c.throttleAxisValue(), up - 3.0f * kDt, 1e-6f) << "up by forward, down by reverse";
-    const float forwardTorque = static_cast<float>(c.accelerationMultiplier) * 50.0f * up;
-    ExpectTorques(s, forwardTorque, static_cast<float>(c.brakeForce));
-    s.RunSeconds(1.0f);
-    EXPECT_LT(s.ForwardSpeed(), speed - 5.0f) << "both pedals held brake the car";
+    ExpectTorques(s, 0.0f, brake);
+    s.RunSeconds(4.0f);
+    EXPECT_LT(std::fabs(s.ForwardSpeed()), 0.05f) << "both pedals held stop the car";
+    const Vector3 at = s.car().transform().position();
+    s.RunSeconds(2.0f);
+    EXPECT_LT(glm::distance(s.car().transform().position(), at), 0.05f) << "and it does not creep";
 }
 
 // While a waypoint path flies the car, no key reaches the wheels, the steering, the drift or

@@ -243,9 +243,10 @@ TEST(CarHelperPaint, TheSavedPaintOrPaintZeroWithAWarning) {
 // A path of points above the road (three unless told), its trigger out of the car's way.
 struct Path {
     explicit Path(Engine& e,
-                  const std::vector<Vector3>& points = {{0, 6, 30}, {8, 9, 55}, {0, 5, 80}}) {
+                  const std::vector<Vector3>& points = {{0, 6, 30}, {8, 9, 55}, {0, 5, 80}},
+                  const Vector3& trigger = {0, 1, -30}) {  // out of the car's way: entered by hand
         root = e.CreateGameObject("Path");
-        root->transform().SetPosition({0, 1, -30});  // out of the car's way: entered by hand
+        root->transform().SetPosition(trigger);
         auto* box = root->AddComponent<BoxCollider>();
         box->SetSize({4, 2, 4});
         box->SetTrigger(true);
@@ -309,6 +310,41 @@ TEST(Autopilot, AOnePointPathFliesToItAndEndsThere) {
     EXPECT_FALSE(s.controller().waypointMode());
     EXPECT_LT(glm::distance(s.car().transform().position(), Vector3(0, 6, 20)), 0.5f + 1e-3f);
     EXPECT_NEAR(frames * CarScene::kFrame, 20.0f / h.waypointSpeed, 0.1f) << "flown straight";
+}
+
+// A path that lets the car go straight into the next one, which runs down and aside: the car
+// flies both upright (the look's up hint along -Z rolled it onto its roof on such a leg, and
+// through a full turn in 1.1 s) and each hands it on level and without spin.
+TEST(Autopilot, TwoPathsInARowHandTheCarOnUpright) {
+    CarScene s;
+    Path first(s.engine(), {{0, 3, 15}, {0, 4, 30}});
+    Path second(s.engine(), {{6, 3, 50}, {12, 1.5f, 62}}, {0, 4, 33});
+    s.Settle();
+    CarHelper& h = s.helper();
+    h.OnTriggerEnter(*first.root->GetComponent<BoxCollider>());
+    ASSERT_EQ(h.status, Status::waypoints);
+    int handOvers = 0;
+    bool flying = true, second_flown = false;
+    float lowest = 1.0f;
+    for (int frame = 0; frame < 900; ++frame) {
+        s.Run(1);
+        lowest = std::min(lowest, s.car().transform().up().y);
+        const bool now = h.status == Status::waypoints;
+        if (flying && !now) {
+            ++handOvers;
+            EXPECT_GT(s.car().transform().up().y, 0.999f)
+                << "let go tilted, hand-over " << handOvers;
+            EXPECT_EQ(s.body().angularVelocity(), Vector3(0.0f)) << "let go spinning";
+        }
+        if (now && h.wSystem.get() == second.system) second_flown = true;
+        flying = now;
+        if (second_flown && !flying) break;
+    }
+    ASSERT_TRUE(second_flown) << "the car never reached the second path";
+    EXPECT_GE(handOvers, 1);  // from the first into the second it may go in one frame
+    EXPECT_GT(lowest, 0.9f) << "rolled while flying";
+    s.RunSeconds(1.5f);
+    EXPECT_GT(s.car().transform().up().y, 0.95f) << "landed on its wheels";
 }
 
 // A fan's volume pushes the car away from the fan's side, once, when the car comes in.

@@ -38,7 +38,23 @@ TEST_P(DriverWins, LevelsZeroFiveAndTwentyBeforeTheCountdownEnds) {
         if (level >= 20) {
             EXPECT_GT(result.coins * 5, result.placed * 4) << result.Line();
         }
+        EXPECT_EQ(result.upsideDownOutside, 0) << "on its roof off a jump: " << result.Line();
+        EXPECT_EQ(result.hiddenAfterReset, 0) << "hidden after a reset: " << result.Line();
     }
+}
+
+// A person at the keys (the road seen 25 ahead, the speed read-out, a look every 0.2 s) wins
+// level 5 with its four side-steps, taking them at 70 km/h.
+TEST_P(DriverWins, TheHumanLikePlayerWinsLevelFive) {
+    DriveOptions options;
+    options.level = 5;
+    options.car = GetParam();
+    options.seed = 4;
+    options.human = true;
+    DriveResult result = DriveLevel(options);
+    ASSERT_TRUE(result.error.empty()) << result.error;
+    EXPECT_TRUE(result.won) << result.Line();
+    EXPECT_EQ(result.upsideDownOutside, 0) << result.Line();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCar, DriverWins, ::testing::Range(0, 6),

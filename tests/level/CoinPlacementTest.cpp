@@ -162,6 +162,11 @@ TEST_F(CoinPlacement, SensorJumpsAreTheWholeStepsFromMinusNineToTen) {
         SCOPED_TRACE(twoSides ? "two-sided" : "plain");
         SetUp();
         Piece({0, 0, 200}, false, true, twoSides);
+        // Road under all of the wall, so no jump leaves the ground.
+        GameObject* road = engine->CreateGameObject("Long Road");
+        road->transform().SetPosition({0, -0.5f, 200});
+        road->AddComponent<BoxCollider>()->SetSize(twoSides ? Vector3(4000, 1, 50)
+                                                            : Vector3(12, 1, 4000));
         GameObject* wall = engine->CreateGameObject("Long Wall");
         wall->transform().SetPosition({0, 6, 200});
         wall->AddComponent<BoxCollider>()->SetSize(twoSides ? Vector3(4000, 3, 7)
@@ -285,14 +290,42 @@ TEST_F(CoinPlacement, SensorsReadyTogetherLeaveTheirCoinsAFewAFrame) {
     }
 }
 
-TEST_F(CoinPlacement, CoinWithoutGroundStaysFree) {
-    GameObject* p = engine->CreateGameObject("Gap");
-    p->transform().SetPosition({0, 0, 400});
-    p->AddComponent<MapObject>()->isCircle = true;  // no deck under the sensor
+// No coin over empty space. A sensor with no ground under it at all places none and goes once
+// its walk has lasted long enough; one whose walk jumps off the side of its deck goes back
+// onto it, so its coin lies on the deck, with the deck as its parent.
+TEST_F(CoinPlacement, NoCoinIsPlacedOverNothing) {
+    GameObject* gap = engine->CreateGameObject("Gap");
+    gap->transform().SetPosition({0, 0, 400});
+    gap->AddComponent<MapObject>()->isCircle = true;  // no deck under the sensor
     test::RunFor(*engine, 6.0f);
-    ASSERT_EQ(Coins().size(), 1u);
-    EXPECT_EQ(Coins()[0]->transform().parent(), nullptr);
-    EXPECT_EQ(MapObject::PieceOf(*Coins()[0]), nullptr);
+    EXPECT_TRUE(Coins().empty()) << "a coin over the gap";
+    test::RunFor(*engine, 60.0f, 0.02f);
+    EXPECT_TRUE(Coins().empty());
+    EXPECT_TRUE(Sensors().empty()) << "the sensor gave up";
+
+    SetUp();
+    // Two-sided decks 20 wide under a bar felt within 5.5 of the middle: a walk's jump from
+    // there lands as often off the deck (over nothing, felt by nothing) as on its free sides.
+    constexpr int kPieces = 40;
+    std::vector<GameObject*> decks;
+    for (int i = 0; i < kPieces; ++i) {
+        GameObject* p = Piece({0, 0, 100.0f + 100.0f * float(i)}, false, true, true);
+        p->GetComponent<BoxCollider>()->SetSize({20, 1, 50});
+        GameObject* bar = engine->CreateGameObject("Bar");
+        bar->transform().SetPosition({0, 6, 100.0f + 100.0f * float(i)});
+        bar->AddComponent<BoxCollider>()->SetSize({6, 1, 1});
+        decks.push_back(p);
+    }
+    test::RunFor(*engine, 40.0f, 0.05f);
+    EXPECT_TRUE(Sensors().empty());
+    ASSERT_EQ(Coins().size(), size_t(kPieces));
+    for (GameObject* c : Coins()) {
+        const Vector3 at = c->transform().position();
+        EXPECT_LE(std::fabs(at.x), 10.0f) << "off the deck at " << at.x;
+        EXPECT_GE(std::fabs(at.x), 5.5f) << "under the bar at " << at.x;
+        ASSERT_NE(c->transform().parent(), nullptr);
+        EXPECT_EQ(&c->transform().parent()->gameObject(), decks[std::lround((at.z - 100) / 100)]);
+    }
 }
 
 // Scenery far from the car is hidden with its children; 200 away still shows.

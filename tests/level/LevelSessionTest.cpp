@@ -119,12 +119,13 @@ TEST_F(LevelSession, CountdownLengthAndLabel) {
     }
 }
 
-TEST(ScoreManagerFormat, TimerPattern) {
+TEST(ScoreManagerFormat, TimerShowsMinutesAndSeconds) {
     struct Case {
         float seconds;
         const char* text;
-    } cases[] = {{130, "01:30"},   {75, "00:75"},   {1570, "15:70"},  {0, "00:00"},
-                 {69.5f, "00:70"}, {0.4f, "00:00"}, {12345, "123:45"}};
+    } cases[] = {{0, "00:00"},    {9, "00:09"},    {59, "00:59"},  {60, "01:00"},
+                 {80, "01:20"},   {150, "02:30"},  {180, "03:00"}, {59.5f, "01:00"},
+                 {0.4f, "00:00"}, {1570, "26:10"}, {-3, "00:00"},  {6000, "100:00"}};
     for (const Case& c : cases)
         EXPECT_EQ(ScoreManager::FormatTimer(c.seconds), c.text) << c.seconds;
 }

@@ -231,31 +231,36 @@ TEST_F(TrackPieces, FanCoinStaysBetweenTheGusts) {
     }
 }
 
-// End to end, with the sensors' own random walks: the coins stay at the pieces' middles and
-// most of them (a walk can still get past the gate's far end) lie on the way across.
-TEST_F(TrackPieces, TwoSidedCoinsMostlyDropOnTheWayAcross) {
+// End to end, with the sensors' own random walks: every coin stays at its piece's middle, on
+// the way across, with the piece's road under it (a walk used to get past the gate's far end
+// on one "Left" piece in five and leave its coin over nothing, 110 to the side).
+TEST_F(TrackPieces, TwoSidedCoinsAllDropOnTheWayAcross) {
     GameObject* car = engine->CreateGameObject("Car");
     car->AddComponent<CarHelper>()->SetEnabled(false);
+    auto* world = engine->System<PhysicsWorld>();
     const std::vector<std::string> sides = Sides("Blue");
     ASSERT_EQ(sides.size(), 2u);
     constexpr int kEach = 24;
     for (int i = 0; i < 2 * kEach; ++i)
         engine->Instantiate(Load(sides[i % 2]), {0, 0, 100.0f + 100.0f * i}, kTurned);
-    // A step a frame; a walk that wanders out along the gate takes some hundreds.
     test::RunFor(*engine, 60.0f, 0.05f);
     EXPECT_TRUE(engine->FindObjectsOfType<CoinSensor>().empty()) << "a walk never ended";
     int onWay = 0, coins = 0;
     for (GameObject* c : engine->FindGameObjectsWithTag("Coin")) {
         const Vector3 at = c->transform().position();
         const int i = int(std::lround((at.z - 100.0f) / 100.0f));
-        SCOPED_TRACE("piece " + std::to_string(i));
+        SCOPED_TRACE("piece " + std::to_string(i) + " x " + std::to_string(at.x));
         EXPECT_NEAR(at.z, 100.0f + 100.0f * i, 1e-3f) << "a two-sided coin only moves sideways";
         const bool left = sides[i % 2].find("Left") != std::string::npos;
         onWay += std::fabs(at.x - (left ? -10.5f : 10.5f)) <= 4.5f;
+        RaycastHit hit;
+        EXPECT_TRUE(world->Raycast(at, Vector3(0, -1, 0), 10.0f, 1, hit) &&
+                    MapObject::PieceOf(*hit.gameObject) == MapObject::PieceOf(*c))
+            << "no road of its piece under the coin";
         ++coins;
     }
     EXPECT_EQ(coins, 2 * kEach);
-    EXPECT_GE(onWay * 4, coins * 3) << onWay << " of " << coins << " on the way across";
+    EXPECT_EQ(onWay, coins) << "on the way across";
 }
 
 TEST_F(TrackPieces, BalanceTiltsOnItsHingeAndStaysInPlace) {

@@ -372,7 +372,9 @@ TEST(RoomDirectory, PlayersWaitingAloneOnTwoServersMeet) {
         const int moved =
             cluster.Logged(0, "an older room waits") + cluster.Logged(1, "an older room waits");
         EXPECT_LE(moved, 1);
-        if (outage) EXPECT_EQ(moved, 1);
+        if (outage) {
+            EXPECT_EQ(moved, 1);
+        }
     }
 }
 

@@ -10,9 +10,13 @@ TEST(ServerSetup, OptionsAreParsedAndBadOnesNamed) {
     std::string error;
     const auto o = ServerOptions::Parse(
         {"--port", "0", "--address", "127.0.0.1", "--max-rooms", "5", "--max-players-per-room", "4",
-         "--config", "c.json", "--http-port", "8080", "--log-level", "debug", "--io-threads", "3"},
+         "--config", "c.json", "--http-port", "8080", "--log-level", "debug", "--io-threads", "3",
+         "--ws-port", "8090"},
         error);
     ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->webSocket);
+    EXPECT_EQ(o->webSocketPort, 8090);
+    EXPECT_FALSE(ServerOptions::Parse({}, error)->webSocket) << "browsers are let in when asked";
     EXPECT_EQ(o->port, 0);
     EXPECT_EQ(o->maxRooms, 5);
     EXPECT_EQ(o->maxPlayersPerRoom, 4);
@@ -24,6 +28,7 @@ TEST(ServerSetup, OptionsAreParsedAndBadOnesNamed) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
         {{"--port", "70000"}, "--port: expected 0 to 65535, got 70000"},
         {{"--port", "12x"}, "--port: expected 0 to 65535, got 12x"},
+        {{"--ws-port", "65536"}, "--ws-port: expected 0 to 65535, got 65536"},
         {{"--max-rooms", "0"}, "--max-rooms: expected 1 to 1000000, got 0"},
         {{"--max-players-per-room", "-2"}, "--max-players-per-room: expected 1 to 255, got -2"},
         {{"--log-level", "loud"}, "--log-level: expected debug, info, warning or error, got loud"},
@@ -72,7 +77,7 @@ TEST(ServerSetup, OptionsTakeTheGamesTwoFormsAndEveryOneIsListed) {
          {"--address", "--port", "--max-rooms", "--max-players-per-room", "--config", "--http-port",
           "--log-level", "--io-threads", "--max-connections-per-address", "--max-rooms-per-address",
           "--joins-per-minute", "--idle-timeout", "--room-idle-timeout", "--log-lines-per-second",
-          "--http-max-connections", "--http-timeout"}) {
+          "--http-max-connections", "--http-timeout", "--ws-port"}) {
         EXPECT_NE(usage.find(std::string("  ") + name + " "), std::string::npos) << name;
         const std::string value = std::string(name) == "--log-level" ? "info" : "1";
         EXPECT_TRUE(ServerOptions::Parse({name, value}, error)) << name << ": " << error;

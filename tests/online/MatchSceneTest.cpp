@@ -67,7 +67,7 @@ TEST(MatchScene, LoadsWithTheTrackCoinsStartPlacesAndInterfaceTheMatchNeeds) {
     EXPECT_EQ(messages->playerScores.size(), 2u);
     auto* score = engine->FindObjectOfType<OnlineScoreManager>();
     ASSERT_NE(score, nullptr);
-    EXPECT_EQ(score->timerTxt->text, "180");
+    EXPECT_EQ(score->timerTxt->text, "3:00");
     EXPECT_FALSE(score->finalPanel->activeSelf());
     EXPECT_FALSE(score->finalPanel->transform().IsChildOf(messages->gameplayUI->transform()))
         << "closing the match interface must not hide the result panel";

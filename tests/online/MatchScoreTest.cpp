@@ -32,10 +32,11 @@ protected:
     static PlayerPrefs& prefs(Device& d) { return *d.engine->System<PlayerPrefs>(); }
 };
 
-TEST(OnlineTimerText, ShowsWholeSecondsWithAColonBeforeTheLastTwoDigits) {
+TEST(OnlineTimerText, ShowsMinutesAndSeconds) {
     const std::pair<float, const char*> cases[] = {
-        {180.0f, "1:80"}, {100.0f, "1:00"}, {59.0f, "0:59"},  {95.0f, "0:95"},    {7.0f, "0:07"},
-        {59.5f, "0:60"},  {0.4f, "0:00"},   {-2.6f, "-0:03"}, {1234.4f, "12:34"},
+        {0.0f, "0:00"},  {9.0f, "0:09"},   {59.0f, "0:59"},    {60.0f, "1:00"},
+        {80.0f, "1:20"}, {150.0f, "2:30"}, {180.0f, "3:00"},   {59.5f, "1:00"},
+        {0.4f, "0:00"},  {-2.6f, "0:00"},  {1234.4f, "20:34"},
     };
     for (auto [seconds, shown] : cases)
         EXPECT_EQ(OnlineScoreManager::FormatTimer(seconds), shown) << seconds;
@@ -44,11 +45,13 @@ TEST(OnlineTimerText, ShowsWholeSecondsWithAColonBeforeTheLastTwoDigits) {
 TEST_F(MatchScore, TheTimerWaitsForTheStartThenCountsDown) {
     Device& d = Offline(0, 0.0f);
     FramesFor(1.0f);
-    EXPECT_EQ(TextAt(d, "UI/Gameplay/Timer"), "180");
+    EXPECT_EQ(TextAt(d, "UI/Gameplay/Timer"), "3:00") << "before the start the timer waits";
     Hub(d).startGame.Invoke();
     Frame();
-    EXPECT_EQ(TextAt(d, "UI/Gameplay/Timer"), "1:80");
-    const std::pair<int, const char*> checks[] = {{800, "1:00"}, {1210, "0:59"}};
+    EXPECT_EQ(TextAt(d, "UI/Gameplay/Timer"), "3:00");
+    // Not the master: its time-over never comes here, so the clock must rest at zero.
+    const std::pair<int, const char*> checks[] = {
+        {800, "1:40"}, {1210, "0:59"}, {1800, "0:00"}, {1900, "0:00"}};
     int frames = 1;
     for (auto [at, shown] : checks) {
         for (; frames < at; ++frames) Frame(0.1f);

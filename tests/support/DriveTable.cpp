@@ -20,18 +20,21 @@ struct Child {
     size_t row;
 };
 
-// The child's answer: "won placed seconds coins resets", or nothing when it died.
+// The child's answer: "won placed seconds coins resets upside outside hidden afterReset", or
+// nothing when it died.
 std::string Encode(const DriveResult& r) {
     std::ostringstream out;
     out << r.won << ' ' << r.placed << ' ' << std::setprecision(10) << r.seconds << ' ' << r.coins
-        << ' ' << r.resets;
+        << ' ' << r.resets << ' ' << r.upsideDown << ' ' << r.upsideDownOutside << ' ' << r.hidden
+        << ' ' << r.hiddenAfterReset;
     return out.str();
 }
 
 DriveResult Decode(const std::string& text) {
     DriveResult r;
     std::istringstream in(text);
-    if (!(in >> r.won >> r.placed >> r.seconds >> r.coins >> r.resets)) {
+    if (!(in >> r.won >> r.placed >> r.seconds >> r.coins >> r.resets >> r.upsideDown >>
+          r.upsideDownOutside >> r.hidden >> r.hiddenAfterReset)) {
         r = DriveResult{};
         r.error = "the run ended without a result";
     }
@@ -50,7 +53,7 @@ std::string ReadAll(int fd) {
 
 std::vector<DriveRow> DriveTable(const std::vector<int>& levels, const std::vector<int>& cars,
                                  const std::vector<uint32_t>& seeds, int jobs,
-                                 const std::function<void(const DriveRow&)>& done) {
+                                 const std::function<void(const DriveRow&)>& done, bool human) {
     std::vector<DriveRow> rows;
     for (int level : levels)
         for (int car : cars)
@@ -82,6 +85,7 @@ std::vector<DriveRow> DriveTable(const std::vector<int>& levels, const std::vect
                 options.level = rows[next].level;
                 options.car = rows[next].car;
                 options.seed = rows[next].seed;
+                options.human = human;
                 const std::string answer = Encode(DriveLevel(options));
                 ssize_t written = write(pipeFds[1], answer.data(), answer.size());
                 _exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
@@ -103,7 +107,7 @@ std::vector<DriveRow> DriveTable(const std::vector<int>& levels, const std::vect
 }
 
 void PrintDriveHeader(std::ostream& out) {
-    out << "level  car  seed  result  seconds  limit  coins      resets\n";
+    out << "level  car  seed  result  seconds  limit  coins      resets  upside  hidden\n";
 }
 
 void PrintDriveRow(std::ostream& out, const DriveRow& row) {
@@ -116,7 +120,8 @@ void PrintDriveRow(std::ostream& out, const DriveRow& row) {
         << (r.error.empty() ? (r.won ? "won" : "lost") : "error") << "  " << std::setw(7)
         << std::fixed << std::setprecision(1) << r.seconds << "  " << std::setw(5) << limit << "  "
         << std::left << std::setw(9) << coins.str() << std::right << "  " << std::setw(6)
-        << r.resets << "\n";
+        << r.resets << "  " << std::setw(6) << r.upsideDownOutside << "  " << std::setw(6)
+        << r.hiddenAfterReset << "\n";
     out.unsetf(std::ios::fixed);
 }
 

@@ -19,11 +19,13 @@ struct DriveRow {
 // Drives every level with every car and seed, up to `jobs` at once. Each run has a process of
 // its own: the road's end is a value shared by every engine in a process. `done` is called
 // for each row as it finishes (in finishing order); the rows come back in the order asked.
+// `human`: the human-like player drives instead of the test driver.
 std::vector<DriveRow> DriveTable(const std::vector<int>& levels, const std::vector<int>& cars,
                                  const std::vector<uint32_t>& seeds, int jobs,
-                                 const std::function<void(const DriveRow&)>& done = {});
+                                 const std::function<void(const DriveRow&)>& done = {},
+                                 bool human = false);
 
-// "level car seed result seconds coins resets", one line a row.
+// "level car seed result seconds limit coins resets upside hidden", one line a row.
 void PrintDriveHeader(std::ostream& out);
 void PrintDriveRow(std::ostream& out, const DriveRow& row);
 

@@ -14,7 +14,9 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/ui/Text.h"
 #include "tests/support/TestEngine.h"
+#include "vehicle/CameraFollow.h"
 #include "vehicle/CarHelper.h"
 #include "vehicle/MyCarController.h"
 
@@ -23,7 +25,6 @@ namespace rh {
 namespace {
 constexpr float kHalfPiece = 25.0f;
 constexpr float kSideStep = 21.0f;
-constexpr float kPlazaLength = 30.0f;
 constexpr float kFullLockError = 20.0f;  // degrees of heading error that take full lock
 constexpr float kAxisSlack = 0.05f;
 constexpr float kAirBand = 8.0f;
@@ -50,6 +51,15 @@ constexpr float kShaftCrest = 10.0f;  // before a shaft piece's origin, the top 
 constexpr float kShaftAimPast = 25.0f;
 constexpr float kAirPushAim = 12.0f;  // degrees off the road's way that still get an air push
 constexpr float kCoinInset = 1.2f;    // aimed beside a coin's middle, within its volume's reach
+// The human-like player.
+constexpr float kHumanLook = 0.2f;    // seconds between its looks
+constexpr float kHumanSight = 25.0f;  // how far ahead it sees the road
+constexpr float kHumanTap = 3.0f;     // degrees off its aim that take a key
+constexpr float kHumanHold = 9.0f;    // and that take the key held till the next look
+constexpr float kHumanOpenRoad = 95.0f;
+constexpr float kHumanSideStep = 70.0f;
+const std::pair<const char*, float> kHumanSpeeds[] = {
+    {"Rotating Shaft", 80.0f}, {"Balance", 75.0f}, {"Fans", 85.0f}, {"Jump", 70.0f}};
 
 bool StartsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -75,7 +85,10 @@ bool TestDriver::Attach() {
     controller_ = car_->GetComponent<MyCarController>();
     body_ = car_->GetComponent<Rigidbody>();
     score_ = engine_.FindObjectOfType<ScoreManager>();
-    session_->FixRotEvent.AddListener([this] { ++resets_; });
+    session_->FixRotEvent.AddListener([this] {
+        ++resets_;
+        resetFrame_ = engine_.time().frameCount;
+    });
     ReadRoad();
     return helper_ && body_ && controller_;
 }
@@ -106,8 +119,8 @@ bool TestDriver::AttachOnline() {
 }
 
 // The pieces as the generator laid them: each covers 50 along Z around where it was put, the
-// shaft 52 (28 behind, 24 ahead), and a two-sided piece turns the road 21 sideways across its
-// middle 30.
+// shaft 52 (28 behind, 24 ahead), and a two-sided piece steps the road 21 sideways in a half
+// cosine over its whole length.
 void TestDriver::ReadRoad() {
     pieces_.clear();
     gusts_.clear();
@@ -143,9 +156,8 @@ float TestDriver::RoadX(float z) const {
     const Piece* p = PieceAt(z);
     if (!p) return 0.0f;
     if (p->shiftX == 0.0f) return p->x;
-    float plazaStart = p->z - kPlazaLength / 2.0f;
-    float t = std::clamp((z - plazaStart) / kPlazaLength, 0.0f, 1.0f);
-    return p->x + p->shiftX * t;
+    const float t = std::clamp((z - p->from) / (p->to - p->from), 0.0f, 1.0f);
+    return p->x + p->shiftX * (1.0f - std::cos(kPi * t)) / 2.0f;
 }
 
 // How far off the middle the car may be at `q`: less on a balance board, which tips under a
@@ -281,12 +293,132 @@ int TestDriver::coins() const {
 
 void TestDriver::Step() {
     if (!Attach()) return;
+    if (!finished()) Watch();
     if (finished() || helper_->status == Status::waypoints || (online_ && !raceStarted_) ||
         parked_) {
         ReleaseAll();
         return;
     }
-    Drive(engine_.time().deltaTime > 0.0f ? engine_.time().deltaTime : 1.0f / 60.0f);
+    const float dt = engine_.time().deltaTime > 0.0f ? engine_.time().deltaTime : 1.0f / 60.0f;
+    if (human_)
+        HumanDrive(dt);
+    else
+        Drive(dt);
+}
+
+// What the player would have seen in the frame just drawn: the car on its roof, or hidden
+// from the chase camera.
+void TestDriver::Watch() {
+    if (car_->transform().up().y < 0.0f) {
+        ++upsideDownFrames_;
+        const Piece* under = PieceAt(car_->transform().position().z);
+        const bool flying =
+            helper_->status == Status::waypoints || (under && StartsWith(under->kind, "Jump"));
+        upsideDownOutside_ += !flying;
+    }
+    if (!CameraSeesCar()) {
+        ++hiddenFrames_;
+        hiddenAfterReset_ += engine_.time().frameCount - resetFrame_ <= 60;
+    }
+}
+
+bool TestDriver::CameraSeesCar() const {
+    const CameraFollow* camera = engine_.FindObjectOfType<CameraFollow>();
+    auto* physics = engine_.System<PhysicsWorld>();
+    if (!camera || !physics || !camera->isStarted) return true;
+    const Vector3 from = camera->transform().position();
+    const Vector3 to = car_->transform().position();
+    const float distance = glm::length(to - from);
+    if (distance < 1e-3f) return true;
+    RaycastHit hit;
+    return !physics->Raycast(from, (to - from) / distance, distance, PhysicsWorld::AllLayers, hit,
+                             false, body_.get());
+}
+
+// The speed read-out, as the player reads it (km/h, whole numbers).
+float TestDriver::HudSpeed() const {
+    const Text* text = controller_->carSpeedText.get();
+    return text ? static_cast<float>(std::atoi(text->text.c_str())) : 0.0f;
+}
+
+// A person's speed for what comes: slow enough for a side-step at 70, for a kicker (fast
+// enough to clear its gap), a board or a shaft; the open road at 95.
+float TestDriver::HumanSpeedFor(const Piece& p) const {
+    if (p.shiftX != 0.0f) return kHumanSideStep;
+    for (const auto& [kind, speed] : kHumanSpeeds)
+        if (StartsWith(p.kind, kind)) return speed;
+    return kHumanOpenRoad;
+}
+
+// The human-like player. It sees the road only 25 ahead (its middle, and what kind of piece
+// it is) and its speed on the read-out; it looks every 0.2 s and holds keys until the next
+// look, or taps a steering key for half of that. No coin chasing, no plan past what it sees.
+void TestDriver::HumanDrive(float dt) {
+    Key("<Keyboard>/space", false);
+    Key("<Keyboard>/q", false);
+    if (tapFor_ > 0.0f) {
+        tapFor_ -= dt;
+        if (tapFor_ <= 0.0f) {
+            Key("<Keyboard>/a", false);
+            Key("<Keyboard>/d", false);
+        }
+    }
+    Transform& t = car_->transform();
+    upsideDownFor_ = t.up().y < 0.3f ? upsideDownFor_ + dt : 0.0f;
+    stuckFor_ = reverseFor_ <= 0.0f &&
+                        std::find(held_.begin(), held_.end(), "<Keyboard>/w") != held_.end() &&
+                        HudSpeed() < 3.0f
+                    ? stuckFor_ + dt
+                    : 0.0f;
+    if (reverseFor_ > 0.0f) reverseFor_ -= dt;
+    decideIn_ -= dt;
+    if (decideIn_ > 0.0f) return;
+    decideIn_ += kHumanLook;
+
+    if (upsideDownFor_ > 1.0f && helper_->flipCooldown <= 0.0f) {
+        Key("<Keyboard>/q", true);
+        upsideDownFor_ = 0.0f;
+    }
+    if (stuckFor_ > 1.5f) {
+        reverseFor_ = 1.0f;
+        stuckFor_ = 0.0f;
+    }
+    const Vector3 pos = t.position();
+    Vector3 fwd = t.forward();
+    fwd.y = 0.0f;
+    if (glm::length(fwd) < 1e-3f) fwd = Vector3(0, 0, 1);
+    fwd = glm::normalize(fwd);
+    const float speed = HudSpeed();
+    const bool grounded = helper_->isGround;  // the player sees its car in the air or not
+    const float yaw = std::atan2(fwd.x, fwd.z) * kRad2Deg;
+    const float yawRate = body_->angularVelocity().y * kRad2Deg;  // seen turning on screen
+
+    // Steer at a point of the road's middle ahead, as far as the speed asks and it can see.
+    const float ahead = std::clamp(6.0f + 0.3f * speed, 8.0f, kHumanSight);
+    const float wanted = grounded
+                             ? std::atan2(RoadX(pos.z + ahead) - pos.x, ahead) * kRad2Deg
+                             : std::atan2(RoadX(pos.z + 10.0f) - RoadX(pos.z), 10.0f) * kRad2Deg;
+    const float err = WrapDegrees(wanted - yaw) - yawRate * kHumanLook;
+    const float side = err > 0.0f ? 1.0f : -1.0f;
+    const float size = std::fabs(err);
+    const bool reversing = reverseFor_ > 0.0f;
+    const float key = reversing ? -side : side;  // backing out, it steers the other way
+    Key("<Keyboard>/a", size > kHumanTap && key < 0.0f);
+    Key("<Keyboard>/d", size > kHumanTap && key > 0.0f);
+    tapFor_ = size > kHumanTap && size < kHumanHold ? kHumanLook / 2.0f : 0.0f;
+
+    // The speed for the slowest piece in sight, braking to it as soon as it shows.
+    float target = kHumanOpenRoad;
+    for (float along = 0.0f; along <= kHumanSight; along += 5.0f)
+        if (const Piece* p = PieceAt(pos.z + along)) target = std::min(target, HumanSpeedFor(*p));
+    target = std::min(target, kTopSpeedShare * static_cast<float>(controller_->maxSpeed));
+    if (reversing) {
+        Key("<Keyboard>/w", false);
+        Key("<Keyboard>/s", true);
+        return;
+    }
+    Key("<Keyboard>/w", grounded && speed < target - 2.0f);
+    Key("<Keyboard>/s", grounded && speed > target + 6.0f);
 }
 
 void TestDriver::Drive(float dt) {
@@ -445,7 +577,8 @@ std::string DriveResult::Line() const {
     out.setf(std::ios::fixed);
     out.precision(2);
     out << (won ? "won" : "lost") << " seconds=" << seconds << " coins=" << coins << "/" << placed
-        << " resets=" << resets;
+        << " resets=" << resets << " upside=" << upsideDown << "/" << upsideDownOutside
+        << " hidden=" << hidden << "/" << hiddenAfterReset;
     return out.str();
 }
 
@@ -468,6 +601,7 @@ DriveResult DriveLevel(const DriveOptions& options) {
         return result;
     }
     TestDriver driver(*engine);
+    driver.Human(options.human);
     for (double t : options.driftAt) driver.DriftAt(t);
     const double limit = (options.level <= 150 ? options.level * 10.0 + 70.0 : 1570.0) + 10.0;
     auto last = std::chrono::steady_clock::now();
@@ -500,6 +634,10 @@ DriveResult DriveLevel(const DriveOptions& options) {
         for (GameObject* coin : engine->FindGameObjectsWithTag(tag))
             result.placed += !coin->IsDestroying();
     result.resets = driver.resets();
+    result.upsideDown = driver.upsideDownFrames();
+    result.upsideDownOutside = driver.upsideDownOutsideFrames();
+    result.hidden = driver.hiddenFrames();
+    result.hiddenAfterReset = driver.hiddenAfterResetFrames();
     // Where the coins left behind lie, to see which pieces the driver misses them on.
     if (options.trace)
         for (const char* tag : {"Coin", "WCoin"})

@@ -37,10 +37,21 @@ public:
     void DriftAt(double t) { driftAt_.push_back(t); }
     // Stand still (but keep following the match) while on.
     void Park(bool on) { parked_ = on; }
+    // Drive as a person at the keys does: see only the road 25 ahead and the speed read-out,
+    // decide every 0.2 s, press only keys (see HumanDrive).
+    void Human(bool on) { human_ = on; }
     // The level has ended (won or lost).
     bool finished() const;
     bool won() const;
     int resets() const { return resets_; }
+    // Frames the car spent on its roof (up pointing below the horizon), and those of them
+    // outside a waypoint path, a jump piece or a circle's loop.
+    int upsideDownFrames() const { return upsideDownFrames_; }
+    int upsideDownOutsideFrames() const { return upsideDownOutside_; }
+    // Frames in which something stood between the chase camera and the car (a ray from one to
+    // the other), and those of them within a second after a reset.
+    int hiddenFrames() const { return hiddenFrames_; }
+    int hiddenAfterResetFrames() const { return hiddenAfterReset_; }
     // One line on where the car is and what the driver does, for following a run.
     std::string Describe() const;
     int coins() const;
@@ -66,6 +77,11 @@ private:
     float TargetSpeed(float z) const;
     float PieceSpeed(const Piece& p) const;
     void Drive(float dt);
+    void HumanDrive(float dt);
+    void Watch();
+    bool CameraSeesCar() const;
+    float HudSpeed() const;
+    float HumanSpeedFor(const Piece& p) const;
     void Key(const char* path, bool down);
     void ReleaseAll();
     bool GroundAhead(const Vector3& from) const;
@@ -101,6 +117,12 @@ private:
     double backedOutAt_ = -100.0;
     float upsideDownFor_ = 0.0f;
     float steer_ = 0.0f;  // -1, 0, 1 as held
+    bool human_ = false;
+    float decideIn_ = 0.0f;  // the human player's next look
+    float tapFor_ = 0.0f;    // a steering tap it let go of before the next look
+    int upsideDownFrames_ = 0, upsideDownOutside_ = 0;
+    int hiddenFrames_ = 0, hiddenAfterReset_ = 0;
+    int64_t resetFrame_ = -1000;
 };
 
 // One run of a level with the test driver on a fresh data folder.
@@ -114,6 +136,7 @@ struct DriveOptions {
     std::string script;           // timed steps for the engine's script player (screenshots...)
     double lingerSeconds = 0.0;   // frames to run on after the level has ended
     std::vector<double> driftAt;  // game times of handbrake turns (see TestDriver::DriftAt)
+    bool human = false;           // the human-like player (TestDriver::Human)
     // Called about every `traceEvery` game seconds with TestDriver::Describe().
     std::function<void(const std::string&)> trace;
     double traceEvery = 1.0;
@@ -124,8 +147,11 @@ struct DriveResult {
     int coins = 0;         // taken
     int placed = 0;        // left on the road by the pieces (taken or not)
     int resets = 0;
+    int upsideDown = 0, upsideDownOutside = 0;  // frames (TestDriver::upsideDownFrames)
+    int hidden = 0, hiddenAfterReset = 0;       // frames (TestDriver::hiddenFrames)
     std::string error;  // why the level could not be played, when it could not
-    // "won|lost seconds=<game seconds> coins=<taken>/<placed> resets=<n>"
+    // "won|lost seconds=<game seconds> coins=<taken>/<placed> resets=<n> upside=<frames>/
+    // <outside jumps and loops> hidden=<frames>/<after resets>"
     std::string Line() const;
 };
 DriveResult DriveLevel(const DriveOptions& options);

@@ -1,14 +1,18 @@
-// roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] [--trace]
+// roadhop-drive --level L --car C [--seed S] [--human] [--window] [--frame-time F] [--trace]
 //               [--trace-every SECONDS] [--script FILE] [--linger SECONDS] [--drift-at SECONDS]...
 // roadhop-drive --online [--server HOST:PORT] --car C --name N [--data-dir DIR] [--park]
 //               [--leave-before-start] [--verbose] [--trace] [--window] [--script FILE]
 // roadhop-drive --all-levels [--levels L,L,...] [--cars C,C,...] [--seeds S,S,...] [--jobs N]
+//               [--human]
 // The first form plays level L with car C on a fresh data folder through the test driver and
 // prints, as its last line, "won|lost seconds=<game seconds> coins=<taken>/<placed>
-// resets=<n>". Exit status 0 on a win, 1 on a loss, 2 on bad arguments. --trace follows the
-// car on stderr, a line a game second (or every --trace-every seconds), and lists the coins left
-// behind at the end; --script hands the engine's script player timed steps (screenshots, extra
-// keys) and --linger keeps the level running that long after its end (to see the final panel);
+// resets=<n> upside=<frames>/<outside jumps> hidden=<frames>/<after resets>" (frames on the
+// car's roof, and with the car hidden from the chase camera). --human drives as a person at
+// the keys instead: it sees the road 25 ahead and the speed read-out, looks every 0.2 s. Exit
+// status 0 on a win, 1 on a loss, 2 on bad arguments. --trace follows the car on stderr, a line a
+// game second (or every --trace-every seconds), and lists the coins left behind at the end;
+// --script hands the engine's script player timed steps (screenshots, extra keys) and --linger
+// keeps the level running that long after its end (to see the final panel);
 // --drift-at has the driver throw a handbrake turn at that game time. The second form drives levels
 // 0 to 150 (or the listed ones) with cars 0 to 5 (or the listed ones), seed 1 unless told, N runs
 // at once (default 4), printing a table row per run as it ends and a summary; exit status 0 when
@@ -62,13 +66,15 @@ bool ReadList(const char* text, long lo, long hi, std::vector<long>& out) {
 constexpr long kLastCar = 5;
 
 const char* kUsage =
-    "usage: roadhop-drive --level L --car C [--seed S] [--window] [--frame-time F] [--trace]\n"
+    "usage: roadhop-drive --level L --car C [--seed S] [--human] [--window] [--frame-time F]\n"
+    "                     [--trace]\n"
     "                     [--trace-every SECONDS] [--script FILE] [--linger SECONDS]\n"
     "                     [--drift-at SECONDS]...\n"
     "       roadhop-drive --online [--server HOST:PORT] --car C --name N [--data-dir DIR]\n"
     "                     [--park] [--leave-before-start] [--verbose] [--trace] [--window]\n"
     "                     [--script FILE]\n"
     "       roadhop-drive --all-levels [--levels L,...] [--cars C,...] [--seeds S,...] [--jobs N]\n"
+    "                     [--human]\n"
     "options take --key value or --key=value; levels 0 to 1000000, cars 0 to 5, seeds 0 to "
     "4294967295, jobs 1 to 64, server ports 1 to\n"
     "65535; --frame-time above 0 and at most 0.1, --trace-every 0.01 to 60, --linger 0 to 60,\n"
@@ -80,23 +86,30 @@ int Usage(const std::string& problem) {
 }
 
 int AllLevels(const std::vector<long>& levels, const std::vector<long>& cars,
-              const std::vector<long>& seeds, int jobs) {
+              const std::vector<long>& seeds, int jobs, bool human) {
     std::vector<int> l(levels.begin(), levels.end()), c(cars.begin(), cars.end());
     std::vector<uint32_t> s(seeds.begin(), seeds.end());
     rh::PrintDriveHeader(std::cout);
-    auto rows = rh::DriveTable(l, c, s, jobs, [](const rh::DriveRow& row) {
-        rh::PrintDriveRow(std::cout, row);
-        std::cout.flush();
-    });
-    int won = 0, taken = 0, placed = 0, resets = 0;
+    auto rows = rh::DriveTable(
+        l, c, s, jobs,
+        [](const rh::DriveRow& row) {
+            rh::PrintDriveRow(std::cout, row);
+            std::cout.flush();
+        },
+        human);
+    int won = 0, taken = 0, placed = 0, resets = 0, upside = 0, hidden = 0;
     for (const rh::DriveRow& row : rows) {
         won += row.result.won;
         taken += row.result.coins;
         placed += row.result.placed;
         resets += row.result.resets;
+        upside += row.result.upsideDownOutside;
+        hidden += row.result.hiddenAfterReset;
     }
     std::cout << "won " << won << " of " << rows.size() << "; coins " << taken << " of " << placed
-              << " (" << (placed ? 100 * taken / placed : 0) << " %); resets " << resets << "\n";
+              << " (" << (placed ? 100 * taken / placed : 0) << " %); resets " << resets
+              << "; upside-down frames outside jumps " << upside << "; hidden frames after resets "
+              << hidden << "\n";
     return won == static_cast<int>(rows.size()) ? 0 : 1;
 }
 
@@ -208,6 +221,8 @@ int main(int argc, char** argv) {
             online.park = true;
         } else if (arg == "--leave-before-start") {
             online.leaveBeforeStart = true;
+        } else if (arg == "--human") {
+            options.human = true;
         } else if (arg == "--window") {
             options.window = true;
         } else if (arg == "--frame-time") {
@@ -230,7 +245,7 @@ int main(int argc, char** argv) {
         std::cout << result.Line() << "\n" << result.race.Line() << std::endl;
         return result.race.won ? 0 : 1;
     }
-    if (all) return AllLevels(levels, cars, seeds, static_cast<int>(jobs));
+    if (all) return AllLevels(levels, cars, seeds, static_cast<int>(jobs), options.human);
     if (!haveLevel || !haveCar) return Usage("--level and --car are required");
     rh::DriveResult result = rh::DriveLevel(options);
     if (!result.error.empty()) std::cerr << "roadhop-drive: " << result.error << "\n";

@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+
+#include "platform/ui/Rect.h"
+
+namespace rh {
+
+// What the browser build learns from its page: the screen's safe area (the page measures
+// env(safe-area-inset-*) on an element of its own), whether the browser is online, and
+// handing a file to the player as a download.
+class BrowserPage {
+public:
+    // The safe area of a drawing buffer of `width` x `height` pixels that shows the page's
+    // canvas at `scale` pixels per layout pixel; lower-left origin, as Device gives it.
+    static Rect SafeArea(int width, int height, double scale);
+    static bool Online();
+    // Offers the file at `path` (in the browser's file system) as a download named after it.
+    static void Download(const std::string& path);
+    static void OpenURL(const std::string& url);
+};
+
+}  // namespace rh

@@ -1,0 +1,55 @@
+#include "platform/render/BrowserCanvas.h"
+
+#include <SDL.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace rh {
+
+namespace {
+constexpr const char* kCanvas = "#canvas";
+
+void LayoutSize(double& width, double& height) {
+    if (emscripten_get_element_css_size(kCanvas, &width, &height) != EMSCRIPTEN_RESULT_SUCCESS ||
+        width < 1 || height < 1) {
+        width = 390;
+        height = 844;
+    }
+}
+
+EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* user) {
+    int w = 0, h = 0;
+    BrowserCanvas::DrawingSize(w, h);
+    SDL_SetWindowSize(static_cast<SDL_Window*>(user), w, h);
+    return EM_FALSE;
+}
+}  // namespace
+
+double BrowserCanvas::Scale() {
+    double w = 0, h = 0;
+    LayoutSize(w, h);
+    double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
+    if (w * h * ratio * ratio > kMaxPixels) ratio = std::sqrt(kMaxPixels / (w * h));
+    return ratio;
+}
+
+void BrowserCanvas::DrawingSize(int& width, int& height) {
+    double w = 0, h = 0;
+    LayoutSize(w, h);
+    const double scale = Scale();
+    width = std::max(1, int(std::lround(w * scale)));
+    height = std::max(1, int(std::lround(h * scale)));
+}
+
+void BrowserCanvas::Follow(SDL_Window* window) {
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, window, EM_FALSE, OnResize);
+    // A turned phone reports the new layout a little after the event on some browsers.
+    emscripten_set_orientationchange_callback(
+        window, EM_FALSE, [](int, const EmscriptenOrientationChangeEvent*, void* user) {
+            return OnResize(0, nullptr, user);
+        });
+}
+
+}  // namespace rh

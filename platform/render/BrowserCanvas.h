@@ -1,0 +1,23 @@
+#pragma once
+
+struct SDL_Window;
+
+namespace rh {
+
+// The page's canvas in the browser build. The page's style makes it fill the viewport; its
+// drawing buffer is that size times the device pixel ratio, capped, so a phone's 3x screen
+// does not cost nine times the pixels of its layout. It follows rotation and resizing.
+class BrowserCanvas {
+public:
+    static constexpr double kMaxPixelRatio = 2.0;
+    static constexpr double kMaxPixels = 1920.0 * 1080.0;
+
+    // The drawing size for the canvas's present layout size.
+    static void DrawingSize(int& width, int& height);
+    // Drawing pixels per layout (CSS) pixel.
+    static double Scale();
+    // Resizes `window` whenever the viewport changes.
+    static void Follow(SDL_Window* window);
+};
+
+}  // namespace rh
