@@ -35,6 +35,8 @@ const Option kOptions[] = {
      "window height, 600 to 2560 (default 720); the window is 800 x 600 to "
      "2560 x 1440, either way up"},
     {"fullscreen", nullptr, "start in fullscreen"},
+    {"render-scale", "auto|full",
+     "auto draws the 3D view smaller while frames run late (default: the saved setting)"},
     {"safe-area", "X,Y,W,H", "simulate a screen notch: the safe area in pixels"},
     {"no-internet", nullptr, "report no internet connection"},
     {"server", "HOST:PORT", "multiplayer server (default: embedded server on loopback)"},

@@ -5,6 +5,7 @@
 //                   first_ms is the frame that builds the road, worst_ms the slowest after it
 //                   (worst_frame its number), search_ms the median from 1 s to 5 s while every
 //                   coin sensor looks for its spot,
+//                   placing_worst_ms the slowest from 4.5 s to 6 s (the far coins are built),
 //                   p99_ms and median_ms over them all, steady_ms the median of the last 5 s;
 //                   coins and coin_layout (a checksum of where they lie) show that a change
 //                   left the level as it was
@@ -79,6 +80,9 @@ void BM_LevelFrames(benchmark::State& state) {
         // From 1 s to 5 s every coin sensor is still looking for its spot.
         const std::vector<double> searching(frames.begin() + int(1.0f / kFrame),
                                             frames.begin() + int(5.0f / kFrame) - 1);
+        // The far sensors' wait ends at 5 s: their coins are built around then.
+        const std::vector<double> placing(frames.begin() + int(4.5f / kFrame),
+                                          frames.begin() + int(6.0f / kFrame));
         const double median = Percentile(frames, 0.5);
         state.SetIterationTime(median / 1000.0);
         state.counters["first_ms"] = frames.front();
@@ -90,6 +94,7 @@ void BM_LevelFrames(benchmark::State& state) {
         state.counters["median_ms"] = median;
         state.counters["steady_ms"] = Percentile(steady, 0.5);
         state.counters["search_ms"] = Percentile(searching, 0.5);
+        state.counters["placing_worst_ms"] = Max(placing);
         state.counters["objects"] = double(engine->ObjectCount());
         state.counters["coins"] = double(engine->FindGameObjectsWithTag("Coin").size());
         state.counters["coin_layout"] = double(rh::test::CoinLayoutChecksum(*engine));

@@ -12,12 +12,22 @@
 // With several instances each room's two bots connect to the same one, as a player's game
 // does after the directory's redirect, and the figures are those of all instances together.
 //
+// With --server PATH the server is that roadhop-server program, started by the bench as its
+// own process (one instance, no directory): its CPU and memory are read from /proc apart from
+// the bots', and reported per 1,000 rooms.
+//
 // Bounded: at most 6,000 rooms and 60 measured seconds, and every setup phase gives up after
 // 60 seconds, so the run always ends by itself. Loopback only.
 
+#include <arpa/inet.h>
 #include <enet/enet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,8 +35,11 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +61,7 @@ struct RunOptions {
     int threads = 8;
     int ioThreads = 0;  // the server's; 0 lets it choose
     int instances = 1;
+    std::string server;  // an external roadhop-server to start, or empty: in this process
 };
 
 const Clock::time_point kEpoch = Clock::now();
@@ -88,12 +102,21 @@ public:
         std::uint64_t askAgainUs = 0;
     };
 
-    BotSwarm(int firstBot, int count, const std::vector<std::uint16_t>& ports)
+    // With ownAddresses each ENet host sends from a loopback address of its own (a real
+    // server's per-address limits stop 10,000 connections from one).
+    BotSwarm(int firstBot, int count, const std::vector<std::uint16_t>& ports,
+             bool ownAddresses = false)
         : phases_(static_cast<std::uint64_t>(firstBot) + 1) {
         const int hostCount = (count + kBotsPerHost - 1) / kBotsPerHost;
         for (int h = 0; h < hostCount; ++h) {
             const int peers = std::min(kBotsPerHost, count - h * kBotsPerHost);
-            ENetHost* host = enet_host_create(nullptr, peers, rh::NetMessage::kChannelCount, 0, 0);
+            const int g = firstBot / kBotsPerHost + h;
+            ENetAddress from{};
+            const std::string ip =
+                "127.1." + std::to_string(g / 250) + "." + std::to_string(g % 250 + 1);
+            enet_address_set_host_ip(&from, ip.c_str());
+            ENetHost* host = enet_host_create(ownAddresses ? &from : nullptr, peers,
+                                              rh::NetMessage::kChannelCount, 0, 0);
             enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, 2 * 1024 * 1024);
             enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, 2 * 1024 * 1024);
             hosts_.push_back(host);
@@ -341,6 +364,10 @@ double Percentile(std::vector<std::uint32_t>& v, double q) {
 bool ParseArgs(int argc, char** argv, RunOptions& o) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
+        if (key == "--server") {
+            o.server = argv[i + 1];
+            continue;
+        }
         double value = 0;
         const char* text = argv[i + 1];
         const auto [p, ec] =
@@ -360,6 +387,84 @@ bool ParseArgs(int argc, char** argv, RunOptions& o) {
             return false;
     }
     return argc % 2 == 1;
+}
+
+// The roadhop-server program as a child process, read through /proc.
+class ExternalServer {
+public:
+    ~ExternalServer() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    bool Start(const std::string& exe, const std::vector<std::string>& args) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        return pid_ > 0;
+    }
+    bool Running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    // User and system CPU seconds of the whole process.
+    double CpuSeconds() const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) return 0.0;
+        std::istringstream fields(text.substr(close + 2));
+        std::string f;
+        unsigned long long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> f; ++i) {
+            if (i == 14) utime = std::stoull(f);
+            if (i == 15) stime = std::stoull(f);
+        }
+        return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    }
+    // A line of /proc/PID/status in MiB ("VmRSS", "VmHWM").
+    double MemoryMiB(const std::string& key) const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(key + ":", 0) == 0)
+                return std::atof(line.c_str() + key.size() + 1) / 1024.0;
+        return 0.0;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A UDP port on loopback nobody holds right now.
+std::uint16_t FreeUdpPort() {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    std::uint16_t port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+// Whether something listens on the loopback UDP port (/proc/net/udp, ports in hex).
+bool UdpPortBound(std::uint16_t port) {
+    std::ifstream in("/proc/net/udp");
+    char hex[8];
+    std::snprintf(hex, sizeof hex, ":%04X ", port);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find(hex) != std::string::npos && line.find(hex) < 30) return true;
+    return false;
 }
 
 template <class F>
@@ -407,6 +512,42 @@ int main(int argc, char** argv) {
     }
     std::vector<std::unique_ptr<rh::RoomServer>> servers;
     std::vector<std::uint16_t> ports;
+    ExternalServer external;
+    const bool outside = !o.server.empty();
+    if (outside) {
+        // The standalone server's I/O threads share its one port.
+        const int listeners = std::max(o.ioThreads, (2 * options.maxRooms + 3999) / 4000);
+        const std::uint16_t port = FreeUdpPort();
+        const auto limit = [](int value, int most) {
+            return std::to_string(std::min(value, most));
+        };
+        std::vector<std::string> args{"--address",
+                                      "127.0.0.1",
+                                      "--port",
+                                      std::to_string(port),
+                                      "--http-port",
+                                      std::to_string(FreeUdpPort()),
+                                      "--max-rooms",
+                                      std::to_string(options.maxRooms),
+                                      "--log-level",
+                                      "error",
+                                      "--max-connections-per-address",
+                                      limit(options.maxConnectionsPerAddress, 4095),
+                                      "--max-rooms-per-address",
+                                      limit(options.maxRoomsPerAddress, 1000000),
+                                      "--joins-per-minute",
+                                      limit(options.joinsPerMinute, 100000),
+                                      "--io-threads",
+                                      std::to_string(listeners)};
+        if (port == 0 || !external.Start(o.server, args) ||
+            !WaitFor("the server", [&] { return UdpPortBound(port) || !external.Running(); }) ||
+            !external.Running()) {
+            std::fprintf(stderr, "net load: %s did not start\n", o.server.c_str());
+            return 1;
+        }
+        ports.push_back(port);
+        o.instances = 0;  // none in this process
+    }
     for (int i = 0; i < o.instances; ++i) {
         servers.push_back(std::make_unique<rh::RoomServer>(options));
         std::string error;
@@ -435,8 +576,9 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<BotSwarm>> swarms;
     const int perSwarm = (bots + o.threads - 1) / o.threads;
     for (int first = 0; first < bots; first += perSwarm)
-        swarms.push_back(std::make_unique<BotSwarm>(first, std::min(perSwarm, bots - first),
-                                                    o.instances > 1 ? ports : servers[0]->ports()));
+        swarms.push_back(std::make_unique<BotSwarm>(
+            first, std::min(perSwarm, bots - first),
+            outside || o.instances > 1 ? ports : servers[0]->ports(), outside));
     std::atomic<Phase> phase{Phase::Connect};
     std::atomic<bool> measuring{false};
     std::vector<std::thread> botThreads;
@@ -469,13 +611,18 @@ int main(int argc, char** argv) {
     const double window = o.seconds / 3.0;
     measuring = true;
     const std::vector<std::uint64_t> delayBefore = RelayDelayCounts(servers);
+    auto serverCpu = [&] {
+        return outside ? external.CpuSeconds() : ServerCpuSeconds(serverThreads, servers);
+    };
     for (int w = 0; w < 3; ++w) {
-        const double cpu0 = ServerCpuSeconds(serverThreads, servers);
+        const double cpu0 = serverCpu();
         const auto t0 = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(window));
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-        coresPerWindow.push_back((ServerCpuSeconds(serverThreads, servers) - cpu0) / wall);
+        coresPerWindow.push_back((serverCpu() - cpu0) / wall);
     }
+    const double rssMiB = outside ? external.MemoryMiB("VmRSS") : 0.0;
+    const double peakMiB = outside ? external.MemoryMiB("VmHWM") : 0.0;
     measuring = false;
     std::vector<std::uint64_t> serverDelay = RelayDelayCounts(servers);
     for (std::size_t i = 0; i < serverDelay.size(); ++i) serverDelay[i] -= delayBefore[i];
@@ -505,16 +652,28 @@ int main(int argc, char** argv) {
     }
     std::sort(coresPerWindow.begin(), coresPerWindow.end());
     const double cores = coresPerWindow[1];
-    std::printf(
-        "net load: %d rooms asked, %d held (%d server%s: %zu rooms, %zu connections, %zu I/O "
-        "threads)%s; "
-        "setup %.1f s\n",
-        o.rooms, held, o.instances, o.instances > 1 ? "s" : "", stats.rooms, stats.players,
-        ioThreads, ok ? "" : " (setup incomplete)", setupSeconds);
-    std::printf(
-        "server CPU: median %.3f cores over %d windows of %.1f s = %.1f %% of one core per 1,000 "
-        "rooms\n",
-        cores, 3, window, held > 0 ? cores * 100.0 * 1000.0 / held : 0.0);
+    if (outside)
+        std::printf("net load: %d rooms asked, %d held (external server %s)%s; setup %.1f s\n",
+                    o.rooms, held, o.server.c_str(), ok ? "" : " (setup incomplete)", setupSeconds);
+    else
+        std::printf(
+            "net load: %d rooms asked, %d held (%d server%s: %zu rooms, %zu connections, %zu I/O "
+            "threads)%s; "
+            "setup %.1f s\n",
+            o.rooms, held, o.instances, o.instances > 1 ? "s" : "", stats.rooms, stats.players,
+            ioThreads, ok ? "" : " (setup incomplete)", setupSeconds);
+    if (!outside)
+        std::printf(
+            "server CPU: median %.3f cores over %d windows of %.1f s = %.1f %% of one core per "
+            "1,000 "
+            "rooms\n",
+            cores, 3, window, held > 0 ? cores * 100.0 * 1000.0 / held : 0.0);
+    if (outside)
+        std::printf(
+            "external server process: %.3f cores = %.1f %% of one core per 1,000 rooms; RSS %.1f "
+            "MiB (peak %.1f) = %.1f MiB per 1,000 rooms\n",
+            cores, held > 0 ? cores * 100.0 * 1000.0 / held : 0.0, rssMiB, peakMiB,
+            held > 0 ? rssMiB * 1000.0 / held : 0.0);
     std::printf(
         "state relay latency (%zu samples): p50 %.2f ms, p99 %.2f ms; delivered %.2f %% of "
         "states\n",
@@ -522,6 +681,7 @@ int main(int argc, char** argv) {
         sent > 0 ? 100.0 * static_cast<double>(received) / static_cast<double>(sent) : 0.0);
     std::printf("event relay latency (%zu samples): p50 %.2f ms, p99 %.2f ms\n", events.size(),
                 Percentile(events, 0.5), Percentile(events, 0.99));
+    if (outside) return ok ? 0 : 1;  // the rest is read off the server in this process
     std::printf(
         "of which in the server, read to relay sent (all messages): p50 %.2f ms, p99 %.2f ms\n",
         rh::RelayDelayHistogram::PercentileMs(serverDelay, 0.5),

@@ -2,10 +2,17 @@
 // renderer); without one the benchmarks report an error and measure nothing.
 //   BM_RoadSceneFrame  609 plain road boxes and a car, the camera following the car
 //   BM_LevelWindow     the real offline level at 0, 50, 100 and 150, as the game's loop runs it
-//                      (real frame time) from 6 s into the level; fps, the median and worst
-//                      frame in ms, and how many renderers the index still treats as moving
+//                      (real frame time), every frame from the first of play (the one after
+//                      the load) for 8 s, past the far coins' placing at 5 s; render scale
+//                      full (0) or auto (1). fps over it all and over its last 3 s, the
+//                      median, p99 and worst frame in ms (worst_frame: which), the game
+//                      process's CPU per frame over all its threads (cpu_ms), the 3D scale
+//                      at the end, and how many renderers the index still treats as moving
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -55,8 +62,10 @@ GameObject* Car(Engine& e) {
     return car;
 }
 
-std::unique_ptr<Engine> WindowEngine(const test::TempDir* data = nullptr) {
+std::unique_ptr<Engine> WindowEngine(const test::TempDir* data = nullptr,
+                                     const char* renderScale = "full") {
     Settings s;
+    s.Set("render-scale", renderScale);
     s.Set("quiet", "1");
     s.Set("width", "1280");
     s.Set("height", "720");
@@ -66,6 +75,14 @@ std::unique_ptr<Engine> WindowEngine(const test::TempDir* data = nullptr) {
         s.Set("data-dir", data->str());
     }
     return CreateGameEngine(s);
+}
+
+// User and system CPU of this process, all threads.
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return s(u.ru_utime) + s(u.ru_stime);
 }
 
 void BM_RoadSceneFrame(benchmark::State& state) {
@@ -121,48 +138,63 @@ void BM_LevelWindow(benchmark::State& state) {
         state.SkipWithError("no display: run under xvfb-run");
         return;
     }
-    test::TempDir data;
-    std::unique_ptr<Engine> engine = WindowEngine(&data);
-    auto* render = engine->System<RenderSystem>();
-    if (!render || render->headless()) {
-        state.SkipWithError("no OpenGL 3.3 window");
-        return;
-    }
-    engine->System<PlayerPrefs>()->SetInt("Level", int(state.range(0)));
-    if (!engine->LoadSceneNow(1)) {
-        state.SkipWithError("scene 1 did not load");
-        return;
-    }
     using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    auto frame = [&] {
-        const auto now = Clock::now();
-        engine->RunFrame(std::chrono::duration<float>(now - last).count());
-        last = now;
-    };
-    // Six seconds of play in long frames first: most coin sensors have placed their coins, as
-    // when a player is under way; then the road is built and meshes uploaded.
-    while (engine->time().time < 6.0f) engine->RunFrame(0.1f);
-    for (int i = 0; i < 30; ++i) frame();
-    std::vector<double> ms;
-    for (auto _ : state) ms.push_back(bench::TimeMs(frame));
-    state.counters["fps"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["median_ms"] = bench::Percentile(ms, 0.5);
-    state.counters["worst_ms"] = bench::Max(ms);
-    state.counters["drawn"] = render->stats().drawn;
-    state.counters["submitted"] = render->stats().submitted;
-    state.counters["moving"] = double(render->index().size() - render->index().settledCount());
+    constexpr double kPlaySeconds = 8.0, kLateSeconds = 3.0;
+    for (auto _ : state) {
+        test::TempDir data;
+        std::unique_ptr<Engine> engine = WindowEngine(&data, state.range(1) ? "auto" : "full");
+        auto* render = engine->System<RenderSystem>();
+        if (!render || render->headless()) {
+            state.SkipWithError("no OpenGL 3.3 window");
+            return;
+        }
+        engine->System<PlayerPrefs>()->SetInt("Level", int(state.range(0)));
+        if (!engine->LoadSceneNow(1)) {
+            state.SkipWithError("scene 1 did not load");
+            return;
+        }
+        engine->RunFrame(1.0f / 60.0f);  // the load frame: the road is built
+        const double cpu0 = CpuSeconds();
+        auto last = Clock::now();
+        const auto start = last;
+        std::vector<double> ms, at;
+        while (std::chrono::duration<double>(last - start).count() < kPlaySeconds) {
+            const auto now = Clock::now();
+            engine->RunFrame(std::chrono::duration<float>(now - last).count());
+            last = now;
+            at.push_back(std::chrono::duration<double>(now - start).count());
+        }
+        // Frame i lasted from at[i] to at[i + 1].
+        int late = 0;
+        for (size_t i = 0; i + 1 < at.size(); ++i) {
+            ms.push_back((at[i + 1] - at[i]) * 1000.0);
+            if (at[i] >= kPlaySeconds - kLateSeconds) ++late;
+        }
+        const double elapsed = at.back() - at.front();
+        // Every thread of the game's process (llvmpipe's included), not the X server's.
+        state.counters["cpu_ms"] = (CpuSeconds() - cpu0) * 1000.0 / double(at.size());
+        state.SetIterationTime(bench::Percentile(ms, 0.5) / 1000.0);
+        state.counters["fps"] = double(ms.size()) / elapsed;
+        state.counters["late_fps"] = double(late) / kLateSeconds;
+        state.counters["median_ms"] = bench::Percentile(ms, 0.5);
+        state.counters["p99_ms"] = bench::Percentile(ms, 0.99);
+        // The first frame of play is left out: it starts the car, the sensors and the camera.
+        const std::vector<double> afterFirst(ms.begin() + 1, ms.end());
+        state.counters["worst_ms"] = bench::Max(afterFirst);
+        state.counters["worst_frame"] =
+            double(1 + std::max_element(afterFirst.begin(), afterFirst.end()) - afterFirst.begin());
+        state.counters["scale"] = render->renderScale().scale();
+        state.counters["view_w"] = render->stats().viewWidth;
+        state.counters["drawn"] = render->stats().drawn;
+        state.counters["moving"] = double(render->index().size() - render->index().settledCount());
+    }
 }
 BENCHMARK(BM_LevelWindow)
-    ->ArgName("level")
-    ->Arg(0)
-    ->Arg(50)
-    ->Arg(100)
-    ->Arg(150)
+    ->ArgNames({"level", "auto"})
+    ->ArgsProduct({{0, 50, 100, 150}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3.0)
+    ->UseManualTime()
+    ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 

@@ -118,14 +118,32 @@ def browser_fps(url, level, size, seconds):
 
 
 def renderer_rss(profile):
-    """Resident memory of this browser's renderer processes (the tab), bytes."""
-    total = 0
+    """Resident memory of this browser's renderer processes (the tab), bytes: renderers whose
+    ancestors include the browser started with `profile`."""
+    procs = {}
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open(f"/proc/{pid}/cmdline", "rb") as f:
-                cmd = f.read().split(b"\0")
-            if b"--type=renderer" not in cmd or not any(profile.encode() in a for a in cmd):
-                continue
+                cmd = f.read().replace(b"\0", b" ")  # chromium rewrites its own as one line
+            with open(f"/proc/{pid}/stat") as f:
+                ppid = f.read().rsplit(")", 1)[1].split()[1]
+            procs[pid] = (ppid, cmd)
+        except (OSError, IndexError):
+            continue
+    ours = {pid for pid, (_, cmd) in procs.items() if profile.encode() in cmd}
+
+    def descends(pid):
+        for _ in range(16):
+            if pid in ours:
+                return True
+            pid = procs.get(pid, ("0",))[0]
+        return False
+
+    total = 0
+    for pid, (_, cmd) in procs.items():
+        if b"--type=renderer" not in cmd or not descends(pid):  # substring of the line
+            continue
+        try:
             with open(f"/proc/{pid}/status") as f:
                 for line in f:
                     if line.startswith("VmRSS:"):
@@ -157,7 +175,9 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--build", default=os.path.join(ROOT, "build"))
     p.add_argument("--build-web", default=os.path.join(ROOT, "build-web"))
-    p.add_argument("--size", default="390x844")
+    # The native window is held to 600 x 800 and more in portrait, so a phone-shaped size both
+    # can take.
+    p.add_argument("--size", default="600x1300")
     p.add_argument("--seconds", type=float, default=8)
     p.add_argument("--runs", type=int, default=3)
     a = p.parse_args()

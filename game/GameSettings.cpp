@@ -21,6 +21,7 @@ constexpr const char* kFullscreen = "Settings Fullscreen";
 constexpr const char* kWidth = "Settings Window Width";
 constexpr const char* kHeight = "Settings Window Height";
 constexpr const char* kVsync = "Settings VSync";
+constexpr const char* kRenderScale = "Settings Render Scale Auto";
 
 // How a saved value reads when it was not saved as a number: text, or a float where a whole
 // number belongs, shown as it is for the log.
@@ -109,6 +110,9 @@ bool GameSettings::fullscreen() const {
 bool GameSettings::vsync() const {
     return Flag(kVsync, true);
 }
+bool GameSettings::autoRenderScale() const {
+    return Flag(kRenderScale, true);
+}
 
 std::pair<int, int> GameSettings::windowSize() const {
     const std::pair<int, int> fallback{1280, 720};
@@ -170,6 +174,12 @@ void GameSettings::SetVsync(bool on) {
     if (auto* render = engine_.System<RenderSystem>()) render->SetVsync(on);
 }
 
+void GameSettings::SetAutoRenderScale(bool on) {
+    prefs().SetInt(kRenderScale, on ? 1 : 0);
+    if (auto* render = engine_.System<RenderSystem>())
+        render->SetRenderScaleMode(on ? RenderScale::Mode::Auto : RenderScale::Mode::Full);
+}
+
 bool GameSettings::SetKey(size_t index, const std::string& path) {
     if (!IsKey(path)) return false;
     const std::string old = key(index);
@@ -209,8 +219,12 @@ void GameSettings::ApplySaved() {
     ApplyAudio();
     ApplyKeys();
     auto* render = engine_.System<RenderSystem>();
-    if (!render || render->headless()) return;
+    if (!render) return;
     const Settings& s = engine_.settings();
+    if (!s.Has("render-scale"))
+        render->SetRenderScaleMode(autoRenderScale() ? RenderScale::Mode::Auto
+                                                     : RenderScale::Mode::Full);
+    if (render->headless()) return;
     if (!s.Has("width") && !s.Has("height")) {
         auto [w, h] = windowSize();
         render->SetWindowSize(w, h);

@@ -31,6 +31,8 @@ public:
     bool fullscreen() const;
     std::pair<int, int> windowSize() const;
     bool vsync() const;
+    // The 3D view may be drawn smaller while frames run late (auto), or always whole.
+    bool autoRenderScale() const;
     // The key chosen for DrivingKeys()[index].
     std::string key(size_t index) const;
 
@@ -40,6 +42,7 @@ public:
     void SetFullscreen(bool on);
     void SetWindowSize(int width, int height);
     void SetVsync(bool on);
+    void SetAutoRenderScale(bool on);
     // A key another driving action has gets that action this one's old key. False (and
     // nothing changes) for a path that is not a key.
     bool SetKey(size_t index, const std::string& path);

@@ -37,6 +37,7 @@ void SettingsMenu::Fields(FieldBinder<SettingsMenu>& f) {
     f("fullscreenText", &SettingsMenu::fullscreenText);
     f("windowText", &SettingsMenu::windowText);
     f("vsyncText", &SettingsMenu::vsyncText);
+    f("renderScaleText", &SettingsMenu::renderScaleText);
     f("hintText", &SettingsMenu::hintText);
     f("keyTexts", &SettingsMenu::keyTexts);
 }
@@ -52,6 +53,7 @@ void SettingsMenu::Methods(MethodBinder<SettingsMenu>& m) {
     m("ToggleFullscreen", &SettingsMenu::ToggleFullscreen);
     m("NextWindowSize", &SettingsMenu::NextWindowSize);
     m("ToggleVsync", &SettingsMenu::ToggleVsync);
+    m("ToggleRenderScale", &SettingsMenu::ToggleRenderScale);
     m("RebindKey", &SettingsMenu::RebindKey);
     m("ResetKeys", &SettingsMenu::ResetKeys);
 }
@@ -99,6 +101,7 @@ void SettingsMenu::Refresh() {
     auto [w, h] = ShownWindowSize();
     Say(windowText, std::to_string(w) + " x " + std::to_string(h));
     Say(vsyncText, OnOff(settings_->vsync()));
+    Say(renderScaleText, settings_->autoRenderScale() ? "AUTO" : "FULL");
     for (size_t i = 0; i < keyTexts.size() && i < GameSettings::DrivingKeys().size(); ++i)
         Say(keyTexts[i], static_cast<int>(i) == waiting_ ? "..." : KeyName(settings_->key(i)));
     if (waiting_ >= 0)
@@ -184,6 +187,11 @@ void SettingsMenu::NextWindowSize() {
 
 void SettingsMenu::ToggleVsync() {
     settings_->SetVsync(!settings_->vsync());
+    Refresh();
+}
+
+void SettingsMenu::ToggleRenderScale() {
+    settings_->SetAutoRenderScale(!settings_->autoRenderScale());
     Refresh();
 }
 

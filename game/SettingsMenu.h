@@ -16,9 +16,9 @@ class GameObject;
 class Text;
 
 // The settings panel of the main menu and the pause panel: music and effects volume, mute,
-// fullscreen, window size, vsync and the driving keys. A key button waits for the next key
-// pressed (Escape gives up). Its object stays active so a fullscreen switch by F11 or
-// Alt+Enter is saved too.
+// fullscreen, window size, vsync, the render scale (auto or full) and the driving keys. A key
+// button waits for the next key pressed (Escape gives up). Its object stays active so a fullscreen
+// switch by F11 or Alt+Enter is saved too.
 class SettingsMenu : public Behaviour {
 public:
     Ref<GameObject> panel;
@@ -29,6 +29,7 @@ public:
     Ref<Text> fullscreenText;
     Ref<Text> windowText;
     Ref<Text> vsyncText;
+    Ref<Text> renderScaleText;
     Ref<Text> hintText;
     std::vector<Ref<Text>> keyTexts;  // in GameSettings::DrivingKeys() order
 
@@ -51,6 +52,7 @@ public:
     void ToggleFullscreen();
     void NextWindowSize();
     void ToggleVsync();
+    void ToggleRenderScale();
     void RebindKey(int index);
     void ResetKeys();
 

@@ -128,6 +128,7 @@ bool RoomServer::Start(std::string& error) {
             return false;
         }
         if (!shared || ports_.empty()) ports_.push_back(host->port());
+        host->SetOversizedNote([this](const std::string& line) { log_.Warning(line); });
         hosts_.push_back(std::move(host));
     }
     if (options_.webSocket && !StartWebSocket(error)) {

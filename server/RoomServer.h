@@ -75,6 +75,8 @@ public:
     bool directoryUp() const { return directoryUp_; }
 
 private:
+    friend class RoomServerProbe;  // the fuzz harness: fake peers and the rooms' invariants
+
     std::uint64_t NowMs() const;
     std::uint64_t NowUs() const;
     void HandleEvent(HostEvent& event);

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "platform/net/EnetLibrary.h"
+#include "server/OversizedPacket.h"
 
 namespace rh {
 namespace {
@@ -46,7 +47,33 @@ ENetHost* CreateShared(const ENetAddress& address, std::size_t peers) {
     return host;
 }
 
+// ENet's receive hook carries no context of its own; the pass that reads names the host it
+// reads for.
+thread_local ServerHost* servicing = nullptr;
+
+int InterceptOversized(ENetHost* host, ENetEvent*) {
+    if (servicing) servicing->NoteOversized(host);
+    return 0;  // ENet goes on and refuses it as before
+}
+
 }  // namespace
+
+void ServerHost::SetOversizedNote(std::function<void(const std::string&)> note) {
+    oversizedNote_ = std::move(note);
+    host_->intercept = oversizedNote_ ? InterceptOversized : nullptr;
+}
+
+void ServerHost::NoteOversized(ENetHost* host) {
+    const std::uint32_t bytes =
+        OversizedPacket::Find(host->receivedData, host->receivedDataLength,
+                              static_cast<std::uint32_t>(host->maximumPacketSize));
+    if (bytes == 0 || !oversizedNote_) return;
+    char address[64] = "?";
+    enet_address_get_host_ip(&host->receivedAddress, address, sizeof address);
+    oversizedNote_("packet of " + std::to_string(bytes) + " bytes from " + address + ":" +
+                   std::to_string(host->receivedAddress.port) + " refused: over the " +
+                   std::to_string(host->maximumPacketSize) + "-byte limit");
+}
 
 std::unique_ptr<ServerHost> ServerHost::Create(const std::string& address, std::uint16_t port,
                                                std::size_t peers, std::size_t perAddress,
@@ -159,6 +186,7 @@ void ServerHost::Receive(std::vector<HostEvent>& out, int maxBatches) {
     // batch are drained with check_events, so one walk serves the whole batch. Under steady
     // load the socket is never empty for long, so the batches of one pass are bounded and what
     // came in is handed on before more is read.
+    servicing = this;
     for (int batch = 0; batch < maxBatches && enet_host_service(host_, &e, 0) > 0; ++batch) {
         do {
             switch (e.type) {
@@ -180,6 +208,7 @@ void ServerHost::Receive(std::vector<HostEvent>& out, int maxBatches) {
             }
         } while (enet_host_check_events(host_, &e) > 0);
     }
+    servicing = nullptr;
     const std::uint64_t now = NowUs();
     for (std::size_t i = first; i < out.size(); ++i) out[i].readUs = now;
 }

@@ -51,10 +51,15 @@ public:
     // Has the thread send what is queued now instead of at its next pass.
     void Wake() override;
     const RelayDelayHistogram& relayDelay() const override { return relayDelay_; }
+    // Told, on the reading thread, of each packet refused for its size, with its sender.
+    void SetOversizedNote(std::function<void(const std::string&)> note);
+    void NoteOversized(ENetHost* host);
     // For CPU accounting by benchmarks; meaningful while the thread runs.
     std::thread::native_handle_type threadHandle() override { return thread_.native_handle(); }
 
 private:
+    friend class RoomServerProbe;  // hands the fuzz harness peer slots of this host
+
     struct Outgoing {
         ENetPeer* peer;
         std::uint32_t connectId;
@@ -84,6 +89,7 @@ private:
     std::atomic<bool> queued_{false};
     std::vector<std::uint64_t> sentReadUs_;  // read times of the relays just handed to ENet
     RelayDelayHistogram relayDelay_;
+    std::function<void(const std::string&)> oversizedNote_;
 };
 
 }  // namespace rh

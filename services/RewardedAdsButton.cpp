@@ -1,11 +1,15 @@
 #include "services/RewardedAdsButton.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include "game/ScoreManager.h"
+#include "platform/ads/AdvertService.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/ui/Button.h"
+#include "services/AdvertReward.h"
+#include "services/AdvertSettings.h"
 
 namespace rh {
 
@@ -38,7 +42,10 @@ void RewardedAdsButton::LoadAd() {
 
 void RewardedAdsButton::ShowAd() {
     if (_showAdButton) _showAdButton->SetInteractable(false);
-    RequestShow();
+    if (AdvertService* service = AdvertSettings::Service(engine()))
+        service->Show(_adUnitId, std::make_shared<AdvertReward>(engine(), *this));
+    else
+        OnAdvertShowFailed(_adUnitId, AdvertError::NotSupported, "no advert service");
 }
 
 void RewardedAdsButton::OnAdvertLoaded(const std::string& unitId) {
@@ -48,13 +55,7 @@ void RewardedAdsButton::OnAdvertLoaded(const std::string& unitId) {
     _showAdButton->SetInteractable(true);
 }
 
-void RewardedAdsButton::OnAdvertShowCompleted(const std::string& unitId,
-                                              AdvertCompletion completion) {
-    if (unitId != _adUnitId || completion != AdvertCompletion::Completed) return;
-    log().Debug("Rewarded advert completed: " + unitId);
-    PlayerPrefs& prefs = *engine().System<PlayerPrefs>();
-    prefs.SetInt("Coin", totalCoins + kReward);
-    prefs.SetFloat("AdsTimer", 0.0f);
+void RewardedAdsButton::ShowRewardPaid() {
     if (_showAdButton) _showAdButton->SetInteractable(false);
     if (scoreManager) scoreManager->FinalTotalCoinUIAnimEvent.Invoke();
 }

@@ -11,7 +11,9 @@ class Button;
 class ScoreManager;
 
 // The level's final-panel advert: once loaded its button can be pressed, and a watched
-// advert pays 50 coins. The button is used once: it stays off after the advert starts.
+// advert pays 50 coins. The button is used once: it stays off after the advert starts. The
+// payment itself is an AdvertReward the advert service holds, so it does not depend on this
+// button outliving the advert.
 class RewardedAdsButton : public AdvertUnit {
 public:
     static constexpr int kReward = 50;
@@ -33,7 +35,8 @@ public:
     void ShowAd();
 
     void OnAdvertLoaded(const std::string& unitId) override;
-    void OnAdvertShowCompleted(const std::string& unitId, AdvertCompletion completion) override;
+    // The reward was paid: the button stays off and the level shows the new balance.
+    void ShowRewardPaid();
 };
 
 }  // namespace rh

@@ -5,6 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RangeSensor.h"
+#include "track/CoinDropQueue.h"
 
 namespace rh {
 
@@ -26,6 +27,7 @@ void CoinSensor::Start() {
 }
 
 void CoinSensor::Update() {
+    if (isCoin) return;  // settled, waiting for its turn in the drop queue
     timer -= time().deltaTime;
     TestGround();
 
@@ -44,8 +46,8 @@ void CoinSensor::Update() {
         transform().SetPosition(p);
         return;
     }
-    if (timer > 0.0f || isCoin) return;
-    PlaceCoin();
+    if (timer > 0.0f) return;
+    SettleCoin();
 }
 
 // The walk ends only over the road: a jump that left the ground it had goes back to the last
@@ -91,13 +93,35 @@ bool CoinSensor::GroundUnchanged(const PhysicsWorld& physics, const Vector3& ori
            parent->transform().version() == groundVersion_;
 }
 
-void CoinSensor::PlaceCoin() {
+// The spot is fixed now; the coin is built when the queue gives the turn.
+void CoinSensor::SettleCoin() {
     correctPos = transform().position() - Vector3(0, 3, 0);
+    isCoin = true;
+    if (isGround && parent) {
+        const Transform& ground = parent->transform();
+        settledGroundVersion_ = ground.version();
+        // The very terms a parenting that keeps the world pose computes.
+        coinLocalPos_ = ground.InverseTransformPoint(correctPos);
+        coinLocalRot_ = glm::inverse(ground.rotation()) * Quaternion(1, 0, 0, 0);
+    }
+    CoinDropQueue::Of(engine()).Drop(*this);
+}
+
+GameObject* CoinSensor::PlaceCoin() {
     GameObject* copy =
         coin ? engine().Instantiate(*coin, correctPos, Quaternion(1, 0, 0, 0)) : nullptr;
-    isCoin = true;
-    if (copy && isGround && parent) copy->transform().SetParent(&parent->transform(), true);
+    if (copy && isGround && parent) {
+        Transform& ground = parent->transform();
+        if (ground.version() == settledGroundVersion_) {
+            copy->transform().SetParent(&ground, true);
+        } else {
+            copy->transform().SetParent(&ground, false);
+            copy->transform().SetLocalPosition(coinLocalPos_);
+            copy->transform().SetLocalRotation(coinLocalRot_);
+        }
+    }
     engine().Destroy(&gameObject());
+    return copy;
 }
 
 }  // namespace rh

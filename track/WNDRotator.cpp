@@ -36,7 +36,7 @@ void WNDRotator::Start() {
     }
 
     if (auto* rb = gameObject().GetComponent<Rigidbody>(); rb && rb->isKinematic()) body_ = rb;
-    speed = engine().random().Range(1.8f, 2.3f);
+    speed = preset_ ? presetSpeed_ : DrawSpeed(engine().random());
     if (rotationSpeed.y > 0.0f) rotationSpeed.y = speed;
     if (rotationSpeed.x > 0.0f) rotationSpeed.x = speed;
     if (rotationSpeed.z > 0.0f) rotationSpeed.z = speed;

@@ -2,6 +2,7 @@
 #include "platform/assets/FieldBinder.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
+#include "platform/core/Random.h"
 #include "platform/core/Ref.h"
 
 namespace rh {
@@ -36,6 +37,14 @@ public:
     void FixedUpdate() override;
     bool WantsUpdate() const override { return false; }
     void StartRotating() { isRotate = true; }
+    // Its speed, drawn from the game's random numbers.
+    static float DrawSpeed(Random& random) { return random.Range(1.8f, 2.3f); }
+    // A speed drawn for it ahead of its Start (a coin built after its turn), so that Start
+    // draws none: the random numbers are taken in the same order as if it had started then.
+    void PresetSpeed(float s) {
+        presetSpeed_ = s;
+        preset_ = true;
+    }
 
 private:
     // The turn of one step, worked out again only when the speed changes.
@@ -60,6 +69,8 @@ private:
     Vector3 axis_{0, 1, 0};  // the step turn as an axis and an angle
     double stepAngle_ = 0.0;
     int64_t nextLook_ = 0;  // the step it next asks whether it is in sight
+    float presetSpeed_ = 0.0f;
+    bool preset_ = false;
 };
 
 }  // namespace rh

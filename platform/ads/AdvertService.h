@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 
 namespace rh {
@@ -19,6 +20,9 @@ public:
                             IAdvertInitListener* listener) = 0;
     virtual void Load(const std::string& unitId, IAdvertLoadListener* listener) = 0;
     virtual void Show(const std::string& unitId, IAdvertShowListener* listener) = 0;
+    // The service keeps this listener for as long as the show can still answer, so what it
+    // does with the result does not depend on who asked still being there.
+    virtual void Show(const std::string& unitId, std::shared_ptr<IAdvertShowListener> listener) = 0;
 };
 
 }  // namespace rh

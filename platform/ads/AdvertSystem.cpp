@@ -12,7 +12,9 @@
 namespace rh {
 
 AdvertSystem::AdvertSystem(std::unique_ptr<AdvertProvider> provider)
-    : provider_(std::move(provider)), generation_(std::make_shared<int>(0)) {}
+    : provider_(std::move(provider)),
+      generation_(std::make_shared<int>(0)),
+      arrived_(std::make_shared<Arrived>()) {}
 
 AdvertSystem::~AdvertSystem() = default;
 
@@ -45,7 +47,7 @@ bool AdvertSystem::IsSupported() const {
 
 template <class L>
 L* AdvertSystem::Held<L>::get() const {
-    if (!bound) return listener;
+    if (owned || !bound) return listener;
     auto alive = life.lock();
     return alive && alive->object ? listener : nullptr;
 }
@@ -62,14 +64,37 @@ AdvertSystem::Held<L> AdvertSystem::Hold(L* listener) {
     return held;
 }
 
+void AdvertSystem::Arrived::HandOn() {
+    std::vector<std::function<void()>> now;
+    {
+        std::lock_guard lock(mutex);
+        now.swap(results);
+    }
+    for (auto& result : now) result();
+}
+
 AdvertReply AdvertSystem::MakeReply(std::function<void(const AdvertResult&)> handler) {
     Engine* eng = &engine();
     std::weak_ptr<int> generation = generation_;
-    return AdvertReply([eng, generation, handler = std::move(handler)](AdvertResult result) {
-        eng->Post([generation, handler, result = std::move(result)] {
-            if (generation.lock()) handler(result);
+    std::weak_ptr<Arrived> arrived = arrived_;
+    return AdvertReply([eng, generation, arrived, handler = std::move(handler)](AdvertResult r) {
+        auto queue = arrived.lock();
+        if (!queue) return;
+        {
+            std::lock_guard lock(queue->mutex);
+            queue->results.push_back([generation, handler, r = std::move(r)] {
+                if (generation.lock()) handler(r);
+            });
+        }
+        // Handed on at the start of the next frame, or earlier if the scene changes first.
+        eng->Post([arrived] {
+            if (auto q = arrived.lock()) q->HandOn();
         });
     });
+}
+
+void AdvertSystem::BeforeSceneUnload() {
+    arrived_->HandOn();
 }
 
 void AdvertSystem::Initialise(const std::string& gameId, bool testMode,
@@ -166,7 +191,17 @@ void AdvertSystem::Load(const std::string& unitId, IAdvertLoadListener* listener
 }
 
 void AdvertSystem::Show(const std::string& unitId, IAdvertShowListener* listener) {
-    Held<IAdvertShowListener> held = Hold(listener);
+    ShowHeld(unitId, Hold(listener));
+}
+
+void AdvertSystem::Show(const std::string& unitId, std::shared_ptr<IAdvertShowListener> listener) {
+    Held<IAdvertShowListener> held;
+    held.listener = listener.get();
+    held.owned = std::move(listener);
+    ShowHeld(unitId, std::move(held));
+}
+
+void AdvertSystem::ShowHeld(const std::string& unitId, Held<IAdvertShowListener> held) {
     AdvertReply reply = MakeReply([held](const AdvertResult& r) { Deliver(held, r); });
     if (!IsInitialised()) {
         reply.Send(AdvertResult::ShowFailed(unitId, AdvertError::NotInitialised,

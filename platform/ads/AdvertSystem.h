@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,8 @@ struct Liveness;
 // service's state (initialised once per run), holds loads asked for while initialisation is
 // under way until it ends, refuses loads and shows when nobody has started it, and hands every
 // provider result to its listener on the main thread, skipping listeners that are components
-// already destroyed.
+// already destroyed. Results that have arrived when the scene is about to change reach it
+// before it goes, so a result is never lost to a scene change in the same frame.
 //
 // Settings: "ads-provider" ("local", the default, or "none" for a device without adverts).
 // The local provider reads its own (see LocalAdvertProvider).
@@ -39,10 +42,12 @@ public:
                     IAdvertInitListener* listener) override;
     void Load(const std::string& unitId, IAdvertLoadListener* listener) override;
     void Show(const std::string& unitId, IAdvertShowListener* listener) override;
+    void Show(const std::string& unitId, std::shared_ptr<IAdvertShowListener> listener) override;
 
     // EngineSystem
     void Attach(Engine& engine) override;
     void EndFrame() override;
+    void BeforeSceneUnload() override;
 
 private:
     enum class State { NotInitialised, Initialising, Initialised };
@@ -52,13 +57,23 @@ private:
     struct Held {
         L* listener = nullptr;
         std::weak_ptr<Liveness> life;
+        std::shared_ptr<L> owned;
         bool bound = false;
         L* get() const;
     };
     template <class L>
     static Held<L> Hold(L* listener);
 
+    // Results that have arrived and not yet been handed on; replies may fill it from any
+    // thread.
+    struct Arrived {
+        std::mutex mutex;
+        std::vector<std::function<void()>> results;
+        void HandOn();
+    };
+
     AdvertReply MakeReply(std::function<void(const AdvertResult&)> handler);
+    void ShowHeld(const std::string& unitId, Held<IAdvertShowListener> held);
     void FinishInitialisation(const AdvertResult& result);
     static void Deliver(const Held<IAdvertLoadListener>& to, const AdvertResult& r);
     static void Deliver(const Held<IAdvertShowListener>& to, const AdvertResult& r);
@@ -73,6 +88,7 @@ private:
     std::vector<PendingLoad> pendingLoads_;
     // Replies made before a provider swap must not touch the new state.
     std::shared_ptr<int> generation_;
+    std::shared_ptr<Arrived> arrived_;
 };
 
 }  // namespace rh

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <string>
 
 #include "platform/assets/AssetDatabase.h"
+#include "platform/core/DataLimits.h"
 
 // The decoder itself is in libstb; only its declarations are wanted here.
 #define STB_VORBIS_HEADER_ONLY
@@ -103,13 +103,12 @@ std::unique_ptr<AudioClip> AudioClip::DecodeWav(const uint8_t* data, size_t size
 }
 
 std::unique_ptr<AudioClip> AudioClip::LoadWav(const std::string& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file + ": cannot be read";
+    std::string bytes;
+    if (!DataLimits::ReadFile(file, bytes, error, DataLimits::kMaxMediaBytes)) {
+        error = file + ": " + error;
         return nullptr;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    auto clip = DecodeWav(bytes.data(), bytes.size(), error);
+    auto clip = DecodeWav(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error);
     if (!clip) error = file + ": " + error;
     return clip;
 }
@@ -117,7 +116,13 @@ std::unique_ptr<AudioClip> AudioClip::LoadWav(const std::string& file, std::stri
 std::unique_ptr<AudioClip> AudioClip::LoadOgg(const std::string& file, std::string& error) {
     int channels = 0, rate = 0;
     short* out = nullptr;
-    int frames = stb_vorbis_decode_filename(file.c_str(), &channels, &rate, &out);
+    std::string bytes;
+    if (!DataLimits::ReadFile(file, bytes, error, DataLimits::kMaxMediaBytes)) {
+        error = file + ": " + error;
+        return nullptr;
+    }
+    int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                          static_cast<int>(bytes.size()), &channels, &rate, &out);
     if (frames < 0 || !out) {
         error = file + ": not a readable Ogg Vorbis file";
         return nullptr;

@@ -1,30 +1,62 @@
 #include "platform/core/DataLimits.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace rh {
 
-bool DataLimits::ReadFile(const std::string& file, std::string& text, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+namespace {
+
+const char* KindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a plain file";
+}
+
+}  // namespace
+
+// Opened without waiting (a FIFO would wait for a writer) and checked on the open file, so
+// what is read is what was checked.
+bool DataLimits::ReadFile(const std::string& file, std::string& text, std::string& error,
+                          std::size_t maxBytes) {
+    text.clear();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         error = "cannot be read";
         return false;
     }
-    text.clear();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = std::string("is not a regular file (") +
+                (::fstat(fd, &st) == 0 ? KindOf(st.st_mode) : "cannot be examined") + ")";
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     char chunk[64 * 1024];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxFileBytes) {
-            error = "is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            if (n == 0) return true;
+            error = "cannot be read";
+            text.clear();
+            return false;
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
+        if (text.size() > maxBytes) {
+            ::close(fd);
+            error = "is larger than " + std::to_string(maxBytes >> 20) + " MiB";
             text.clear();
             return false;
         }
     }
-    if (in.bad()) {
-        error = "cannot be read";
-        return false;
-    }
-    return true;
 }
 
 bool DataLimits::CheckTextDepth(std::string_view text, std::string& error) {

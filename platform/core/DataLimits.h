@@ -19,9 +19,13 @@ public:
     // Objects in one resolved template or scene.
     static constexpr std::size_t kMaxObjects = 200000;
 
-    // Reads at most kMaxFileBytes of `file` (a pipe or device never ends, so the size on
-    // disk is not trusted); false with `error` saying why.
-    static bool ReadFile(const std::string& file, std::string& text, std::string& error);
+    // Reads at most `maxBytes` of `file`, which must be a regular file: a FIFO, device or
+    // folder is refused at once (a FIFO would stall the read for ever, a device never ends);
+    // false with `error` saying why.
+    static bool ReadFile(const std::string& file, std::string& text, std::string& error,
+                         std::size_t maxBytes = kMaxFileBytes);
+    // Sounds and fonts are binary and larger.
+    static constexpr std::size_t kMaxMediaBytes = 64u << 20;
     // JSON text nesting, strings skipped; false with `error` saying how deep it went.
     static bool CheckTextDepth(std::string_view text, std::string& error);
 };

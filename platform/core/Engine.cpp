@@ -172,7 +172,7 @@ void Engine::Unlist(Behaviour* c) {
 }
 
 void Engine::OnComponentAdded(Behaviour& c) {
-    byType_[std::type_index(typeid(c))].push_back(&c);
+    byType_[&typeid(c)].push_back(&c);
     if (constructing_ > 0) {
         pendingWake_.push_back(&c);
         return;
@@ -327,13 +327,13 @@ void Engine::DestroyNow(const std::vector<GameObject*>& roots) {
 // One pass over each index and waiting list the released components are in.
 void Engine::Forget(const std::vector<Behaviour*>& released) {
     if (released.empty()) return;
-    std::unordered_set<std::type_index> types;
+    std::unordered_set<const std::type_info*> types;
     for (Behaviour* c : released) {
         const Behaviour& dying = *c;
-        types.insert(std::type_index(typeid(dying)));
+        types.insert(&typeid(dying));
     }
     auto isReleased = [](Behaviour* b) { return b->released; };
-    for (const std::type_index& t : types) std::erase_if(byType_[t], isReleased);
+    for (const std::type_info* t : types) std::erase_if(byType_[t], isReleased);
     std::erase_if(pendingStart_, isReleased);
     std::erase_if(pendingWake_, isReleased);
 }
@@ -369,6 +369,7 @@ bool Engine::LoadSceneNow(int index) {
     // The old scene goes only once the new one is fully built, so a bad file leaves it up.
     const std::vector<GameObject*> current = Roots(false);
     auto replaceCurrent = [&] {
+        for (auto& sys : systems_) sys->BeforeSceneUnload();
         DestroyNow(current);
         CompactHookLists();
         for (auto& s : systems_) s->OnSceneUnload();

@@ -52,16 +52,22 @@ public:
         S* raw = system.get();
         raw->Attach(*this);
         systems_.push_back(std::move(system));
-        systemIndex_[std::type_index(typeid(S))] = raw;
+        systemIndex_.clear();  // a lookup that found nothing may find this one now
         return raw;
     }
+    // Keyed by the address of the type's type_info: a type_index would hash and compare the
+    // type's name. The first lookup of a type casts over the systems; later ones find the
+    // answer (nothing included) in the index.
     template <class S>
     S* System() const {
-        auto it = systemIndex_.find(std::type_index(typeid(S)));
+        const std::type_info* key = &typeid(S);
+        auto it = systemIndex_.find(key);
         if (it != systemIndex_.end()) return static_cast<S*>(it->second);
+        S* found = nullptr;
         for (auto& s : systems_)
-            if (auto* t = dynamic_cast<S*>(s.get())) return t;
-        return nullptr;
+            if ((found = dynamic_cast<S*>(s.get()))) break;
+        systemIndex_.emplace(key, found);
+        return found;
     }
 
     // Ends the frame loop after the current frame (the game's quit).
@@ -171,7 +177,7 @@ private:
     std::unique_ptr<AssetDatabase> assets_;
     std::unique_ptr<ComponentRegistry> registry_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
-    std::unordered_map<std::type_index, EngineSystem*> systemIndex_;
+    mutable std::unordered_map<const std::type_info*, void*> systemIndex_;  // S* as found
 
     static bool Findable(const Behaviour& b, bool includeInactive) {
         return !b.IsDestroying() && !b.gameObject().IsDestroying() &&
@@ -181,7 +187,8 @@ private:
     void Forget(const std::vector<Behaviour*>& released);
 
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::unordered_map<std::type_index, std::vector<Behaviour*>> byType_;
+    // By the address of the class's type_info (no name hashed or compared).
+    std::unordered_map<const std::type_info*, std::vector<Behaviour*>> byType_;
     // Only components with an Update (FixedUpdate) of their own stay listed past one frame.
     HookList updates_{&Behaviour::updateSlot};
     HookList fixedUpdates_{&Behaviour::fixedUpdateSlot};

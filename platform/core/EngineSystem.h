@@ -10,12 +10,13 @@ class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
     virtual void Attach(Engine& engine) { engine_ = &engine; }
-    virtual void BeginFrame() {}        // pump OS and network events, sample input devices
-    virtual void BeforeFixedStep() {}   // after FixedUpdate, before the step
-    virtual void FixedStep(float) {}    // one physics step
-    virtual void AfterFixedStep() {}    // trigger events
-    virtual void EndFrame() {}          // render, UI, audio
-    virtual void OnSceneUnload() {}     // the scene's objects are gone; persistent ones stay
+    virtual void BeginFrame() {}         // pump OS and network events, sample input devices
+    virtual void BeforeFixedStep() {}    // after FixedUpdate, before the step
+    virtual void FixedStep(float) {}     // one physics step
+    virtual void AfterFixedStep() {}     // trigger events
+    virtual void EndFrame() {}           // render, UI, audio
+    virtual void BeforeSceneUnload() {}  // the scene's objects are still up, the last time
+    virtual void OnSceneUnload() {}      // the scene's objects are gone; persistent ones stay
 
 protected:
     Engine& engine() const { return *engine_; }

@@ -208,7 +208,8 @@ void PhysicsWorld::Impl::RemoveJointsOf(const PhysicsActor& a) {
 void PhysicsWorld::Impl::SyncJoints() {
     for (HingeJoint* j : joints) {
         HingeJoint::State& s = *j->state;
-        Rigidbody* rbA = j->gameObject().GetComponent<Rigidbody>();
+        if (!s.body || s.body->IsDestroying()) s.body = j->gameObject().GetComponent<Rigidbody>();
+        Rigidbody* rbA = s.body.get();
         PhysicsActor* A = rbA ? rbA->actor : nullptr;
         Rigidbody* rbB = j->connectedBody.get();
         PhysicsActor* B = rbB ? rbB->actor : nullptr;

@@ -1,6 +1,7 @@
 #include "platform/prefs/PlayerPrefs.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -70,6 +71,46 @@ std::string UriPath(const std::filesystem::path& path) {
     return out;
 }
 
+// What keeps SQLite from being handed `path`: a FIFO would stall the first read, a device or
+// folder is no store. Empty when it is a regular file or not there yet.
+std::string NotRegular(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status))
+        return "";
+    const char* what = std::filesystem::is_fifo(status)        ? "a FIFO"
+                       : std::filesystem::is_directory(status) ? "a folder"
+                       : std::filesystem::is_socket(status)    ? "a socket"
+                                                               : "a device";
+    return std::string("not a regular file but ") + what;
+}
+
+// The layout this build writes: prefs(key TEXT PRIMARY KEY, kind INTEGER, value). Anything
+// else (another program's table, an older layout) says so.
+std::string SchemaProblem(sqlite3* db) {
+    std::string type;
+    Exec(db, "SELECT type FROM sqlite_master WHERE name = 'prefs'", &type);
+    if (type.empty()) return "";  // a new store: the table is made next
+    if (type != "table") return "its \"prefs\" is a " + type + ", not a table";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name, pk FROM pragma_table_info('prefs')", -1, &stmt,
+                           nullptr) != SQLITE_OK)
+        return "its table layout cannot be read";
+    std::string columns;
+    bool keyIsPrimary = false;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(stmt, 0);
+        std::string column = name ? reinterpret_cast<const char*>(name) : "";
+        if (column == "key" && sqlite3_column_int(stmt, 1) == 1) keyIsPrimary = true;
+        columns += (columns.empty() ? "" : ", ") + column;
+    }
+    sqlite3_finalize(stmt);
+    if (columns == "key, kind, value" && keyIsPrimary) return "";
+    return "its \"prefs\" table has the columns (" + columns + ")" +
+           (keyIsPrimary ? "" : " without \"key\" as its primary key") +
+           " where (key, kind, value) were expected";
+}
+
 }  // namespace
 
 PlayerPrefs::PlayerPrefs(std::filesystem::path file, WarningSink warn, std::string vfs)
@@ -126,6 +167,11 @@ std::filesystem::path PlayerPrefs::DataDirectory(const std::string& dataDirSetti
 }
 
 void PlayerPrefs::Open() {
+    std::error_code ec;
+    if (NotRegular(path_).empty() && std::filesystem::exists(path_, ec) &&
+        std::filesystem::file_size(path_, ec) == 0 && !ec)
+        Warn("Preferences file " + path_.string() + " is empty (0 bytes): it holds no saved " +
+             "progress; starting with empty preferences");
     Values found;
     std::string problem;
     int rc = TryOpen(found, problem);
@@ -133,16 +179,21 @@ void PlayerPrefs::Open() {
         Adopt(std::move(found));
         return;
     }
+    Carried carried;
+    const bool wrongSchema = rc == SQLITE_SCHEMA;
+    if (wrongSchema) carried = CarryOver(db_);
     Close();
-    if (IsDamaged(rc)) {
-        SetAside(problem);
+    if (IsDamaged(rc) || wrongSchema) {
+        SetAside(problem, wrongSchema ? carried.Note() : "");
         found.clear();
         rc = TryOpen(found, problem);
         if (rc == SQLITE_OK) {
             Adopt(std::move(found));
+            Carry(std::move(carried.values));
             return;
         }
         Close();
+        Carry(std::move(carried.values));
         loaded_ = true;  // nothing worth keeping is left in the way
         Trouble(problem);
         return;
@@ -157,6 +208,10 @@ void PlayerPrefs::Open() {
 int PlayerPrefs::TryOpen(Values& found, std::string& problem) {
     std::error_code ec;
     if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
+    if (!NotRegular(path_).empty()) {
+        problem = NotRegular(path_);
+        return SQLITE_CANTOPEN;
+    }
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              vfs_.empty() ? nullptr : vfs_.c_str());
     auto fail = [&](int code) {
@@ -182,6 +237,7 @@ int PlayerPrefs::TryOpen(Values& found, std::string& problem) {
         problem = "integrity check failed: " + check;
         return SQLITE_CORRUPT;
     }
+    if (!(problem = SchemaProblem(db_)).empty()) return SQLITE_SCHEMA;
     rc = Exec(db_,
               "CREATE TABLE IF NOT EXISTS prefs("
               "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
@@ -236,11 +292,96 @@ int PlayerPrefs::LoadAll(sqlite3* db, Values& into, std::string& problem) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+std::string PlayerPrefs::Carried::Note() const {
+    return " and started a new store with " + std::to_string(values.size()) + " of its " +
+           std::to_string(rows) + " entries carried over";
+}
+
+// Rows of another layout kept where they read as one of our values: a "key" and a "value"
+// column, and a "kind" column if there is one (else the value's own type says).
+PlayerPrefs::Carried PlayerPrefs::CarryOver(sqlite3* db) {
+    Carried carried;
+    sqlite3_stmt* stmt = nullptr;
+    if (!db || sqlite3_prepare_v2(db, "SELECT * FROM prefs", -1, &stmt, nullptr) != SQLITE_OK)
+        return carried;
+    int keyCol = -1, kindCol = -1, valueCol = -1;
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        std::string name = sqlite3_column_name(stmt, i);
+        if (name == "key") keyCol = i;
+        if (name == "kind") kindCol = i;
+        if (name == "value") valueCol = i;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ++carried.rows;
+        if (keyCol < 0 || valueCol < 0 || sqlite3_column_type(stmt, keyCol) != SQLITE_TEXT)
+            continue;
+        std::string key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, keyCol));
+        const int type = sqlite3_column_type(stmt, valueCol);
+        int kind = kindCol >= 0 && sqlite3_column_type(stmt, kindCol) == SQLITE_INTEGER
+                       ? sqlite3_column_int(stmt, kindCol)
+                       : (type == SQLITE_INTEGER ? kInt
+                          : type == SQLITE_FLOAT ? kFloat
+                                                 : kString);
+        sqlite3_int64 i64 = sqlite3_column_int64(stmt, valueCol);
+        if (kind == kInt && type == SQLITE_INTEGER && i64 >= std::numeric_limits<int32_t>::min() &&
+            i64 <= std::numeric_limits<int32_t>::max())
+            carried.values[key] = static_cast<int32_t>(i64);
+        else if (kind == kFloat && (type == SQLITE_FLOAT || type == SQLITE_INTEGER))
+            carried.values[key] = static_cast<float>(sqlite3_column_double(stmt, valueCol));
+        else if (kind == kString && type == SQLITE_TEXT)
+            carried.values[key] =
+                std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, valueCol)),
+                            sqlite3_column_bytes(stmt, valueCol));
+    }
+    sqlite3_finalize(stmt);
+    return carried;
+}
+
+void PlayerPrefs::Carry(Values carried) {
+    if (carried.empty()) return;
+    for (auto& [key, value] : carried) {
+        values_[key] = std::move(value);
+        dirty_.insert(key);
+    }
+    Flush();
+}
+
+// A log without its index cannot be read in place from a folder that cannot be written; a
+// copy of both in a scratch folder can, and it holds the newest commits. Reading the main
+// file alone would give older values that the run would then write over the newer ones.
+bool PlayerPrefs::ReadThroughCopy(Values& into) {
+    std::error_code ec;
+    std::string scratchName =
+        (std::filesystem::temp_directory_path(ec) / "roadhop-prefs-XXXXXX").string();
+    if (ec || !::mkdtemp(scratchName.data())) return false;
+    const std::filesystem::path scratch = scratchName;
+    const std::filesystem::path copy = scratch / kFileName;
+    bool ok = std::filesystem::copy_file(path_, copy, ec) &&
+              std::filesystem::copy_file(path_.string() + "-wal", copy.string() + "-wal", ec);
+    if (ok) {
+        sqlite3* db = nullptr;
+        ok = sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        std::string problem;
+        Values found;
+        ok = ok && LoadAll(db, found, problem) == SQLITE_OK;
+        if (ok) into = std::move(found);
+        sqlite3_close_v2(db);
+    }
+    std::filesystem::remove_all(scratch, ec);
+    return ok;
+}
+
 bool PlayerPrefs::ReadOnly(Values& into) {
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec)) return !ec;  // nothing saved yet, nothing to lose
-    // Read-only first; a file whose log cannot be opened is read as it stands.
+    if (!NotRegular(path_).empty()) return false;
+    // Read-only first; a file whose log cannot be opened is read through a copy, and as it
+    // stands only when it has no log.
     for (const char* mode : {"mode=ro", "immutable=1"}) {
+        const std::string wal = path_.string() + "-wal";
+        if (mode[0] == 'i' && std::filesystem::exists(wal, ec) &&
+            std::filesystem::file_size(wal, ec) > 0)
+            return ReadThroughCopy(into);
         std::string uri = "file:" + UriPath(path_) + "?" + mode;
         sqlite3* db = nullptr;
         int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
@@ -282,7 +423,7 @@ void PlayerPrefs::Adopt(Values found) {
     loaded_ = true;
 }
 
-void PlayerPrefs::SetAside(const std::string& problem) {
+void PlayerPrefs::SetAside(const std::string& problem, const std::string& carried) {
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec)) {
         Warn("Preferences file " + path_.string() + " cannot be opened (" + problem + ")");
@@ -302,7 +443,7 @@ void PlayerPrefs::SetAside(const std::string& problem) {
     std::filesystem::rename(path_.string() + "-wal", aside.string() + "-wal", ignored);
     std::filesystem::remove(path_.string() + "-shm", ignored);
     Warn("Preferences file " + path_.string() + " is unusable (" + problem + "); moved it to " +
-         aside.string() + " and started with empty preferences");
+         aside.string() + (carried.empty() ? " and started with empty preferences" : carried));
 }
 
 void PlayerPrefs::Close() {

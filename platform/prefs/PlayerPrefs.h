@@ -21,7 +21,8 @@ class Engine;
 // The persistent key-value store of the game's progress: 32-bit integers, 32-bit floats and
 // strings by key. Reads come from an in-memory copy; every write goes straight to SQLite (WAL,
 // synchronous=FULL) and is durable before the call returns, so a crash right after a write
-// loses nothing. Only a file SQLite finds damaged is moved aside; when the file cannot be
+// loses nothing. Only a file SQLite finds damaged, or one of another layout (its rows carried
+// over where they read as values), is moved aside; when the file cannot be
 // written (full disk, permissions, another process holding it) the values stay in memory,
 // one line is logged, and the store keeps trying so they reach the file once it can.
 // Game code reaches it as `engine.System<PlayerPrefs>()`.
@@ -79,14 +80,25 @@ private:
     using Value = std::variant<int32_t, float, std::string>;
     using Values = std::unordered_map<std::string, Value>;
 
+    // Rows of a store of another layout that still read as values, and how many rows it had.
+    struct Carried {
+        Values values;
+        int rows = 0;
+        std::string Note() const;
+    };
+
     void Open();
     // Both return an SQLite result code and describe a failure in `problem`.
     int TryOpen(Values& found, std::string& problem);
     int LoadAll(sqlite3* db, Values& into, std::string& problem);
     // Reads the file without writing to it; false when nothing could be read.
     bool ReadOnly(Values& into);
+    bool ReadThroughCopy(Values& into);
+    static Carried CarryOver(sqlite3* db);
+    // Carried values become pending writes of this run.
+    void Carry(Values carried);
     void Adopt(Values found);
-    void SetAside(const std::string& problem);
+    void SetAside(const std::string& problem, const std::string& carried = {});
     void Close();
     bool Flush();
     bool WriteOne(const std::string& key, const Value& value, std::string& problem);

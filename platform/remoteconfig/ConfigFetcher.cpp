@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/DataLimits.h"
+
 namespace rh {
 namespace {
 
@@ -78,11 +80,9 @@ bool WriteCache(const std::filesystem::path& file, const std::string& text, unsi
 void ReadCache(const std::filesystem::path& file, ConfigFetcher::Result& r) {
     std::error_code ec;
     if (file.empty() || !std::filesystem::exists(file, ec)) return;
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string error;
-    if (!ParseObject(text.str(), r.document, error)) {
+    std::string text, error;
+    if (!DataLimits::ReadFile(file.string(), text, error) ||
+        !ParseObject(text, r.document, error)) {
         r.document = nlohmann::json::object();
         r.cacheTrouble = file.string() + ": cached configuration ignored: " + error;
         return;

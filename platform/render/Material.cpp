@@ -1,21 +1,21 @@
 #include "platform/render/Material.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/assets/AssetDatabase.h"
 #include "platform/assets/FieldCodec.h"
+#include "platform/core/DataLimits.h"
 
 namespace rh {
 
 std::unique_ptr<Material> Material::Load(const std::string& file, const std::string& path,
                                          std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = file + ": cannot be read";
+    std::string text;
+    if (!DataLimits::ReadFile(file, text, error) || !DataLimits::CheckTextDepth(text, error)) {
+        error = file + ": " + error;
         return nullptr;
     }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         error = file + ": not a JSON object";
         return nullptr;

@@ -159,6 +159,10 @@ void RenderSystem::Attach(Engine& engine) {
         engine.log().Warning("Window icon: " + error);
     window_ = std::move(window);
     renderer_ = std::move(renderer);
+    const std::string scale = s.Get("render-scale", "auto");
+    if (scale != "auto" && scale != "full")
+        engine.log().Warning("render-scale \"" + scale + "\" is neither auto nor full; using auto");
+    scale_.SetMode(scale == "full" ? RenderScale::Mode::Full : RenderScale::Mode::Auto);
     if (auto* input = engine.System<InputSystem>()) input->OpenSdlGamepads();
 }
 
@@ -327,7 +331,16 @@ void RenderSystem::EndFrame() {
     Gather(scene, w, h);
     UiDrawList ui;
     for (RenderOverlay* o : overlays_) o->BuildOverlay(ui, w, h);
-    renderer_->Draw(scene, &ui, w, h);
+    scale_.Frame(engine().time().realDeltaTime);
+    if (!warmed_ && scene.camera && scale_.mode() == RenderScale::Mode::Auto) {
+        // A software rasteriser compiles its code for each kind of target on first use: the
+        // first 3D frame draws the smaller sizes once too (the real frame overwrites them), so
+        // a later step down does not stall for that.
+        warmed_ = true;
+        for (size_t l = 1; l < RenderScale::kLevelCount; ++l)
+            renderer_->Draw(scene, nullptr, w, h, RenderScale::kLevels[l]);
+    }
+    renderer_->Draw(scene, &ui, w, h, scale_.scale());
     for (const Capture& c : captures_) {
         int cw = w * c.superSize, ch = h * c.superSize;
         UiDrawList big;

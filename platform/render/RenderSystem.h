@@ -10,6 +10,7 @@
 #include "platform/render/MeshBuilder.h"
 #include "platform/render/RenderIndex.h"
 #include "platform/render/RenderList.h"
+#include "platform/render/RenderScale.h"
 #include "platform/render/Renderer.h"
 
 union SDL_Event;
@@ -29,7 +30,8 @@ class Window;
 // enabled; a frame gathers only the mesh renderers whose place may show in the camera's view or
 // in its shadow box. Headless it draws nothing but
 // still answers the screen size (settings "width" and "height", default 1280 x 720) and logs
-// skipped captures. Settings: headless, width, height, fullscreen, vsync (default 1).
+// skipped captures. Settings: headless, width, height, fullscreen, vsync (default 1),
+// render-scale (auto or full, default auto: the 3D view may be drawn smaller when frames run late).
 class RenderSystem : public EngineSystem {
 public:
     RenderSystem();
@@ -49,6 +51,9 @@ public:
     // The windowed size (kept for later while fullscreen) and vsync; headless, nothing.
     void SetWindowSize(int width, int height);
     void SetVsync(bool on);
+    // Auto lets the 3D view shrink while frames miss their budget; full keeps it whole.
+    void SetRenderScaleMode(RenderScale::Mode mode) { scale_.SetMode(mode); }
+    const RenderScale& renderScale() const { return scale_; }
     // The window's own size (what it goes back to while fullscreen); headless, the settings'.
     std::pair<int, int> windowSize() const;
     // Whether a window of this size fits the display (always, headless).
@@ -107,6 +112,8 @@ private:
     struct Writer;
     std::unique_ptr<Writer> writer_;
     RenderStats headlessStats_;
+    RenderScale scale_;
+    bool warmed_ = false;  // the smaller 3D sizes drawn once
     bool shown_ = false;  // a drawn frame waits to be shown
     int headlessFocusLosses_ = 0;
 };

@@ -1,9 +1,11 @@
 #include "platform/render/Renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/core/Transform.h"
@@ -19,6 +21,10 @@ namespace rh {
 namespace {
 
 // Meshes are drawn in batches of instances: the per-object values come as vertex attributes.
+// Faces are flat and the sun is a direction, so everything but the shadow lookup and the fog
+// is the same over a face: the vertex stage works it out once and hands it on flat. The
+// shadow map's projection is orthographic, so its coordinates are affine across a triangle
+// and interpolate exactly; the same holds for the offset from the eye the fog measures.
 const char* kMeshVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 aModel;
@@ -28,21 +34,28 @@ layout(location = 8) in vec2 aFlags;  // receives shadows, unlit
 layout(location = 9) in mat3 aNormalMat;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
-// Faces are flat: the normal is the same at every corner, so it is not interpolated.
-flat out vec3 vNormal;
-out vec3 vWorld;
-out vec4 vLight;
-flat out vec4 vColor;
-flat out vec3 vEmission;
-flat out vec2 vFlags;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform float uShadowStrength;
+uniform vec3 uCamPos;
+out vec3 vEye;     // from the eye to the point
+out vec3 vShadow;  // shadow map coordinates, depth not yet biased
+flat out vec3 vBase;  // colour with no sun on it
+flat out vec3 vSun;   // what the sun adds where nothing shadows it
+flat out vec3 vShade; // how much a shadow takes away, depth bias, alpha
 void main() {
     vec4 w = aModel * vec4(aPos, 1.0);
-    vWorld = w.xyz;
-    vNormal = normalize(aNormalMat * aNormal);
-    vLight = uLightViewProj * w;
-    vColor = aColor;
-    vEmission = aEmission;
-    vFlags = aFlags;
+    vEye = w.xyz - uCamPos;
+    vShadow = (uLightViewProj * w).xyz * 0.5 + 0.5;
+    vec3 n = normalize(aNormalMat * aNormal);
+    float ndl = max(dot(n, -uLightDir), 0.0);
+    bool unlit = aFlags.y > 0.5;
+    vBase = unlit ? aColor.rgb + aEmission : aColor.rgb * uAmbient + aEmission;
+    // Faces turned away from the sun are shaded as deep as those in shadow.
+    vSun = unlit ? vec3(0.0) : aColor.rgb * uLightColor * ndl;
+    float strength = !unlit && aFlags.x > 0.5 && ndl > 0.0 ? uShadowStrength : 0.0;
+    vShade = vec3(strength, max(0.002 * (1.0 - ndl), 0.0006), aColor.a);
     gl_Position = uViewProj * w;
 }
 )";
@@ -50,44 +63,28 @@ void main() {
 // Two bilinear comparisons half a texel apart along the diagonal soften the edge over 3 x 3
 // texels, as four did. A software rasteriser pays every lookup in full (four were half the
 // frame) and takes both sides of a branch, so fewer lookups are the only saving.
-const char* kMeshFs = R"(flat in vec3 vNormal;
-in vec3 vWorld;
-in vec4 vLight;
-flat in vec4 vColor;
-flat in vec3 vEmission;
-flat in vec2 vFlags;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
+const char* kMeshFs = R"(in vec3 vEye;
+in vec3 vShadow;
+flat in vec3 vBase;
+flat in vec3 vSun;
+flat in vec3 vShade;
 uniform sampler2DShadow uShadow;
-uniform float uShadowStrength;
-uniform vec3 uCamPos;
+uniform vec2 uShadowTexel;  // half a texel of the shadow map
 uniform vec3 uFog;  // start, end, on
 uniform vec3 uFogColor;
 out vec4 fragColor;
-float Shadow(float ndl) {
-    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+float Shadow() {
+    vec3 p = vShadow;
     if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
-    float bias = max(0.002 * (1.0 - ndl), 0.0006);
-    vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
-    float z = p.z - bias;
-    return (texture(uShadow, vec3(p.xy - 0.5 * texel, z)) +
-            texture(uShadow, vec3(p.xy + 0.5 * texel, z))) * 0.5;
+    float z = p.z - vShade.y;
+    return (texture(uShadow, vec3(p.xy - uShadowTexel, z)) +
+            texture(uShadow, vec3(p.xy + uShadowTexel, z))) * 0.5;
 }
 void main() {
-    vec3 n = vNormal;
-    vec3 col;
-    if (vFlags.y > 0.5) {
-        col = vColor.rgb + vEmission;
-    } else {
-        float ndl = max(dot(n, -uLightDir), 0.0);
-        float lit = vFlags.x > 0.5 && ndl > 0.0 ? mix(1.0, Shadow(ndl), uShadowStrength) : 1.0;
-        // Faces turned away from the sun are shaded as deep as those in shadow.
-        float sun = ndl * lit;
-        col = vColor.rgb * (uAmbient + uLightColor * sun) + vEmission;
-    }
-    float f = uFog.z * clamp((distance(vWorld, uCamPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    fragColor = vec4(mix(col, uFogColor, f), vColor.a);
+    float lit = vShade.x > 0.0 ? mix(1.0, Shadow(), vShade.x) : 1.0;
+    vec3 col = vBase + vSun * lit;
+    float f = uFog.z * clamp((length(vEye) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    fragColor = vec4(mix(col, uFogColor, f), vShade.z);
 }
 )";
 
@@ -265,11 +262,12 @@ enum MeshUniform {
     kMeshFog,
     kMeshFogColor,
     kShadowMap,
+    kShadowTexel,
     kMeshUniforms
 };
 constexpr const char* kMeshUniformNames[kMeshUniforms] = {
-    "uViewProj",       "uLightViewProj", "uLightDir", "uLightColor", "uAmbient",
-    "uShadowStrength", "uCamPos",        "uFog",      "uFogColor",   "uShadow"};
+    "uViewProj", "uLightViewProj", "uLightDir", "uLightColor", "uAmbient",    "uShadowStrength",
+    "uCamPos",   "uFog",           "uFogColor", "uShadow",     "uShadowTexel"};
 enum DepthUniform { kDepthLightViewProj, kDepthUniforms };
 constexpr const char* kDepthUniformNames[kDepthUniforms] = {"uLightViewProj"};
 enum SkyUniform { kInvViewProj, kSkyCamPos, kTop, kHorizon, kSkyUniforms };
@@ -330,8 +328,8 @@ struct UiVertex {
 
 struct Renderer::Impl {
     struct GpuMesh {
-        GLuint vao = 0, vbo = 0;
-        GLsizei count = 0;
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei count = 0;  // indices, three a triangle
         Vector3 center{0.0f}, extents{0.0f};
     };
     // What one frame looks through: the camera, the sun and its shadow box.
@@ -367,6 +365,9 @@ struct Renderer::Impl {
     // of the screen at the car.
     int shadowSize = 1024;
     GLuint instanceVbo = 0;
+    // Where a view drawn smaller than the window goes first.
+    GLuint sceneFbo = 0, sceneRb[2] = {0, 0};
+    int sceneWidth = 0, sceneHeight = 0;
     GLuint quadVao = 0, quadVbo = 0, uiVao = 0, uiVbo = 0;
     std::unordered_map<const MeshData*, GpuMesh> meshes;
     std::vector<GLuint> atlasTex;
@@ -381,6 +382,7 @@ struct Renderer::Impl {
     bool InitShadowMap(std::string& error);
     void InitEffectBuffers();
     void Release();
+    bool SceneTarget(int width, int height);
     const GpuMesh& Upload(const MeshData& d);
     GLuint AtlasTexture(const UiDrawList::Atlas& a, size_t index);
 
@@ -404,18 +406,32 @@ const Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const MeshData& d) {
     auto it = meshes.find(&d);
     if (it != meshes.end()) return it->second;
     GpuMesh g;
+    // Corners shared by triangles of one face (same place, same normal) are stored and shaded
+    // once; the triangles index them.
     std::vector<float> data;
-    data.reserve(d.positions.size() * 6);
+    std::vector<uint32_t> indices;
+    indices.reserve(d.positions.size());
+    std::unordered_map<std::string_view, uint32_t> seen;
+    std::vector<std::array<float, 6>> corners(d.positions.size());
     for (size_t i = 0; i < d.positions.size(); ++i) {
-        data.insert(data.end(), {d.positions[i].x, d.positions[i].y, d.positions[i].z,
-                                 d.normals[i].x, d.normals[i].y, d.normals[i].z});
+        corners[i] = {d.positions[i].x, d.positions[i].y, d.positions[i].z,
+                      d.normals[i].x,   d.normals[i].y,   d.normals[i].z};
+        const std::string_view key(reinterpret_cast<const char*>(corners[i].data()),
+                                   sizeof(corners[i]));
+        auto [at, added] = seen.emplace(key, uint32_t(data.size() / 6));
+        if (added) data.insert(data.end(), corners[i].begin(), corners[i].end());
+        indices.push_back(at->second);
     }
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(),
                  GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
@@ -462,12 +478,17 @@ Renderer::~Renderer() {
 void Renderer::Impl::Release() {
     for (auto& [data, g] : meshes) {
         glDeleteBuffers(1, &g.vbo);
+        glDeleteBuffers(1, &g.ibo);
         glDeleteVertexArrays(1, &g.vao);
     }
     for (GLuint p : {mesh.id, depth.id, sky.id, quad.id, ui.id})
         if (p) glDeleteProgram(p);
     glDeleteFramebuffers(1, &shadowFbo);
     glDeleteTextures(1, &shadowTex);
+    if (sceneFbo) {
+        glDeleteFramebuffers(1, &sceneFbo);
+        glDeleteRenderbuffers(2, sceneRb);
+    }
     for (GLuint t : atlasTex)
         if (t) glDeleteTextures(1, &t);
     GLuint vaos[] = {emptyVao, quadVao, uiVao};
@@ -554,7 +575,8 @@ void Renderer::Impl::InitEffectBuffers() {
     glBindVertexArray(0);
 }
 
-void Renderer::Draw(const RenderScene& scene, const UiDrawList* ui, int width, int height) {
+void Renderer::Draw(const RenderScene& scene, const UiDrawList* ui, int width, int height,
+                    float viewScale) {
     Impl& d = *impl_;
     stats_ = {};
     GLint target = 0;
@@ -565,8 +587,13 @@ void Renderer::Draw(const RenderScene& scene, const UiDrawList* ui, int width, i
     glCullFace(GL_BACK);
     if (v.shadows) d.ShadowPass(v);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
-    glViewport(0, 0, width, height);
+    // A smaller view is drawn on its own target and stretched over the window.
+    const int vw = std::max(1, int(std::lround(float(width) * viewScale)));
+    const int vh = std::max(1, int(std::lround(float(height) * viewScale)));
+    const bool scaled = v.cam && (vw < width || vh < height) && d.SceneTarget(vw, vh);
+    stats_.viewWidth = scaled ? vw : width;
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? d.sceneFbo : GLuint(target));
+    glViewport(0, 0, scaled ? vw : width, scaled ? vh : height);
     Color bg = v.cam ? v.cam->backgroundColor : Color(0, 0, 0, 1);
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glDepthMask(GL_TRUE);
@@ -578,8 +605,35 @@ void Renderer::Draw(const RenderScene& scene, const UiDrawList* ui, int width, i
         d.TransparentPass(v, stats_);
         d.EffectsPass(scene, v);
     }
+    if (scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
+        glBlitFramebuffer(0, 0, vw, vh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+        glViewport(0, 0, width, height);
+    }
     if (ui && !ui->quads().empty()) d.UiPass(*ui, width, height);
     glBindVertexArray(0);
+}
+
+// Kept between frames; made anew only when the size changes.
+bool Renderer::Impl::SceneTarget(int width, int height) {
+    if (sceneFbo && sceneWidth == width && sceneHeight == height) return true;
+    if (!sceneFbo) {
+        glGenFramebuffers(1, &sceneFbo);
+        glGenRenderbuffers(2, sceneRb);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneRb[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneRb[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneRb[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneRb[1]);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    sceneWidth = ok ? width : 0;
+    sceneHeight = ok ? height : 0;
+    return ok;
 }
 
 void Renderer::Flush() {
@@ -705,7 +759,8 @@ void Renderer::Impl::DrawBatches(const std::vector<Batch>& batches, RenderStats*
         // Meshes wind clockwise on screen in this left-handed view; a mirror flips that.
         glFrontFace(b.mirrored ? GL_CCW : GL_CW);
         BindInstances(*b.gpu, b.first);
-        glDrawArraysInstanced(GL_TRIANGLES, 0, b.gpu->count, GLsizei(b.count));
+        glDrawElementsInstanced(GL_TRIANGLES, b.gpu->count, GL_UNSIGNED_INT, nullptr,
+                                GLsizei(b.count));
         if (stats) stats->triangles += int(b.count) * (b.gpu->count / 3);
     }
 }
@@ -761,6 +816,7 @@ void Renderer::Impl::OpaquePass(const View& v, RenderStats& stats) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
     glUniform1i(mesh.at[kShadowMap], 0);
+    glUniform2f(mesh.at[kShadowTexel], 0.5f / float(shadowSize), 0.5f / float(shadowSize));
     DrawBatches(opaqueBatches, &stats);
 }
 

@@ -41,6 +41,7 @@ struct RenderStats {
     int culled = 0;
     int shadowCasters = 0;
     int triangles = 0;
+    int viewWidth = 0;  // what the 3D view was drawn at
 };
 
 // The OpenGL 3.3 core renderer: flat-shaded meshes with one directional light and its shadow
@@ -55,8 +56,10 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     bool Init(std::string& error);
-    // Draws into the bound framebuffer of that size.
-    void Draw(const RenderScene& scene, const UiDrawList* ui, int width, int height);
+    // Draws into the bound framebuffer of that size; the 3D view at viewScale of each side,
+    // stretched over it, the UI at full size.
+    void Draw(const RenderScene& scene, const UiDrawList* ui, int width, int height,
+              float viewScale = 1.0f);
     // Hands the drawn frame to the driver without waiting for it.
     void Flush();
     // Draws into an offscreen target at the size and reads it back, rows top first, RGB.

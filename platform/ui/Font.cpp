@@ -3,8 +3,9 @@
 #include <stb_rect_pack.h>
 #include <stb_truetype.h>
 
-#include <fstream>
-#include <iterator>
+#include <string>
+
+#include "platform/core/DataLimits.h"
 
 namespace rh {
 
@@ -19,12 +20,12 @@ std::string Font::DefaultPath(bool bold) {
 }
 
 bool Font::Load(const std::string& file, float pixelHeight, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "font " + file + " cannot be read (install fonts-dejavu-core)";
+    std::string bytes, why;
+    if (!DataLimits::ReadFile(file, bytes, why, DataLimits::kMaxMediaBytes)) {
+        error = "font " + file + " " + why + " (install fonts-dejavu-core)";
         return false;
     }
-    ttf_.assign(std::istreambuf_iterator<char>(in), {});
+    ttf_.assign(bytes.begin(), bytes.end());
     info_.assign(sizeof(stbtt_fontinfo), 0);
     auto* info = reinterpret_cast<stbtt_fontinfo*>(info_.data());
     int offset = stbtt_GetFontOffsetForIndex(ttf_.data(), 0);

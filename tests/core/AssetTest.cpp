@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "platform/assets/AssetDatabase.h"
 #include "platform/assets/ComponentRegistry.h"
 #include "platform/assets/SceneBuilder.h"
 #include "platform/assets/Template.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/core/Engine.h"
+#include "platform/render/Material.h"
 #include "tests/support/TestEngine.h"
 
 namespace rh {
 namespace {
+
+namespace fs = std::filesystem;
 
 class Probe : public Behaviour {
 public:
@@ -279,6 +287,51 @@ TEST_F(AssetFiles, OversizedAndDeepFilesAreRefusedNamingTheFile) {
     engine->log().Clear();
     EXPECT_FALSE(engine->LoadSceneNow(1));
     EXPECT_TRUE(Logged("scenes/1.json", "nests deeper than 128"));
+}
+
+// A FIFO in a data file's place would stall the read until something wrote to it; a folder or
+// a FIFO is refused at once, named, whatever kind of asset it stands for.
+TEST_F(AssetFiles, DataFilesThatAreNotRegularFilesAreRefusedAtOnce) {
+    fs::create_directories(dir.path() / "resources/Odd" / "Folder.json");
+    struct Case {
+        const char* file;  // under the assets folder
+        std::function<bool()> load;
+        const char* kind;
+    } cases[] = {
+        {"scenes/1.json", [&] { return engine->LoadSceneNow(1); }, "a FIFO"},
+        {"resources/Odd/Piece.json",
+         [&] { return engine->assets().Load<Template>("Odd/Piece") != nullptr; }, "a FIFO"},
+        {"resources/Odd/Paint.material",
+         [&] { return engine->assets().Load<Material>("Odd/Paint") != nullptr; }, "a FIFO"},
+        {"resources/Odd/Beep.wav",
+         [&] { return engine->assets().Load<AudioClip>("Odd/Beep") != nullptr; }, "a FIFO"},
+        {"resources/Odd/Folder.json",
+         [&] { return engine->assets().Load<Template>("Odd/Folder") != nullptr; }, "a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path path = dir.path() / c.file;
+        fs::create_directories(path.parent_path());
+        if (!fs::exists(path)) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        }
+        engine->log().Clear();
+        EXPECT_FALSE(c.load());
+        EXPECT_TRUE(Logged(c.file, std::string("is not a regular file (") + c.kind + ")"))
+            << (engine->log().Lines().empty() ? "" : engine->log().Lines().back().text);
+    }
+}
+
+TEST(ScriptFile, AFifoGivenAsTheScriptIsRefusedNamingIt) {
+    test::TempDir dir;
+    const fs::path fifo = dir.path() / "steps.script";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Settings s;
+    s.Set("script", fifo.string());
+    auto engine = test::MakeEngine(s);
+    EXPECT_EQ(test::LinesWith(engine->log(),
+                              "Script " + fifo.string() + " is not a regular file (a FIFO)"),
+              1);
 }
 
 }  // namespace

@@ -141,13 +141,23 @@ TEST(CommandLine, HelpNamesTheDataFolderThisRunWouldUse) {
         unsetenv("XDG_DATA_HOME");
 }
 
-TEST(CommandLine, EndlessScriptIsRefusedAndTheGameGoesOn) {
-    Settings s;
-    s.Set("script", "/dev/urandom");
-    auto engine = test::MakeEngine(s);
-    EXPECT_TRUE(engine->log().Contains("Script /dev/urandom is larger than 8 MiB"));
-    test::RunFrames(*engine, 3);
-    EXPECT_FALSE(engine->QuitRequested());
+TEST(CommandLine, EndlessOrHugeScriptIsRefusedAndTheGameGoesOn) {
+    test::TempDir dir;
+    dir.Write("huge.script", std::string(9u << 20, '#'));
+    const std::string huge = (dir.path() / "huge.script").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/urandom", "Script /dev/urandom is not a regular file (a device)"},
+        {huge, "Script " + huge + " is larger than 8 MiB"},
+    };
+    for (const auto& [file, line] : cases) {
+        SCOPED_TRACE(file);
+        Settings s;
+        s.Set("script", file);
+        auto engine = test::MakeEngine(s);
+        EXPECT_TRUE(engine->log().Contains(line));
+        test::RunFrames(*engine, 3);
+        EXPECT_FALSE(engine->QuitRequested());
+    }
 }
 
 }  // namespace

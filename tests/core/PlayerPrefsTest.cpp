@@ -59,7 +59,9 @@ void ExpectStored(const PlayerPrefs& prefs) {
         {"max", std::numeric_limits<int32_t>::max(), 0.0f, ""},
         {"AdsTimer", 0, 120.5f, ""},
         {"tiny", 0, 1.17549435e-38f, ""},
-        {"name", 0, 0.0f, "Ren\xc3\xa9" "e 42"},
+        {"name", 0, 0.0f,
+         "Ren\xc3\xa9"
+         "e 42"},
         {"empty", 0, 0.0f, ""},
         {"missing", 0, 0.0f, ""},
     };
@@ -83,7 +85,9 @@ TEST_F(PlayerPrefsTest, KindsAndMissingKeysReadBackNowAndAfterReopen) {
         prefs->SetInt("max", std::numeric_limits<int32_t>::max());
         prefs->SetFloat("AdsTimer", 120.5f);
         prefs->SetFloat("tiny", 1.17549435e-38f);
-        prefs->SetString("name", "Ren\xc3\xa9" "e 42");
+        prefs->SetString("name",
+                         "Ren\xc3\xa9"
+                         "e 42");
         prefs->SetString("empty", "");
         ExpectStored(*prefs);
     }
@@ -109,33 +113,51 @@ TEST_F(PlayerPrefsTest, DeleteAllErasesEveryKeyDurably) {
     EXPECT_EQ(prefs->GetInt("Level"), 1);
 }
 
-TEST_F(PlayerPrefsTest, WriteSurvivesProcessKilledRightAfterIt) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+// Each kind the store writes is the last write once, so a kind whose write is left pending
+// (never committed) cannot hide behind a later write of another kind.
+TEST_F(PlayerPrefsTest, WriteOfEveryKindSurvivesProcessKilledRightAfterIt) {
+    const auto writeInt = [](PlayerPrefs& p) { p.SetInt("Coin", 4242); };
+    const auto writeFloat = [](PlayerPrefs& p) { p.SetFloat("AdsTimer", 37.25f); };
+    const auto writeString = [](PlayerPrefs& p) { p.SetString("name", "survivor"); };
+    struct Case {
+        const char* last;
+        std::vector<void (*)(PlayerPrefs&)> writes;
+    } cases[] = {
+        {"int", {writeFloat, writeString, writeInt}},
+        {"float", {writeInt, writeString, writeFloat}},
+        {"string", {writeInt, writeFloat, writeString}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.last) + " written last");
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            PlayerPrefs prefs(File());
+            for (auto write : c.writes) write(prefs);
+            char done = 1;
+            if (write(ready[1], &done, 1) != 1) _exit(3);
+            for (;;) pause();  // killed here, store still open, nothing checkpointed
+        }
+        close(ready[1]);
+        char done = 0;
+        ASSERT_EQ(read(ready[0], &done, 1), 1);
         close(ready[0]);
-        PlayerPrefs prefs(File());
-        prefs.SetInt("Coin", 4242);
-        prefs.SetString("name", "survivor");
-        char done = 1;
-        if (write(ready[1], &done, 1) != 1) _exit(3);
-        for (;;) pause();  // killed here, store still open, nothing checkpointed
-    }
-    close(ready[1]);
-    char done = 0;
-    ASSERT_EQ(read(ready[0], &done, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_EQ(kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
-    auto prefs = Open();
-    EXPECT_EQ(prefs->GetInt("Coin"), 4242);
-    EXPECT_EQ(prefs->GetString("name"), "survivor");
-    EXPECT_TRUE(warnings.lines.empty());
+        auto prefs = Open();
+        EXPECT_EQ(prefs->GetInt("Coin"), 4242);
+        EXPECT_EQ(prefs->GetFloat("AdsTimer"), 37.25f);
+        EXPECT_EQ(prefs->GetString("name"), "survivor");
+        EXPECT_TRUE(warnings.lines.empty());
+    }
 }
 
 TEST_F(PlayerPrefsTest, CorruptFileIsLoggedSetAsideAndReplacedByAnEmptyStore) {

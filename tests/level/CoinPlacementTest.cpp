@@ -13,6 +13,7 @@
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "tests/level/LevelTestKit.h"
+#include "track/CoinDropQueue.h"
 #include "track/CoinSensor.h"
 #include "track/DestroyOverTime.h"
 #include "track/DisableR.h"
@@ -248,6 +249,45 @@ TEST_F(CoinPlacement, EveryPieceEndsWithExactlyOneCoin) {
     EXPECT_EQ(owners.count(nullptr), 0u);
     test::RunFor(*engine, 40.0f, 0.5f);
     EXPECT_EQ(Coins().size(), pieces.size());
+}
+
+// Far sensors all finish waiting at five seconds: their coins come a few a frame, in the order
+// the sensors were ready, each where its sensor stood then, on the ground as it stood then.
+TEST_F(CoinPlacement, SensorsReadyTogetherLeaveTheirCoinsAFewAFrame) {
+    constexpr int kPieces = 3 * CoinDropQueue::kPerFrame + 5;
+    std::vector<GameObject*> pieces;
+    for (int i = 0; i < kPieces; ++i) pieces.push_back(Piece({0, 0, 100.0f + 60.0f * float(i)}));
+    test::RunFor(*engine, 4.0f);
+    std::vector<Vector3> settled;  // where each piece's sensor stands, piece by piece
+    for (GameObject* p : pieces)
+        for (CoinSensor* s : Sensors())
+            if (std::abs(s->transform().position().z - p->transform().position().z) < 1.0f)
+                settled.push_back(s->transform().position());  // nothing near: it never moved
+    ASSERT_EQ(settled.size(), pieces.size());
+    int frames = 0;
+    while (Coins().empty() && frames++ < 100) engine->RunFrame(0.02f);
+    ASSERT_EQ(Coins().size(), size_t(CoinDropQueue::kPerFrame)) << "the first frame's share";
+    // The last piece moves while its coin waits: the coin goes with it.
+    const Vector3 shift(1.5f, 0.25f, 0.0f);
+    pieces.back()->transform().SetPosition(pieces.back()->transform().position() + shift);
+    size_t before = Coins().size();
+    for (int i = 0; i < 10; ++i) {
+        engine->RunFrame(0.02f);
+        EXPECT_LE(Coins().size() - before, size_t(CoinDropQueue::kPerFrame));
+        before = Coins().size();
+    }
+    ASSERT_EQ(Coins().size(), pieces.size());
+    EXPECT_TRUE(Sensors().empty());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        SCOPED_TRACE("piece " + std::to_string(i));
+        GameObject* coin = nullptr;
+        for (GameObject* c : Coins())
+            if (MapObject::PieceOf(*c) == pieces[i]->GetComponent<MapObject>()) coin = c;
+        ASSERT_TRUE(coin);
+        const Vector3 moved = i + 1 == pieces.size() ? shift : Vector3(0.0f);
+        const Vector3 expected = settled[i] - Vector3(0, 3, 0) + moved;
+        EXPECT_LT(glm::length(coin->transform().position() - expected), 1e-4f);
+    }
 }
 
 // No coin over empty space. A sensor with no ground under it at all places none and goes once

@@ -8,6 +8,7 @@
 #include "platform/input/InputAction.h"
 #include "platform/input/InputSystem.h"
 #include "platform/prefs/PlayerPrefs.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
 #include "tests/support/TestEngine.h"
@@ -41,6 +42,7 @@ protected:
         return audio().GainOf(*engine->Find("Music")->GetComponent<AudioSource>());
     }
     PlayerPrefs& prefs() { return *engine->System<PlayerPrefs>(); }
+    RenderScale::Mode ScaleMode() { return engine->System<RenderSystem>()->renderScale().mode(); }
 
     TempDir data;
     std::unique_ptr<Engine> engine;
@@ -66,6 +68,11 @@ TEST_F(SettingsTest, ChangesApplyAtOnceAndAreFoundAgainAfterARestart) {
     EXPECT_EQ(Shown("Jump Key Button/Caption"), "...");
     Tap("<Keyboard>/j");
     EXPECT_EQ(Shown("Jump Key Button/Caption"), "J");
+    EXPECT_EQ(Shown("Scale Button/Caption"), "AUTO");
+    EXPECT_EQ(ScaleMode(), RenderScale::Mode::Auto) << "auto by default";
+    Click("Scale Button");
+    EXPECT_EQ(Shown("Scale Button/Caption"), "FULL");
+    EXPECT_EQ(ScaleMode(), RenderScale::Mode::Full);
     Click("Mute Button");
     EXPECT_EQ(MusicGain(), 0.0f);
     EXPECT_EQ(audio().GroupGain(false), 0.0f);
@@ -76,6 +83,7 @@ TEST_F(SettingsTest, ChangesApplyAtOnceAndAreFoundAgainAfterARestart) {
     EXPECT_NEAR(audio().musicVolume, 0.7f, 1e-5f);
     EXPECT_NEAR(audio().effectsVolume, 0.9f, 1e-5f);
     EXPECT_TRUE(audio().muted);
+    EXPECT_EQ(ScaleMode(), RenderScale::Mode::Full);
     PlayerControls controls(*engine);
     controls.Enable();
     ScriptedInput& input = engine->System<InputSystem>()->scripted();
@@ -90,6 +98,7 @@ TEST_F(SettingsTest, ChangesApplyAtOnceAndAreFoundAgainAfterARestart) {
     EXPECT_EQ(Shown("Mute Button/Caption"), "ON");
     EXPECT_EQ(Shown("Window Button/Caption"), "1600 x 900");
     EXPECT_EQ(Shown("Jump Key Button/Caption"), "J");
+    EXPECT_EQ(Shown("Scale Button/Caption"), "FULL");
 }
 
 TEST_F(SettingsTest, AKeyAnotherActionHasIsSwappedAndEscapeKeepsTheOldKey) {

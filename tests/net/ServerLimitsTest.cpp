@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -84,6 +86,11 @@ TEST(ServerLimits, TheTransportRefusesPacketsAboveTheWireLimitBeforeBufferingThe
         net.Pump(50);
         EXPECT_EQ(net.server().stats().received > before, c.reachesTheServer) << c.bytes;
         EXPECT_EQ(net.ServerLogged("malformed"), c.reachesTheServer) << c.bytes;
+        // A refused one is named with its size and sender.
+        EXPECT_EQ(
+            net.ServerLogged("packet of " + std::to_string(c.bytes) + " bytes from 127.0.0.1:"),
+            !c.reachesTheServer)
+            << c.bytes;
     }
 }
 
@@ -254,6 +261,35 @@ TEST(ServerLimits, ActorNumbersAndSoViewIdsNeverRunOutInALongLivedRoom) {
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(NetIds::kMaxActorNumber - 1))
         << "every number but the resident's comes round";
+}
+
+// The longest input each fuzz target is given, as scripts/fuzz-packets runs it; a seed past it
+// is cut short and means nothing.
+std::map<std::string, std::size_t> FuzzMaxLengths() {
+    std::ifstream in("scripts/fuzz-packets");
+    std::map<std::string, std::size_t> out;
+    std::string word, target;
+    while (in >> word) {
+        if (word.rfind("server/fuzz/", 0) == 0) target = word;
+        if (!target.empty() && std::isdigit(static_cast<unsigned char>(word[0]))) {
+            out[target] = std::stoul(word);
+            target.clear();
+        }
+    }
+    return out;
+}
+
+TEST(ServerLimits, EverySeedOfBothFuzzTargetsIsWithinItsLengthLimit) {
+    const auto limits = FuzzMaxLengths();
+    ASSERT_EQ(limits.size(), 2u);
+    for (const auto& [corpus, maxLen] : limits) {
+        int seeds = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+            EXPECT_LE(std::filesystem::file_size(entry.path()), maxLen) << entry.path();
+            ++seeds;
+        }
+        EXPECT_GE(seeds, 3) << corpus;
+    }
 }
 
 // The fuzz target starts from these; a seed that stopped meaning what its name says would leave

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace rh::test {
 
@@ -14,6 +15,7 @@ struct FaultyFile {
     sqlite3_file base;
     FaultyVfs* owner;
     sqlite3_file* real;
+    char* path;  // owned, for the index file beside it
 };
 
 sqlite3_vfs* Real() {
@@ -32,6 +34,7 @@ sqlite3_file* R(sqlite3_file* f) {
 int Close(sqlite3_file* f) {
     int rc = R(f)->pMethods->xClose(R(f));
     std::free(R(f));
+    std::free(F(f).path);
     return rc;
 }
 int Read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
@@ -71,6 +74,10 @@ int DeviceCharacteristics(sqlite3_file* f) {
     return R(f)->pMethods->xDeviceCharacteristics(R(f));
 }
 int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+    // The log's index is a new file beside the store, which a read-only folder refuses.
+    if (F(f).owner->readOnlyFolder && F(f).path &&
+        ::access((std::string(F(f).path) + "-shm").c_str(), F_OK) != 0)
+        return SQLITE_CANTOPEN;
     return R(f)->pMethods->xShmMap(R(f), region, size, extend, out);
 }
 int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
@@ -130,6 +137,7 @@ int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
     }
     F(file).owner = &owner;
     F(file).real = realFile;
+    F(file).path = name ? ::strdup(name) : nullptr;
     file->pMethods = &kMethods;
     return SQLITE_OK;
 }
