@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+struct _ENetPeer;  // ENet's peer, as its header names it
+
 namespace rh {
 
 class RoomServer;
 class ServerHost;
 struct NetMessage;
-struct _ENetPeer;
 
 // A room server driven without a network: fake peers, taken from its own host's peer slots,
 // connect, send and disconnect through the server's event handling, and what the server
