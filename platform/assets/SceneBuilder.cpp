@@ -175,14 +175,14 @@ void SceneBuilder::BindAll(const std::string& file) {
 
 // A field is reported against the file that set it last: a patch's, else the component's.
 void SceneBuilder::BindPending(const Pending& p, const std::string& file) {
-    const nlohmann::json& spec = *p.spec;
-    const std::string written = spec.value("__file", file);
+    const nlohmann::json& entryJson = *p.entryJson;
+    const std::string written = entryJson.value("__file", file);
     faultFile_ = written;
-    const nlohmann::json& fields = spec["fields"];
+    const nlohmann::json& fields = entryJson["fields"];
     if (!fields.is_object()) throw BindError(p.where + ", \"fields\": expected an object");
     const nlohmann::json noPatches = nlohmann::json::object();
     const nlohmann::json& patched =
-        spec.contains("__fieldFiles") ? spec["__fieldFiles"] : noPatches;
+        entryJson.contains("__fieldFiles") ? entryJson["__fieldFiles"] : noPatches;
     BindContext ctx;
     ctx.engine = &engine_;
     ctx.scopeRoot = p.scopeRoot;

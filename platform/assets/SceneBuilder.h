@@ -37,7 +37,7 @@ private:
     struct Pending {
         Behaviour* component;
         const ComponentRegistry::Entry* entry;
-        const nlohmann::json* spec;  // the component entry, with the files it came from
+        const nlohmann::json* entryJson;  // the component entry, with the files it came from
         GameObject* scopeRoot;
         std::string where;
     };
