@@ -8,6 +8,7 @@
 #include "garage/GarageComponents.h"
 #include "online/OnlineComponents.h"
 #include "platform/PlatformSetup.h"
+#include "platform/assets/AssetContent.h"
 #include "platform/assets/AssetDatabase.h"
 #include "platform/assets/ComponentRegistry.h"
 #include "platform/core/Engine.h"
@@ -44,7 +45,7 @@ Log::Level GameLogLevel(ServerLogLevel level) {
 #endif
 
 std::unique_ptr<Engine> CreateGameEngine(const Settings& settings) {
-    auto engine = std::make_unique<Engine>(settings);
+    auto engine = std::make_unique<Engine>(settings, &AssetContent::Make);
     AddPlatformSystems(*engine);
 #ifndef __EMSCRIPTEN__
     // With no "server" setting, online play runs against a room server inside the game, which

@@ -1,13 +1,13 @@
 #include "game/MainMenu.h"
 
 #include "game/GameSettings.h"
+#include "game/IGarage.h"
+#include "game/IMenuAdvert.h"
 #include "game/PlayerControls.h"
-#include "garage/ChooseCar.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/ui/Text.h"
-#include "services/RewardedAdsMenu.h"
 
 namespace rh {
 
@@ -42,7 +42,7 @@ void MainMenu::Start() {
     coinCount = prefs().GetInt("Coin");
     adsTimer = 0.0f;
     if (loadingPanel) loadingPanel->SetActive(false);
-    ads = engine().FindObjectOfType<RewardedAdsMenu>();
+    ads = engine().FindObjectOfType<IMenuAdvert>();
     storeUrl_ = engine().settings().Get("store-url");
     ShowStoreButtons();
 }
@@ -74,17 +74,19 @@ void MainMenu::ShowBalance() {
 }
 
 void MainMenu::StartGame() {
-    carNum = ChooseCar::chosenCar;
+    // The garage may be hidden; its choice still counts. Without one the first car and paint.
+    const IGarage* garage = engine().FindObjectOfType<IGarage>(true);
+    carNum = garage ? garage->ChosenCar() : 0;
     if (!prefs().HasKey("CarNum" + std::to_string(carNum))) carNum = 0;
     prefs().SetInt("Car", carNum);
-    materialNum = ChooseCar::materialNum;
+    materialNum = garage ? garage->ChosenPaint() : 0;
     prefs().SetInt("Material", materialNum);
 
     prefs().SetFloat("AdsTimer", prefs().GetFloat("AdsTimer") + adsTimer);
     adsTimer = 0.0f;
     // Without a menu advert in the scene the player is never held at the gate.
     if (prefs().GetFloat("AdsTimer") > kAdvertThreshold && ads) {
-        ads->StartAds.Invoke();
+        ads->StartAdvert();
         return;
     }
     if (loadingPanel) loadingPanel->SetActive(true);
@@ -107,7 +109,7 @@ void MainMenu::LoadUpdateWeblink() {
 void MainMenu::DeleteValues() {
     prefs().DeleteAll();
     CreateDefaults();
-    if (auto* garage = engine().FindObjectOfType<ChooseCar>()) garage->GiveFreeCars();
+    if (auto* garage = engine().FindObjectOfType<IGarage>()) garage->GiveFreeCars();
     GameSettings(engine()).ApplySaved();
 }
 

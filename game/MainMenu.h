@@ -10,8 +10,8 @@
 namespace rh {
 
 class GameObject;
+class IMenuAdvert;
 class PlayerPrefs;
-class RewardedAdsMenu;
 class Text;
 
 // The main menu: makes sure the saved defaults exist, shows the balance and starts the
@@ -29,7 +29,7 @@ public:
     int carNum = 0;
     int materialNum = 0;
     float adsTimer = 0.0f;
-    Ref<RewardedAdsMenu> ads;
+    Ref<IMenuAdvert> ads;
     // The buttons that open the store page (the menu's and the update panel's), shown only
     // while an address is known.
     Ref<GameObject> storeBtn;

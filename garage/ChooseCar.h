@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/IGarage.h"
 #include "game/PlayerInputBehaviour.h"
 #include "platform/assets/FieldBinder.h"
 #include "platform/assets/MethodBinder.h"
@@ -21,7 +22,7 @@ class Text;
 // The garage: one car at a time on the turning display, stepped through with the actions,
 // sprayed with the next paint, and bought with coins. Cars 0 and 1 are free; car i costs
 // i * 100 and the balance must exceed the price.
-class ChooseCar : public PlayerInputBehaviour {
+class ChooseCar : public PlayerInputBehaviour, public IGarage {
 public:
     static constexpr const char* kCarsFolder = "Car Show";
     static constexpr const char* kPaintsFolder = "Car Materials";
@@ -62,7 +63,9 @@ public:
 
     void BuyCar();
     // Cars 0 and 1 owned, and the display showing so (at start and after an erase).
-    void GiveFreeCars();
+    void GiveFreeCars() override;
+    int ChosenCar() const override { return chosenCar; }
+    int ChosenPaint() const override { return materialNum; }
 
     static std::string OwnershipKey(int index) { return "CarNum" + std::to_string(index); }
     // Whether the car the display shows now is locked (so "Buy" has something to buy).

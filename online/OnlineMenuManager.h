@@ -8,6 +8,7 @@
 #include "platform/assets/MethodBinder.h"
 #include "platform/core/Ref.h"
 #include "platform/net/NetBehaviour.h"
+#include "services/IOnlineLobby.h"
 
 namespace rh {
 
@@ -25,7 +26,7 @@ class Text;
 // the room is full, loads the match scene on both devices. It also starts the offline level.
 // Before a search or an offline start the menu time is added to the saved advert play time;
 // past 180 seconds the advert is shown instead.
-class OnlineMenuManager : public NetBehaviour {
+class OnlineMenuManager : public NetBehaviour, public IOnlineLobby {
 public:
     static constexpr float kAdvertThreshold = 180.0f;
     static constexpr int kMinNameUnits = 4;
@@ -79,7 +80,7 @@ public:
     void SetNickName();
     void StartGame();
     void LeaveCurrentRoom();
-    void LeaveLobby();
+    void LeaveLobby() override;
     void CheckInternetConnection();
     void DeleteSavedNames();
 

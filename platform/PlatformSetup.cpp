@@ -2,6 +2,7 @@
 
 #include "platform/ads/AdvertSystem.h"
 #include "platform/assets/ComponentRegistry.h"
+#include "platform/audio/AudioSetup.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Device.h"
@@ -12,8 +13,10 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/remoteconfig/RemoteConfigService.h"
-#include "platform/render/PresentationSetup.h"
+#include "platform/render/RenderSetup.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/ui/SaveNotice.h"
+#include "platform/ui/UiSetup.h"
 #include "platform/ui/UiSystem.h"
 
 namespace rh {
@@ -23,6 +26,7 @@ void AddPlatformSystems(Engine& engine) {
     // Scripted steps and UI pointers land before input samples, so they count this frame.
     // The store claims its data folder first: the window's title names a second profile.
     auto prefs = PlayerPrefs::ForEngine(engine);
+    prefs->CannotSave.AddListener([&engine] { SaveNotice::Open(engine); });
     engine.AddSystem(std::make_unique<RenderSystem>());
     engine.AddSystem(std::make_unique<ScriptPlayer>());
     engine.AddSystem(std::make_unique<UiSystem>());
@@ -38,7 +42,9 @@ void AddPlatformSystems(Engine& engine) {
 }
 
 void RegisterPlatformComponents(ComponentRegistry& registry) {
-    RegisterPresentationComponents(registry);
+    RegisterRenderComponents(registry);
+    RegisterUiComponents(registry);
+    RegisterAudioComponents(registry);
     RegisterPhysicsComponents(registry);
     RegisterNetComponents(registry);
 }

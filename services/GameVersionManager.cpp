@@ -1,8 +1,8 @@
 #include "services/GameVersionManager.h"
 
-#include "online/OnlineMenuManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "services/IOnlineLobby.h"
 
 namespace rh {
 
@@ -12,7 +12,7 @@ void GameVersionManager::Awake() {
 }
 
 void GameVersionManager::Start() {
-    OMM = engine().FindObjectOfType<OnlineMenuManager>();
+    OMM = engine().FindObjectOfType<IOnlineLobby>();
 }
 
 void GameVersionManager::Update() {

@@ -9,7 +9,7 @@
 namespace rh {
 
 class GameObject;
-class OnlineMenuManager;
+class IOnlineLobby;
 
 // Compares this build's version with the newest published one; an outdated build shows the
 // update panel and leaves the online lobby once.
@@ -19,7 +19,7 @@ public:
     std::int32_t gameVersion = 1;
     std::int32_t newVersion = 0;
     bool isDisconnected = false;
-    Ref<OnlineMenuManager> OMM;
+    Ref<IOnlineLobby> OMM;
 
     static void Fields(FieldBinder<GameVersionManager>& f) {
         f("updatePanel", &GameVersionManager::updatePanel);

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "game/IMenuAdvert.h"
 #include "platform/assets/FieldBinder.h"
 #include "platform/core/Event.h"
 #include "services/AdvertUnit.h"
@@ -10,7 +11,7 @@ namespace rh {
 // The main menu's advert: shown instead of a game start once enough play time has gathered.
 // Whatever the advert's end (watched, failed to load, failed to show) the play time starts
 // again from 0; only an advert closed early leaves it, so the next start shows it again.
-class RewardedAdsMenu : public AdvertUnit {
+class RewardedAdsMenu : public AdvertUnit, public IMenuAdvert {
 public:
     std::string _androidAdUnitId = "Rewarded_Android";
     std::string _iOSAdUnitId = "Rewarded_iOS";
@@ -27,6 +28,7 @@ public:
 
     void LoadAd();
     void ShowAd();
+    void StartAdvert() override { StartAds.Invoke(); }
 
     void OnAdvertLoaded(const std::string& unitId) override;
     void OnAdvertLoadFailed(const std::string& unitId, AdvertError error,

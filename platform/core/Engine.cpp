@@ -2,22 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <unordered_set>
-
-#include "platform/assets/AssetDatabase.h"
-#include "platform/assets/ComponentRegistry.h"
-#include "platform/assets/SceneBuilder.h"
 
 namespace rh {
 
-Engine::Engine(Settings settings)
-    : settings_(std::move(settings)),
-      assets_(std::make_unique<AssetDatabase>(*this)),
-      registry_(std::make_unique<ComponentRegistry>()) {
+Engine::Engine(Settings settings, ContentMaker makeContent) : settings_(std::move(settings)) {
     if (settings_.Has("seed")) random_.Seed(static_cast<uint32_t>(settings_.GetInt("seed")));
     if (settings_.GetBool("quiet")) log_.SetEcho(false);
     if (settings_.GetBool("verbose")) log_.SetConsoleLevel(Log::Level::Debug);
-    SetAssetRoot(settings_.Get("assets", std::string(ROADHOP_SOURCE_DIR) + "/assets"));
+    if (makeContent) content_ = makeContent(*this);
 }
 
 Engine::~Engine() {
@@ -27,8 +21,9 @@ Engine::~Engine() {
     systems_.clear();
 }
 
-void Engine::SetAssetRoot(const std::string& root) {
-    assets_->SetRoot(root);
+EngineContent& Engine::content() {
+    if (!content_) throw std::logic_error("this engine was made without assets");
+    return *content_;
 }
 
 void Engine::Post(std::function<void()> fn) {
@@ -142,11 +137,11 @@ GameObject* Engine::CreateGameObject(const std::string& name, GameObject* parent
 
 GameObject* Engine::Instantiate(const Template& t, const Vector3& position,
                                 const Quaternion& rotation, Transform* parent) {
-    return SceneBuilder(*this).Spawn(t, &position, &rotation, parent);
+    return content().Spawn(t, &position, &rotation, parent);
 }
 
 GameObject* Engine::Instantiate(const Template& t, Transform* parent) {
-    return SceneBuilder(*this).Spawn(t, nullptr, nullptr, parent);
+    return content().Spawn(t, nullptr, nullptr, parent);
 }
 
 void Engine::EndConstruction() {
@@ -360,12 +355,6 @@ void Engine::ProcessSceneLoad() {
 }
 
 bool Engine::LoadSceneNow(int index) {
-    std::string error;
-    const nlohmann::json* doc = assets_->LoadSceneDocument(index, error);
-    if (!doc) {
-        log_.Error("scene " + std::to_string(index) + " not loaded: " + error);
-        return false;
-    }
     // The old scene goes only once the new one is fully built, so a bad file leaves it up.
     const std::vector<GameObject*> current = Roots(false);
     auto replaceCurrent = [&] {
@@ -376,9 +365,16 @@ bool Engine::LoadSceneNow(int index) {
         scenes_.SetActive(index);
         scenes_.CountLoad();
     };
-    if (!SceneBuilder(*this).BuildScene(*doc, assets_->ScenePath(index), replaceCurrent)) {
-        log_.Error("scene " + std::to_string(index) + " not loaded; the current scene stays");
-        return false;
+    std::string error;
+    switch (content().BuildScene(index, replaceCurrent, error)) {
+        case EngineContent::SceneBuild::Unreadable:
+            log_.Error("scene " + std::to_string(index) + " not loaded: " + error);
+            return false;
+        case EngineContent::SceneBuild::Rejected:
+            log_.Error("scene " + std::to_string(index) + " not loaded; the current scene stays");
+            return false;
+        case EngineContent::SceneBuild::Built:
+            break;
     }
     log_.Info("scene " + std::to_string(index) + " loaded");
     return true;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/EngineContent.h"
 #include "platform/core/EngineSystem.h"
 #include "platform/core/Event.h"
 #include "platform/core/GameObject.h"
@@ -24,15 +25,14 @@
 
 namespace rh {
 
-class AssetDatabase;
-class ComponentRegistry;
 class Template;
 
 // One running game: its objects, clock, facilities, scenes and assets. Nothing in the
 // engine is global, so tests can run several engines side by side.
 class Engine {
 public:
-    explicit Engine(Settings settings = {});
+    // Without a content maker the engine has no assets (a bare engine for tests of the core).
+    explicit Engine(Settings settings = {}, ContentMaker makeContent = nullptr);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -43,8 +43,8 @@ public:
     Settings& settings() { return settings_; }
     SceneManager& scenes() { return scenes_; }
     Scheduler& scheduler() { return scheduler_; }
-    AssetDatabase& assets() { return *assets_; }
-    ComponentRegistry& registry() { return *registry_; }
+    AssetDatabase& assets() { return content().assets(); }
+    ComponentRegistry& registry() { return content().registry(); }
 
     // Facilities, stepped in the order added.
     template <class S>
@@ -152,10 +152,8 @@ public:
     template <class F>
     void Guard(Behaviour& c, const char* hook, F&& f);
 
-    // Sets the scene and asset folders (defaults to the source tree's assets/).
-    void SetAssetRoot(const std::string& root);
-
 private:
+    EngineContent& content();
     void RunStarts();
     void RunFixedSteps();
     void RunUpdates();
@@ -174,8 +172,7 @@ private:
     Random random_;
     SceneManager scenes_;
     Scheduler scheduler_;
-    std::unique_ptr<AssetDatabase> assets_;
-    std::unique_ptr<ComponentRegistry> registry_;
+    std::unique_ptr<EngineContent> content_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     mutable std::unordered_map<const std::type_info*, void*> systemIndex_;  // S* as found
 

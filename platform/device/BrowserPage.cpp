@@ -18,18 +18,6 @@ EM_JS(double, PageInset, (int side), {
 
 EM_JS(int, PageOnline, (), { return (typeof navigator === 'undefined' || navigator.onLine) ? 1 : 0; });
 
-EM_JS(void, PageDownload, (const char* path), {
-    var p = UTF8ToString(path);
-    var data = FS.readFile(p);
-    var blob = new Blob([data], {type : p.endsWith('.png') ? 'image/png' : 'application/octet-stream'});
-    var a = document.createElement('a');
-    a.href = URL.createObjectURL(blob);
-    a.download = p.split('/').pop();
-    document.body.appendChild(a);
-    a.click();
-    setTimeout(function() { URL.revokeObjectURL(a.href); a.remove(); }, 1000);
-});
-
 EM_JS(void, PageOpen, (const char* url), { window.open(UTF8ToString(url), '_blank', 'noopener'); });
 }  // namespace
 
@@ -42,8 +30,6 @@ Rect BrowserPage::SafeArea(int width, int height, double scale) {
 }
 
 bool BrowserPage::Online() { return PageOnline() != 0; }
-
-void BrowserPage::Download(const std::string& path) { PageDownload(path.c_str()); }
 
 void BrowserPage::OpenURL(const std::string& url) { PageOpen(url.c_str()); }
 

@@ -6,16 +6,14 @@
 namespace rh {
 
 // What the browser build learns from its page: the screen's safe area (the page measures
-// env(safe-area-inset-*) on an element of its own), whether the browser is online, and
-// handing a file to the player as a download.
+// env(safe-area-inset-*) on an element of its own) and whether the browser is online; and
+// opening an address beside the game.
 class BrowserPage {
 public:
     // The safe area of a drawing buffer of `width` x `height` pixels that shows the page's
     // canvas at `scale` pixels per layout pixel; lower-left origin, as Device gives it.
     static Rect SafeArea(int width, int height, double scale);
     static bool Online();
-    // Offers the file at `path` (in the browser's file system) as a download named after it.
-    static void Download(const std::string& path);
     static void OpenURL(const std::string& url);
 };
 

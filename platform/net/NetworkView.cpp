@@ -5,8 +5,8 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Transform.h"
+#include "platform/net/INetBody.h"
 #include "platform/net/NetClient.h"
-#include "platform/physics/Rigidbody.h"
 
 namespace rh {
 
@@ -38,7 +38,7 @@ void NetworkView::Start() {
     // A mirror's body goes where the owner's went; simulating it too would fight that. As a
     // kinematic body it still pushes and carries what it meets.
     if (synchronize && !IsMine()) {
-        if (Rigidbody* body = gameObject().GetComponent<Rigidbody>()) body->SetKinematic(true);
+        if (INetBody* body = gameObject().GetComponent<INetBody>()) body->SetKinematic(true);
     }
 }
 
@@ -126,7 +126,7 @@ bool NetworkView::Sample(double localNow, NetState& out) {
     s.time = static_cast<std::int32_t>(std::llround(localNow * 1000.0));
     s.position = transform().position();
     s.rotation = transform().rotation();
-    if (const Rigidbody* body = gameObject().GetComponent<Rigidbody>()) {
+    if (const INetBody* body = gameObject().GetComponent<INetBody>()) {
         s.velocity = body->velocity();
         s.angularVelocity = body->angularVelocity();
     } else if (lastSampleTime_ >= 0.0 && localNow > lastSampleTime_) {
@@ -185,7 +185,7 @@ void NetworkView::Follow(double localNow) {
         s.position += a.state.velocity * ahead;
     }
     shown_ = s;
-    Rigidbody* body = gameObject().GetComponent<Rigidbody>();
+    INetBody* body = gameObject().GetComponent<INetBody>();
     if (body && body->isKinematic()) {
         // Moved by the physics step, so what it touches on the way is pushed, not overlapped.
         body->MovePosition(s.position);

@@ -2,6 +2,7 @@
 #include "platform/assets/FieldBinder.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
+#include "platform/net/INetBody.h"
 #include "platform/physics/PhysicsFields.h"
 #include "platform/physics/WorldMembership.h"
 
@@ -38,7 +39,7 @@ struct RigidbodyConstraints {
 // physics step; a game write to that transform (a teleport) moves the body before the next step.
 // A kinematic body follows its transform (or MovePosition/MoveRotation) and carries what lies on
 // it. Every write by the game wakes a sleeping body.
-class Rigidbody : public Behaviour {
+class Rigidbody : public Behaviour, public INetBody {
 public:
     float mass() const { return mass_; }
     void SetMass(float m);
@@ -49,8 +50,8 @@ public:
     void SetAngularDrag(float d);
     bool useGravity() const { return useGravity_; }
     void SetUseGravity(bool on);
-    bool isKinematic() const { return isKinematic_; }
-    void SetKinematic(bool kinematic);
+    bool isKinematic() const override { return isKinematic_; }
+    void SetKinematic(bool kinematic) override;
     int constraints() const { return constraints_; }
     void SetConstraints(int flags);
     // Swept collision for fast small bodies.
@@ -58,9 +59,9 @@ public:
     void SetContinuousCollision(bool on);
 
     // Velocity of the centre of mass and angular velocity (radians per second), world axes.
-    Vector3 velocity() const;
+    Vector3 velocity() const override;
     void SetVelocity(const Vector3& v);
-    Vector3 angularVelocity() const;
+    Vector3 angularVelocity() const override;
     void SetAngularVelocity(const Vector3& w);
     // Velocity of a world point fixed to the body.
     Vector3 GetPointVelocity(const Vector3& worldPoint) const;
@@ -80,8 +81,8 @@ public:
     // Physics-driven moves, done in the next step: a kinematic body gets there with the velocity
     // that takes it there (and drags what touches it); a dynamic body keeps its velocities.
     // rotation() and position() return a pending move until it is done, so moves can compound.
-    void MovePosition(const Vector3& p);
-    void MoveRotation(const Quaternion& q);
+    void MovePosition(const Vector3& p) override;
+    void MoveRotation(const Quaternion& q) override;
 
     void AddForce(const Vector3& force, ForceMode mode = ForceMode::Force);
     void AddRelativeForce(const Vector3& localForce, ForceMode mode = ForceMode::Force);

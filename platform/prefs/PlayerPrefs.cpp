@@ -11,7 +11,6 @@
 
 #include "platform/core/Engine.h"
 #include "platform/prefs/DataFolderLock.h"
-#include "platform/prefs/SaveNotice.h"
 
 #ifdef __EMSCRIPTEN__
 #include "platform/prefs/BrowserStorage.h"
@@ -475,7 +474,7 @@ void PlayerPrefs::EndFrame() {
 #endif
     if (troubled_ && !noticeShown_) {
         noticeShown_ = true;
-        SaveNotice::Open(engine());
+        CannotSave.Invoke();
     }
     if (persistent() || path_.empty()) return;
     double now = engine().time().unscaledTime;

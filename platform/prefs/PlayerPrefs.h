@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "platform/core/EngineSystem.h"
+#include "platform/core/Event.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -63,9 +64,11 @@ public:
     // Tries now to reach the file and write what is pending; true when all is on disk.
     bool Retry();
 
-    // Retries every few seconds of real time and shows the player, once, that progress
-    // cannot be saved.
+    // Retries every few seconds of real time and tells, once, that progress cannot be saved.
     void EndFrame() override;
+    // Called at the end of the first frame that finds the file cannot be written, so the
+    // player can be shown (the platform's setup puts up a notice).
+    Event<> CannotSave;
 
     // The folder for the game's files: `dataDirSetting` when given, else
     // $XDG_DATA_HOME/roadhop, else ~/.local/share/roadhop.

@@ -1,6 +1,7 @@
 #include "platform/render/BrowserCanvas.h"
 
 #include <SDL.h>
+#include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -18,6 +19,18 @@ void LayoutSize(double& width, double& height) {
         height = 844;
     }
 }
+
+EM_JS(void, PageDownload, (const char* path), {
+    var p = UTF8ToString(path);
+    var data = FS.readFile(p);
+    var blob = new Blob([data], {type : p.endsWith('.png') ? 'image/png' : 'application/octet-stream'});
+    var a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = p.split('/').pop();
+    document.body.appendChild(a);
+    a.click();
+    setTimeout(function() { URL.revokeObjectURL(a.href); a.remove(); }, 1000);
+});
 
 EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* user) {
     int w = 0, h = 0;
@@ -51,5 +64,7 @@ void BrowserCanvas::Follow(SDL_Window* window) {
             return OnResize(0, nullptr, user);
         });
 }
+
+void BrowserCanvas::Download(const std::string& path) { PageDownload(path.c_str()); }
 
 }  // namespace rh

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 struct SDL_Window;
 
@@ -18,6 +19,9 @@ public:
     static double Scale();
     // Resizes `window` whenever the viewport changes.
     static void Follow(SDL_Window* window);
+    // Offers a file the canvas's capture wrote (in the browser's file system) as a download
+    // named after it.
+    static void Download(const std::string& path);
 };
 
 }  // namespace rh

@@ -25,7 +25,7 @@
 #include "platform/render/Window.h"
 
 #ifdef __EMSCRIPTEN__
-#include "platform/device/BrowserPage.h"
+#include "platform/render/BrowserCanvas.h"
 #endif
 
 namespace rh {
@@ -51,7 +51,7 @@ struct RenderSystem::Writer {
         }
         log_.Info("Screen captured to " + job.file + " (" + std::to_string(job.width) + "x" +
                   std::to_string(job.height) + ")");
-        BrowserPage::Download(job.file);
+        BrowserCanvas::Download(job.file);
     }
     void Wait() {}
 

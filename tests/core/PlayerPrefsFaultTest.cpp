@@ -13,7 +13,7 @@
 #include "platform/core/Engine.h"
 #include "platform/prefs/DataFolderLock.h"
 #include "platform/prefs/PlayerPrefs.h"
-#include "platform/prefs/SaveNotice.h"
+#include "platform/ui/SaveNotice.h"
 #include "tests/support/FaultyVfs.h"
 #include "tests/support/TestEngine.h"
 

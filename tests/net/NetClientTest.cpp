@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "platform/assets/AssetDatabase.h"
 #include "platform/assets/ComponentRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/net/EnetLibrary.h"
@@ -110,7 +111,7 @@ protected:
     std::unique_ptr<Engine> MakeDevice(Settings settings = {}) {
         settings.Set("assets", assets.str());
         auto engine = test::MakeEngine(settings);
-        engine->SetAssetRoot(assets.str());
+        engine->assets().SetRoot(assets.str());
         AddNetSystem(*engine);
         RegisterNetComponents(engine->registry());
         engine->registry().Register<NetProbe>("NetProbe");
@@ -346,7 +347,7 @@ TEST(EmbeddedServer, TwoGamesOnOneMachineMeetOnTheFirstOnesServer) {
         s.Set("server", "");
         s.Set("embedded-port", port);
         auto e = test::MakeEngine(s);
-        e->SetAssetRoot(assets.str());
+        e->assets().SetRoot(assets.str());
         NetClient* net = AddNetSystem(*e);
         net->SetEmbeddedServerFactory(EmbeddedRoomServer::Factory());
         ASSERT_TRUE(net->ConnectUsingSettings());

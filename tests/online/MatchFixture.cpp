@@ -7,6 +7,7 @@
 #include "online/OnlineGameManager.h"
 #include "online/OnlineScoreManager.h"
 #include "online/OnlineSpawnManager.h"
+#include "platform/assets/AssetDatabase.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetworkView.h"
 #include "platform/prefs/PlayerPrefs.h"
@@ -98,7 +99,7 @@ Device& Match::AddDevice(const std::string& name, int car, int coins) {
     settings.Set("assets", assets.str());
     auto device = std::make_unique<Device>();
     device->engine = test::MakeEngine(settings);
-    device->engine->SetAssetRoot(assets.str());
+    device->engine->assets().SetRoot(assets.str());
     auto& prefs = *device->engine->System<PlayerPrefs>();
     prefs.SetString("name", name);
     prefs.SetInt("Car", car);

@@ -1,13 +1,6 @@
-#include "platform/render/PresentationSetup.h"
+#include "platform/ui/UiSetup.h"
 
 #include "platform/assets/ComponentRegistry.h"
-#include "platform/audio/AudioSource.h"
-#include "platform/render/Camera.h"
-#include "platform/render/Light.h"
-#include "platform/render/MeshFilter.h"
-#include "platform/render/MeshRenderer.h"
-#include "platform/render/ParticleSystem.h"
-#include "platform/render/TrailRenderer.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -24,13 +17,7 @@
 
 namespace rh {
 
-void RegisterPresentationComponents(ComponentRegistry& registry) {
-    registry.Register<MeshFilter>("MeshFilter");
-    registry.Register<MeshRenderer>("MeshRenderer");
-    registry.Register<Camera>("Camera");
-    registry.Register<Light>("Light");
-    registry.Register<ParticleSystem>("ParticleSystem");
-    registry.Register<TrailRenderer>("TrailRenderer");
+void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Register<Canvas>("Canvas");
     registry.Register<RectTransform>("RectTransform");
     registry.RegisterBase<Graphic>("Graphic");
@@ -46,7 +33,6 @@ void RegisterPresentationComponents(ComponentRegistry& registry) {
     registry.Register<KeyNavigation>("KeyNavigation");
     registry.Register<PortraitLayout>("PortraitLayout");
     registry.Register<StackLayout>("StackLayout");
-    registry.Register<AudioSource>("AudioSource");
 }
 
 }  // namespace rh

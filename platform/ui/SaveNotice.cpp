@@ -1,4 +1,4 @@
-#include "platform/prefs/SaveNotice.h"
+#include "platform/ui/SaveNotice.h"
 
 #include "platform/core/Engine.h"
 #include "platform/ui/Canvas.h"
