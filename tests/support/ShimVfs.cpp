@@ -90,48 +90,30 @@ int Unfetch(sqlite3_file* f, sqlite3_int64 off, void* p) {
     return R(f)->pMethods->xUnfetch(R(f), off, p);
 }
 
-const sqlite3_io_methods kMapped = {
-    3,
-    Close,
-    Read,
-    Write,
-    Truncate,
-    Sync,
-    FileSize,
-    Lock,
-    Unlock,
-    CheckReserved,
-    FileControl,
-    SectorSize,
-    DeviceCharacteristics,
-    ShmMap,
-    ShmLock,
-    ShmBarrier,
-    ShmUnmap,
-    Fetch,
-    Unfetch,
-};
-const sqlite3_io_methods kUnmapped = {
-    2,
-    Close,
-    Read,
-    Write,
-    Truncate,
-    Sync,
-    FileSize,
-    Lock,
-    Unlock,
-    CheckReserved,
-    FileControl,
-    SectorSize,
-    DeviceCharacteristics,
-    ShmMap,
-    ShmLock,
-    ShmBarrier,
-    ShmUnmap,
-    nullptr,
-    nullptr,
-};
+// Without memory-mapped reads (version 2) every change goes through Write.
+constexpr sqlite3_io_methods Methods(bool mapped) {
+    return {mapped ? 3 : 2,
+            Close,
+            Read,
+            Write,
+            Truncate,
+            Sync,
+            FileSize,
+            Lock,
+            Unlock,
+            CheckReserved,
+            FileControl,
+            SectorSize,
+            DeviceCharacteristics,
+            ShmMap,
+            ShmLock,
+            ShmBarrier,
+            ShmUnmap,
+            mapped ? Fetch : nullptr,
+            mapped ? Unfetch : nullptr};
+}
+const sqlite3_io_methods kMapped = Methods(true);
+const sqlite3_io_methods kUnmapped = Methods(false);
 
 int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
     ShimVfs& owner = Owner(vfs);
