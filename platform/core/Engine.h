@@ -153,7 +153,6 @@ public:
     void Guard(Behaviour& c, const char* hook, F&& f);
 
 private:
-    EngineContent& content();
     void RunStarts();
     void RunFixedSteps();
     void RunUpdates();
@@ -165,6 +164,7 @@ private:
     std::vector<GameObject*> Roots(bool withPersistent) const;
     void Wake(Behaviour& c);
     void CompactHookLists();
+    EngineContent& content();
 
     Settings settings_;
     Time time_;
