@@ -11,6 +11,7 @@
 #include "game/PlayerControls.h"
 #include "game/PlayerInputBehaviour.h"
 #include "platform/assets/AssetChecker.h"
+#include "platform/assets/AssetContent.h"
 #include "platform/assets/AssetDatabase.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -33,7 +34,7 @@ protected:
         engine.log().SetEcho(false);
     }
 
-    Engine engine;
+    Engine engine{Settings{}, &AssetContent::Make};
     InputSystem& input;
 };
 
@@ -321,11 +322,11 @@ TEST_F(PlayerControlsTest, ForwardingMembersReachTheActionSet) {
 }
 
 TEST(PlayerControlsEngine, BuiltFromTheEnginesInputSystem) {
-    Engine bare;
+    Engine bare{Settings{}, &AssetContent::Make};
     bare.log().SetEcho(false);
     EXPECT_THROW(PlayerControls{bare}, std::logic_error);
 
-    Engine engine;
+    Engine engine{Settings{}, &AssetContent::Make};
     engine.log().SetEcho(false);
     InputSystem* input = engine.AddSystem(std::make_unique<InputSystem>());
     PlayerControls controls(engine);
@@ -339,7 +340,7 @@ TEST(PlayerControlsEngine, BuiltFromTheEnginesInputSystem) {
 }
 
 TEST(PlayerControlsEngine, AComponentsOwnControlsReadWhileItIsEnabled) {
-    Engine engine;
+    Engine engine{Settings{}, &AssetContent::Make};
     engine.log().SetEcho(false);
     InputSystem* input = engine.AddSystem(std::make_unique<InputSystem>());
     auto* reader = engine.CreateGameObject("Reader")->AddComponent<PlayerInputBehaviour>();
@@ -411,8 +412,8 @@ namespace {
 // The stored definition is read strictly and against the actions the game reads: each fault is
 // refused naming the file and the field, by the asset check and by the game alike.
 TEST(PlayerControlsDefinition, AFaultyDefinitionIsRefusedNamingTheFileAndTheField) {
-    const std::string stored =
-        Engine().assets().ResourcesDir() + "/Input/PlayerControls.inputactions";
+    const std::string stored = Engine(Settings{}, &AssetContent::Make).assets().ResourcesDir() +
+                               "/Input/PlayerControls.inputactions";
     std::ifstream in(stored);
     const nlohmann::json good = nlohmann::json::parse(in);
     ASSERT_EQ(good["maps"][0]["actions"][5]["name"], "Flip");

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "game/PlayerControls.h"
+#include "platform/assets/AssetContent.h"
 #include "platform/core/Engine.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/SdlInput.h"
@@ -20,7 +21,7 @@ SDL_Event Key(SDL_Scancode scancode, bool down, bool repeat = false) {
 }
 
 TEST(SdlInputTest, KeyEventsDriveTheKeyboard) {
-    Engine engine;
+    Engine engine{Settings{}, &AssetContent::Make};
     InputSystem& input = *engine.AddSystem(std::make_unique<InputSystem>());
     PlayerControls controls(engine);
     controls.Enable();
@@ -70,7 +71,7 @@ protected:
         return SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
     }
 
-    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>(Settings{}, &AssetContent::Make);
     InputSystem* input = engine->AddSystem(std::make_unique<InputSystem>());
 };
 
