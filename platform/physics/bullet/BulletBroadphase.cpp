@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/physics/PhysicsWorldImpl.h"
+#include "platform/physics/bullet/BulletWorldImpl.h"
 
 namespace rh {
 
@@ -33,7 +33,7 @@ void Prepend(btDbvtProxy* p, btDbvtProxy*& list) {
 // Puts a collider that does not move straight into the fixed set, as Bullet would once it had
 // stood still for two steps. Its pairs were found when it was added; should it move later,
 // Bullet takes it back into the moving set by itself.
-void PhysicsWorld::Impl::SettleStatic(btCollisionObject& obj) {
+void BulletPhysicsWorld::Impl::SettleStatic(btCollisionObject& obj) {
     auto* p = static_cast<btDbvtProxy*>(obj.getBroadphaseHandle());
     if (!p || p->stage == btDbvtBroadphase::STAGECOUNT) return;
     btDbvtBroadphase& bp = *broadphase;
@@ -48,13 +48,18 @@ void PhysicsWorld::Impl::SettleStatic(btCollisionObject& obj) {
 // were last balanced; while a bulk is still arriving, only once it has added a quarter, so the
 // bulk costs O(n log n) and the trees are O(log n) deep when it is in. Leaves Bullet moves
 // between its trees, or that move, leave them as they are.
-void PhysicsWorld::Impl::KeepTreesBalanced(bool bulkArriving) {
+void BulletPhysicsWorld::Impl::KeepTreesBalanced(bool bulkArriving) {
     if (addedSinceBalanced < kRebalanceMinimum) return;
     const int leaves = broadphase->m_sets[0].m_leaves + broadphase->m_sets[1].m_leaves;
     if (bulkArriving && addedSinceBalanced * 4 < leaves) return;
     broadphase->m_sets[0].optimizeTopDown(kBottomUpBelow);
     broadphase->m_sets[1].optimizeTopDown(kBottomUpBelow);
     addedSinceBalanced = 0;
+}
+
+int BulletPhysicsWorld::Impl::BroadphaseDepth() const {
+    return std::max(btDbvt::maxdepth(broadphase->m_sets[0].m_root),
+                    btDbvt::maxdepth(broadphase->m_sets[1].m_root));
 }
 
 }  // namespace rh

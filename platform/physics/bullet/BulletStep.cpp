@@ -5,19 +5,19 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/physics/BulletMath.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/HingeJoint.h"
-#include "platform/physics/HingeJointState.h"
-#include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
+#include "platform/physics/bullet/BulletMath.h"
+#include "platform/physics/bullet/BulletWorldImpl.h"
+#include "platform/physics/bullet/HingeJointState.h"
 
 namespace rh {
 
 using Kind = PhysicsActor::Kind;
 
-void PhysicsWorld::Impl::ApplyPending(float h) {
+void BulletPhysicsWorld::Impl::ApplyPending(float h) {
     if (h != dampingStep) {
         dampingStep = h;
         for (PhysicsActor* a : bodies)
@@ -59,7 +59,7 @@ void PhysicsWorld::Impl::ApplyPending(float h) {
     }
 }
 
-void PhysicsWorld::Impl::SimulateWheels(float h) {
+void BulletPhysicsWorld::Impl::SimulateWheels(float h) {
     // Every wheel probes first, so each knows how many wheels share its body's load.
     std::vector<std::pair<Rigidbody*, int>> grounded;
     for (WheelCollider* w : wheels) {
@@ -82,7 +82,7 @@ void PhysicsWorld::Impl::SimulateWheels(float h) {
     }
 }
 
-void PhysicsWorld::Impl::WriteBack() {
+void BulletPhysicsWorld::Impl::WriteBack() {
     for (PhysicsActor* ap : bodies) {
         PhysicsActor& a = *ap;
         if (!a.rigid) continue;
@@ -101,7 +101,7 @@ void PhysicsWorld::Impl::WriteBack() {
     }
 }
 
-void PhysicsWorld::Impl::CollectTriggerEntries() {
+void BulletPhysicsWorld::Impl::CollectTriggerEntries() {
     std::vector<std::tuple<uint64_t, uint64_t, int, PhysicsActor*, PhysicsActor*>> now;
     const int count = dispatcher->getNumManifolds();
     for (int i = 0; i < count; ++i) {
@@ -169,7 +169,7 @@ void Notify(Engine& engine, GameObject& go, Collider& other) {
 
 }  // namespace
 
-void PhysicsWorld::Impl::DeliverTriggerEntries() {
+void BulletPhysicsWorld::Impl::DeliverTriggerEntries() {
     Engine* engine = self.engineOrNull();
     std::vector<Entry> list;
     list.swap(entries);
@@ -192,20 +192,20 @@ void PhysicsWorld::Impl::DeliverTriggerEntries() {
 
 // ---- joints ---------------------------------------------------------------------------------
 
-void PhysicsWorld::Impl::RemoveJoint(HingeJoint& j) {
+void BulletPhysicsWorld::Impl::RemoveJoint(HingeJoint& j) {
     if (!j.state || !j.state->constraint) return;
     if (world) world->removeConstraint(j.state->constraint.get());
     j.state->constraint.reset();
     j.state->a = j.state->b = nullptr;
 }
 
-void PhysicsWorld::Impl::RemoveJointsOf(const PhysicsActor& a) {
+void BulletPhysicsWorld::Impl::RemoveJointsOf(const PhysicsActor& a) {
     for (HingeJoint* j : joints)
         if (j->state && j->state->constraint && (j->state->a == &a || j->state->b == &a))
             RemoveJoint(*j);
 }
 
-void PhysicsWorld::Impl::SyncJoints() {
+void BulletPhysicsWorld::Impl::SyncJoints() {
     for (HingeJoint* j : joints) {
         HingeJoint::State& s = *j->state;
         if (!s.body || s.body->IsDestroying()) s.body = j->gameObject().GetComponent<Rigidbody>();
@@ -222,7 +222,7 @@ void PhysicsWorld::Impl::SyncJoints() {
     }
 }
 
-void PhysicsWorld::Impl::BuildJoint(HingeJoint& j) {
+void BulletPhysicsWorld::Impl::BuildJoint(HingeJoint& j) {
     HingeJoint::State& s = *j.state;
     Rigidbody* rbA = j.gameObject().GetComponent<Rigidbody>();
     PhysicsActor& A = *rbA->actor;
@@ -260,7 +260,7 @@ void PhysicsWorld::Impl::BuildJoint(HingeJoint& j) {
     s.dirty = false;
 }
 
-void PhysicsWorld::Impl::ApplyJointSprings() {
+void BulletPhysicsWorld::Impl::ApplyJointSprings() {
     for (HingeJoint* j : joints) {
         HingeJoint::State& s = *j->state;
         // A body at rest on its spring may sleep: the torque then holds what it balances, and

@@ -1,5 +1,5 @@
 #pragma once
-// Engine-internal: the Bullet objects behind PhysicsWorld and the bookkeeping of components.
+// The Bullet objects behind BulletPhysicsWorld and the bookkeeping of components.
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -10,16 +10,16 @@
 
 #include "platform/core/Ref.h"
 #include "platform/core/Transform.h"
-#include "platform/physics/BatchPairCache.h"
-#include "platform/physics/PhysicsActor.h"
-#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/bullet/BatchPairCache.h"
+#include "platform/physics/bullet/BulletPhysicsWorld.h"
+#include "platform/physics/bullet/PhysicsActor.h"
 
 namespace rh {
 
 class Engine;
 
-struct PhysicsWorld::Impl {
-    explicit Impl(PhysicsWorld& self);
+struct BulletPhysicsWorld::Impl {
+    explicit Impl(BulletPhysicsWorld& self);
     ~Impl();
 
     // Bullet world life.
@@ -30,7 +30,7 @@ struct PhysicsWorld::Impl {
     static PhysicsActor* ActorOf(const btCollisionObject* o) {
         return o ? static_cast<PhysicsActor*>(o->getUserPointer()) : nullptr;
     }
-    bool LayersCollide(int a, int b) const { return ((collideMask[a] >> b) & 1u) != 0; }
+    bool LayersCollide(int a, int b) const { return self.LayersCollide(a, b); }
     bool PairAllowed(const PhysicsActor& a, const PhysicsActor& b) const;
     bool SensorMayDetect(const PhysicsActor& sensor, const PhysicsActor& other) const;
 
@@ -67,6 +67,7 @@ struct PhysicsWorld::Impl {
     // Broadphase shape (PhysicsBroadphase.cpp).
     void SettleStatic(btCollisionObject& obj);
     void KeepTreesBalanced(bool bulkArriving = false);
+    int BroadphaseDepth() const;
     void BuildJoint(HingeJoint& j);
     void RemoveJoint(HingeJoint& j);
     void RemoveJointsOf(const PhysicsActor& a);
@@ -81,7 +82,7 @@ struct PhysicsWorld::Impl {
 
     Collider* PartCollider(const PhysicsActor& a, int childIndex) const;
 
-    PhysicsWorld& self;
+    BulletPhysicsWorld& self;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<BatchPairCache> pairCache;  // the broadphase's; outlives it
@@ -97,7 +98,6 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btGhostPairCallback> ghostCallback;
     std::unique_ptr<btOverlapFilterCallback> filter;
 
-    std::array<uint32_t, 32> collideMask{};
     uint64_t nextActorId = 1;
     uint64_t nextColliderOrder = 1;
     // In id order; a removed actor leaves a hole until the next sync.
