@@ -113,6 +113,8 @@ private:
     // A body's state in the simulation. Until the world has built a body (or when the world
     // simulates nothing) BodySimulated is false and the body keeps its own pending values.
     virtual bool BodySimulated(const Rigidbody& b) const = 0;
+    // The body has a move, a force or a torque for the next step.
+    virtual void BodyPending(Rigidbody& b) = 0;
     virtual void ApplyBodyProperties(Rigidbody& b) = 0;
     // Pushes a body's pose write (teleport) into the simulation at once.
     virtual void TeleportBody(Rigidbody& b, const Vector3& position,

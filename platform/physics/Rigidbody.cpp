@@ -13,6 +13,10 @@ bool Rigidbody::Simulated() const {
     return world_ && world_->BodySimulated(*this);
 }
 
+void Rigidbody::PendingChanged() {
+    if (world_) world_->BodyPending(*this);
+}
+
 void Rigidbody::PropertiesChanged() {
     if (world_) world_->ApplyBodyProperties(*this);
     WakeUp();
@@ -144,11 +148,13 @@ void Rigidbody::SetRotation(const Quaternion& q) {
 void Rigidbody::MovePosition(const Vector3& p) {
     pending.movePosition = p;
     pending.hasMovePosition = true;
+    PendingChanged();
 }
 
 void Rigidbody::MoveRotation(const Quaternion& q) {
     pending.moveRotation = glm::normalize(q);
     pending.hasMoveRotation = true;
+    PendingChanged();
 }
 
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
@@ -157,9 +163,11 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
     switch (mode) {
         case ForceMode::Force:
             pending.force += force;
+            PendingChanged();
             break;
         case ForceMode::Acceleration:
             pending.force += force * mass_;
+            PendingChanged();
             break;
         case ForceMode::Impulse:
             if (b) {
@@ -195,11 +203,13 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
     switch (mode) {
         case ForceMode::Force:
             pending.torque += torque;
+            PendingChanged();
             break;
         case ForceMode::Acceleration:
             // An angular acceleration: the torque that gives it, through the body's inertia.
             if (b) {
                 pending.torque += world_->TorqueForAngularAcceleration(*this, torque);
+                PendingChanged();
             } else {
                 SetAngularVelocity(angularVelocity() + torque * h);
             }
@@ -209,6 +219,7 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
                 world_->ApplyTorqueImpulse(*this, torque);
             } else {
                 pending.torque += torque / h;
+                PendingChanged();
             }
             break;
         case ForceMode::VelocityChange:

@@ -132,6 +132,8 @@ private:
     void PropertiesChanged();
     void RebuildNeeded();
     bool Simulated() const;
+    // Tells the world that `pending` holds a move, a force or a torque.
+    void PendingChanged();
 
     float mass_ = 1.0f;
     float drag_ = 0.0f;

@@ -37,6 +37,7 @@ private:
 
     // No body is ever simulated, so a body keeps its velocities and pushes pending.
     bool BodySimulated(const Rigidbody&) const override { return false; }
+    void BodyPending(Rigidbody&) override {}
     void ApplyBodyProperties(Rigidbody&) override {}
     void TeleportBody(Rigidbody&, const Vector3&, const Quaternion&) override {}
     Vector3 BodyVelocity(const Rigidbody&) const override { return Vector3(0.0f); }

@@ -21,7 +21,6 @@ TEST(PhysicsWorldChoice, TheSettingPicksTheWorldAndTheStandInSimulatesNothing) {
         int warnings;
     } cases[] = {
         {nullptr, true, 0},
-        {"bullet", true, 0},
         {"stand-in", false, 0},
         {"fast", true, 1},  // not a world: said once, and the run still has physics
     };

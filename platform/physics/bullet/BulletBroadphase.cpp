@@ -2,25 +2,17 @@
 // added in road order; Bullet inserts each into its tree next to the previous one, which
 // grows the tree into a chain as long as the road (every ray and insert then walks it), and
 // two steps later moves every one of them, again one by one, into its set of fixed leaves.
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
-
 #include <algorithm>
+#include <utility>
 
 #include "platform/physics/bullet/BulletWorldImpl.h"
+#include "platform/physics/bullet/SettlingBroadphase.h"
 
 namespace rh {
 
 namespace {
 
 // Bullet's stage lists: doubly linked through links[0] (previous) and links[1] (next).
-void Unlink(btDbvtProxy* p, btDbvtProxy*& list) {
-    if (p->links[0])
-        p->links[0]->links[1] = p->links[1];
-    else
-        list = p->links[1];
-    if (p->links[1]) p->links[1]->links[0] = p->links[0];
-}
-
 void Prepend(btDbvtProxy* p, btDbvtProxy*& list) {
     p->links[0] = nullptr;
     p->links[1] = list;
@@ -28,20 +20,55 @@ void Prepend(btDbvtProxy* p, btDbvtProxy*& list) {
     list = p;
 }
 
+// Adds a pair for every leaf that overlaps the new one (itself excepted).
+struct PairFinder : btDbvt::ICollide {
+    btDbvtBroadphase& broadphase;
+    btDbvtProxy* proxy;
+    PairFinder(btDbvtBroadphase& b, btDbvtProxy* p) : broadphase(b), proxy(p) {}
+    void Process(const btDbvtNode* leaf) override {
+        if (leaf == proxy->leaf) return;
+        auto* other = static_cast<btDbvtProxy*>(leaf->data);
+        btDbvtProxy* first = proxy;
+        btDbvtProxy* second = other;
+        if (first->m_uniqueId > second->m_uniqueId) std::swap(first, second);
+        broadphase.m_paircache->addOverlappingPair(first, second);
+        ++broadphase.m_newpairs;
+    }
+};
+
 }  // namespace
 
-// Puts a collider that does not move straight into the fixed set, as Bullet would once it had
-// stood still for two steps. Its pairs were found when it was added; should it move later,
-// Bullet takes it back into the moving set by itself.
-void BulletPhysicsWorld::Impl::SettleStatic(btCollisionObject& obj) {
-    auto* p = static_cast<btDbvtProxy*>(obj.getBroadphaseHandle());
-    if (!p || p->stage == btDbvtBroadphase::STAGECOUNT) return;
-    btDbvtBroadphase& bp = *broadphase;
-    Unlink(p, bp.m_stageRoots[p->stage]);
-    Prepend(p, bp.m_stageRoots[btDbvtBroadphase::STAGECOUNT]);
-    bp.m_sets[0].remove(p->leaf);
-    p->leaf = bp.m_sets[1].insert(btDbvtVolume::FromMM(p->m_aabbMin, p->m_aabbMax), p);
-    p->stage = btDbvtBroadphase::STAGECOUNT;
+btBroadphaseProxy* SettlingBroadphase::createProxy(const btVector3& aabbMin,
+                                                   const btVector3& aabbMax, int shapeType,
+                                                   void* userPtr, int collisionFilterGroup,
+                                                   int collisionFilterMask,
+                                                   btDispatcher* dispatcher) {
+    if (!settleNext_)
+        return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr,
+                                             collisionFilterGroup, collisionFilterMask, dispatcher);
+    settleNext_ = false;
+    return CreateSettled(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
+}
+
+btBroadphaseProxy* SettlingBroadphase::CreateSettled(const btVector3& aabbMin,
+                                                     const btVector3& aabbMax, void* userPtr,
+                                                     int collisionFilterGroup,
+                                                     int collisionFilterMask) {
+    // Freed by Bullet's destroyProxy, as it frees its own.
+    void* mem = btAlignedAlloc(sizeof(btDbvtProxy), 16);
+    auto* proxy =
+        new (mem) btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
+    const btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    proxy->stage = STAGECOUNT;
+    proxy->m_uniqueId = ++m_gid;
+    proxy->leaf = m_sets[1].insert(volume, proxy);
+    Prepend(proxy, m_stageRoots[STAGECOUNT]);
+    if (!m_deferedcollide) {
+        PairFinder finder(*this, proxy);
+        m_sets[0].collideTV(m_sets[0].m_root, volume, finder);
+        m_sets[1].collideTV(m_sets[1].m_root, volume, finder);
+    }
+    return proxy;
 }
 
 // Rebuilds both trees top-down once kRebalanceMinimum new colliders have come in since they

@@ -90,6 +90,15 @@ void BulletPhysicsWorld::Add(Rigidbody& b) {
     a->body = &b;
     b.actor = a;
     impl_->bodiesChanged = true;
+    // Writes made while the body was out of the world still count.
+    const auto& p = b.pending;
+    if (p.hasMovePosition || p.hasMoveRotation || p.force != Vector3(0.0f) ||
+        p.torque != Vector3(0.0f))
+        impl_->ListPending(*a);
+}
+
+void BulletPhysicsWorld::BodyPending(Rigidbody& b) {
+    if (b.actor) impl_->ListPending(*b.actor);
 }
 
 void BulletPhysicsWorld::Remove(Rigidbody& b) {

@@ -51,6 +51,7 @@ private:
     void Changed(HingeJoint& j) override;
 
     bool BodySimulated(const Rigidbody& b) const override;
+    void BodyPending(Rigidbody& b) override;
     void ApplyBodyProperties(Rigidbody& b) override;
     void TeleportBody(Rigidbody& b, const Vector3& position, const Quaternion& rotation) override;
     Vector3 BodyVelocity(const Rigidbody& b) const override;

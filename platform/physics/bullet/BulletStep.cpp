@@ -17,15 +17,27 @@ namespace rh {
 
 using Kind = PhysicsActor::Kind;
 
+void BulletPhysicsWorld::Impl::ListPending(PhysicsActor& a) {
+    if (a.pendingListed) return;
+    a.pendingListed = true;
+    pendingBodies.push_back(&a);
+}
+
 void BulletPhysicsWorld::Impl::ApplyPending(float h) {
     if (h != dampingStep) {
         dampingStep = h;
         for (PhysicsActor* a : bodies)
             if (a->rigid) ApplyBodyProperties(*a);
     }
-    for (PhysicsActor* ap : bodies) {
+    // A body not built yet keeps its writes for the step after it is.
+    size_t kept = 0;
+    for (PhysicsActor* ap : pendingBodies) {
         PhysicsActor& a = *ap;
-        if (!a.rigid) continue;
+        if (!a.rigid) {
+            pendingBodies[kept++] = ap;
+            continue;
+        }
+        a.pendingListed = false;
         Rigidbody& rb = *a.body;
         auto& p = rb.pending;
         const Transform& t = rb.transform();
@@ -35,6 +47,7 @@ void BulletPhysicsWorld::Impl::ApplyPending(float h) {
             btTransform pose = ToBt(pos + rot * a.com, rot);
             if (a.rigid->isKinematicObject()) {
                 a.rigid->setWorldTransform(pose);
+                if (!a.kinematicMoved) movedKinematic.push_back(&a);
                 a.kinematicMoved = true;
             } else {
                 btVector3 lin = a.rigid->getLinearVelocity(), ang = a.rigid->getAngularVelocity();
@@ -57,6 +70,7 @@ void BulletPhysicsWorld::Impl::ApplyPending(float h) {
         }
         p.force = p.torque = Vector3(0.0f);
     }
+    pendingBodies.resize(kept);
 }
 
 void BulletPhysicsWorld::Impl::SimulateWheels(float h) {
@@ -82,23 +96,32 @@ void BulletPhysicsWorld::Impl::SimulateWheels(float h) {
     }
 }
 
+// Only what moved writes back: the kinematic bodies moves took somewhere, and the dynamic bodies
+// that are awake (or were moved by the game while asleep).
 void BulletPhysicsWorld::Impl::WriteBack() {
-    for (PhysicsActor* ap : bodies) {
-        PhysicsActor& a = *ap;
-        if (!a.rigid) continue;
-        Transform& t = a.body->transform();
-        if (a.rigid->isKinematicObject()) {
-            if (!a.kinematicMoved) continue;
-            a.kinematicMoved = false;
-        } else if (!a.rigid->isActive() && a.version == t.version()) {
-            continue;
-        }
-        const btTransform& w = a.rigid->getWorldTransform();
-        Quaternion rot = glm::normalize(FromBt(w.getRotation()));
-        Vector3 pos = FromBt(w.getOrigin()) - rot * a.com;
-        t.SetPositionAndRotation(pos, rot);
-        a.version = t.version();
+    for (PhysicsActor* a : movedKinematic) {
+        if (a->rigid && a->kinematicMoved) WriteBackPose(*a);
+        a->kinematicMoved = false;
     }
+    movedKinematic.clear();
+    for (btRigidBody* body : dynamicBodies) {
+        PhysicsActor& a = *ActorOf(body);
+        if (!body->isActive() && a.version == a.body->transform().version()) continue;
+        WriteBackPose(a);
+    }
+}
+
+void BulletPhysicsWorld::Impl::WriteBackPose(PhysicsActor& a) {
+    Transform& t = a.body->transform();
+    const btTransform& w = a.rigid->getWorldTransform();
+    Quaternion rot = glm::normalize(FromBt(w.getRotation()));
+    Vector3 pos = FromBt(w.getOrigin()) - rot * a.com;
+    // The world's own write is no news to it: only the colliders below (that follow the body)
+    // are listed for the next sync.
+    t.WatchChanges(nullptr);
+    t.SetPositionAndRotation(pos, rot);
+    t.WatchChanges(&changed);
+    a.version = t.version();
 }
 
 void BulletPhysicsWorld::Impl::CollectTriggerEntries() {

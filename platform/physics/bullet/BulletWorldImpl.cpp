@@ -67,7 +67,8 @@ Vector3 MaxAbs(const Vector3& v) {
 // so the islands and the solver's order come out the same.
 class BodiesOnlyIslands : public btSimulationIslandManager {
 public:
-    explicit BodiesOnlyIslands(const std::vector<PhysicsActor*>& bodies) : bodies_(bodies) {}
+    BodiesOnlyIslands(const std::vector<PhysicsActor*>& bodies, std::vector<btRigidBody*>& moving)
+        : bodies_(bodies), moving_(moving) {}
 
     void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
         moving_.clear();
@@ -101,7 +102,7 @@ public:
 
 private:
     const std::vector<PhysicsActor*>& bodies_;
-    std::vector<btRigidBody*> moving_;
+    std::vector<btRigidBody*>& moving_;
 };
 
 // Bullet walks every collision object a few times per step; here only the bodies are walked
@@ -110,15 +111,15 @@ private:
 // Bullet's own.
 class BodiesOnlyWorld : public btDiscreteDynamicsWorld {
 public:
-    BodiesOnlyWorld(const std::vector<PhysicsActor*>& bodies, btDispatcher* dispatcher,
-                    btBroadphaseInterface* broadphase, btConstraintSolver* solver,
-                    btCollisionConfiguration* config)
+    BodiesOnlyWorld(const std::vector<PhysicsActor*>& bodies, std::vector<btRigidBody*>& moving,
+                    btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                    btConstraintSolver* solver, btCollisionConfiguration* config)
         : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), bodies_(bodies) {
         // The world frees its island manager as it made it.
         m_islandManager->~btSimulationIslandManager();
         btAlignedFree(m_islandManager);
         void* mem = btAlignedAlloc(sizeof(BodiesOnlyIslands), 16);
-        m_islandManager = new (mem) BodiesOnlyIslands(bodies);
+        m_islandManager = new (mem) BodiesOnlyIslands(bodies, moving);
     }
 
     void updateAabbs() override {
@@ -161,11 +162,11 @@ void BulletPhysicsWorld::Impl::CreateBulletWorld() {
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     dispatcher->setNearCallback(&NearCallback);
     pairCache = std::make_unique<BatchPairCache>();
-    broadphase = std::make_unique<btDbvtBroadphase>(pairCache.get());
+    broadphase = std::make_unique<SettlingBroadphase>(pairCache.get());
     addedSinceBalanced = 0;
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<BodiesOnlyWorld>(bodies, dispatcher.get(), broadphase.get(),
-                                              solver.get(), config.get());
+    world = std::make_unique<BodiesOnlyWorld>(bodies, dynamicBodies, dispatcher.get(),
+                                              broadphase.get(), solver.get(), config.get());
     world->setGravity(ToBt(self.gravity()));
     world->setForceUpdateAllAabbs(false);
     world->getDispatchInfo().m_deterministicOverlappingPairs = true;
@@ -177,6 +178,7 @@ void BulletPhysicsWorld::Impl::CreateBulletWorld() {
 
 void BulletPhysicsWorld::Impl::DestroyBulletWorld() {
     world.reset();
+    dynamicBodies.clear();
     solver.reset();
     broadphase.reset();
     pairCache.reset();
@@ -342,6 +344,8 @@ void BulletPhysicsWorld::Impl::DestroyActor(PhysicsActor* a) {
     if (a->kind == Kind::Body) RemoveJointsOf(*a);  // joints hold bodies only
     Retire(*a);
     if (a->kind == Kind::Body) {
+        if (a->pendingListed) std::erase(pendingBodies, a);
+        if (a->kinematicMoved) std::erase(movedKinematic, a);
         if (a->bodySlot < bodies.size() && bodies[a->bodySlot] == a) {
             bodies[a->bodySlot] = nullptr;
             ++bodyHoles;
@@ -493,13 +497,14 @@ void BulletPhysicsWorld::Impl::BuildSingle(PhysicsActor& a) {
     if (a.kind == Kind::Trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     obj->setCollisionFlags(flags);
     a.object = std::move(obj);
+    // A collider that does not move goes straight into the broadphase's fixed tree. Triggers
+    // stay awake, so Bullet refits their bounds on the next step anyway.
+    if (a.kind == Kind::Static && a.followBody == 0) broadphase->SettleNext();
     world->addCollisionObject(a.object.get(), btBroadphaseProxy::StaticFilter,
                               btBroadphaseProxy::AllFilter);
     // Solid statics rest; triggers stay awake so that they see sleeping bodies too.
     if (a.kind == Kind::Static) a.object->setActivationState(ISLAND_SLEEPING);
     a.inWorld = true;
-    // Triggers stay awake, so Bullet refits their bounds on the next step anyway.
-    if (a.kind == Kind::Static && a.followBody == 0) SettleStatic(*a.object);
 }
 
 void BulletPhysicsWorld::Impl::BuildSensor(PhysicsActor& a) {

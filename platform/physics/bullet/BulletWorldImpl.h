@@ -13,6 +13,7 @@
 #include "platform/physics/bullet/BatchPairCache.h"
 #include "platform/physics/bullet/BulletPhysicsWorld.h"
 #include "platform/physics/bullet/PhysicsActor.h"
+#include "platform/physics/bullet/SettlingBroadphase.h"
 
 namespace rh {
 
@@ -64,8 +65,7 @@ struct BulletPhysicsWorld::Impl {
     btTransform SinglePose(const PhysicsActor& a) const;
     void ApplyBodyProperties(PhysicsActor& a);
     void SyncJoints();
-    // Broadphase shape (PhysicsBroadphase.cpp).
-    void SettleStatic(btCollisionObject& obj);
+    // Broadphase shape (BulletBroadphase.cpp).
     void KeepTreesBalanced(bool bulkArriving = false);
     int BroadphaseDepth() const;
     void BuildJoint(HingeJoint& j);
@@ -73,10 +73,12 @@ struct BulletPhysicsWorld::Impl {
     void RemoveJointsOf(const PhysicsActor& a);
 
     // Step.
+    void ListPending(PhysicsActor& a);
     void ApplyPending(float h);
     void SimulateWheels(float h);
     void ApplyJointSprings();
     void WriteBack();
+    void WriteBackPose(PhysicsActor& a);
     void CollectTriggerEntries();
     void DeliverTriggerEntries();
 
@@ -86,7 +88,7 @@ struct BulletPhysicsWorld::Impl {
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<BatchPairCache> pairCache;  // the broadphase's; outlives it
-    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<SettlingBroadphase> broadphase;
     // Colliders new to the broadphase since its trees were last rebuilt balanced.
     static constexpr int kRebalanceMinimum = 64;
     // Bullet finishes a top-down rebuild bottom-up below this many leaves, at a cost cubic in
@@ -123,6 +125,12 @@ struct BulletPhysicsWorld::Impl {
     std::vector<PhysicsActor*> due;
     std::vector<Collider*> unresolved;
     bool bodiesChanged = false;
+    // A step looks only at what moves: the bodies with a move, force or torque to apply, the
+    // kinematic bodies those moves took somewhere, and the dynamic bodies in the world (the
+    // island manager's list, refreshed every step).
+    std::vector<PhysicsActor*> pendingBodies;
+    std::vector<PhysicsActor*> movedKinematic;
+    std::vector<btRigidBody*> dynamicBodies;
     std::vector<WheelCollider*> wheels;
     std::vector<RangeSensor*> sensors;
     std::vector<HingeJoint*> joints;
