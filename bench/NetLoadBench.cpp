@@ -14,7 +14,8 @@
 //
 // With --server PATH the server is that roadhop-server program, started by the bench as its
 // own process (one instance, no directory): its CPU and memory are read from /proc apart from
-// the bots', and reported per 1,000 rooms.
+// the bots', and reported per 1,000 rooms, with its RSS before any bot came and the bots' own
+// CPU beside it.
 //
 // Bounded: at most 6,000 rooms and 60 measured seconds, and every setup phase gives up after
 // 60 seconds, so the run always ends by itself. Loopback only.
@@ -319,6 +320,13 @@ private:
     std::atomic<int> creatorsInRoom_{0};
 };
 
+// This process's CPU: with an external server, that is the bots' alone.
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 double ThreadCpuSeconds(std::thread::native_handle_type t) {
     clockid_t id;
     if (pthread_getcpuclockid(t, &id) != 0) return 0.0;
@@ -487,7 +495,7 @@ int main(int argc, char** argv) {
     if (!ParseArgs(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: roadhop_bench_netload [--rooms N] [--seconds S] [--threads T] "
-                     "[--io-threads T] [--instances N]\n");
+                     "[--io-threads T] [--instances N] [--server PATH]\n");
         return 2;
     }
     rh::EnetLibrary::Ensure();
@@ -514,6 +522,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint16_t> ports;
     ExternalServer external;
     const bool outside = !o.server.empty();
+    double idleMiB = 0.0;  // the external server's RSS before any bot connects
     if (outside) {
         // The standalone server's I/O threads share its one port.
         const int listeners = std::max(o.ioThreads, (2 * options.maxRooms + 3999) / 4000);
@@ -547,6 +556,7 @@ int main(int argc, char** argv) {
         }
         ports.push_back(port);
         o.instances = 0;  // none in this process
+        idleMiB = external.MemoryMiB("VmRSS");
     }
     for (int i = 0; i < o.instances; ++i) {
         servers.push_back(std::make_unique<rh::RoomServer>(options));
@@ -607,7 +617,7 @@ int main(int argc, char** argv) {
     phase = Phase::Play;
     std::this_thread::sleep_for(std::chrono::seconds(2));  // spawns settle, senders spread out
 
-    std::vector<double> coresPerWindow;
+    std::vector<double> coresPerWindow, botCoresPerWindow;
     const double window = o.seconds / 3.0;
     measuring = true;
     const std::vector<std::uint64_t> delayBefore = RelayDelayCounts(servers);
@@ -615,11 +625,12 @@ int main(int argc, char** argv) {
         return outside ? external.CpuSeconds() : ServerCpuSeconds(serverThreads, servers);
     };
     for (int w = 0; w < 3; ++w) {
-        const double cpu0 = serverCpu();
+        const double cpu0 = serverCpu(), bots0 = ProcessCpuSeconds();
         const auto t0 = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(window));
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
         coresPerWindow.push_back((serverCpu() - cpu0) / wall);
+        botCoresPerWindow.push_back((ProcessCpuSeconds() - bots0) / wall);
     }
     const double rssMiB = outside ? external.MemoryMiB("VmRSS") : 0.0;
     const double peakMiB = outside ? external.MemoryMiB("VmHWM") : 0.0;
@@ -651,7 +662,9 @@ int main(int argc, char** argv) {
         received += s->statesReceived;
     }
     std::sort(coresPerWindow.begin(), coresPerWindow.end());
+    std::sort(botCoresPerWindow.begin(), botCoresPerWindow.end());
     const double cores = coresPerWindow[1];
+    const double per1000 = held > 0 ? 1000.0 / held : 0.0;
     if (outside)
         std::printf("net load: %d rooms asked, %d held (external server %s)%s; setup %.1f s\n",
                     o.rooms, held, o.server.c_str(), ok ? "" : " (setup incomplete)", setupSeconds);
@@ -668,12 +681,17 @@ int main(int argc, char** argv) {
             "1,000 "
             "rooms\n",
             cores, 3, window, held > 0 ? cores * 100.0 * 1000.0 / held : 0.0);
-    if (outside)
+    if (outside) {
         std::printf(
-            "external server process: %.3f cores = %.1f %% of one core per 1,000 rooms; RSS %.1f "
-            "MiB (peak %.1f) = %.1f MiB per 1,000 rooms\n",
-            cores, held > 0 ? cores * 100.0 * 1000.0 / held : 0.0, rssMiB, peakMiB,
-            held > 0 ? rssMiB * 1000.0 / held : 0.0);
+            "external server process: median %.3f cores over %d windows of %.1f s = %.4f cores "
+            "(%.1f %% of one) per 1,000 rooms\n",
+            cores, 3, window, cores * per1000, cores * 100.0 * per1000);
+        std::printf(
+            "external server RSS: %.1f MiB (peak %.1f), %.1f MiB before any bot = %.1f MiB per "
+            "1,000 rooms, %.1f MiB per 1,000 rooms above the idle server\n",
+            rssMiB, peakMiB, idleMiB, rssMiB * per1000, (rssMiB - idleMiB) * per1000);
+        std::printf("bots (this process, apart): median %.3f cores\n", botCoresPerWindow[1]);
+    }
     std::printf(
         "state relay latency (%zu samples): p50 %.2f ms, p99 %.2f ms; delivered %.2f %% of "
         "states\n",
