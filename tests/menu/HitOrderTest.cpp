@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/Engine.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -14,7 +15,7 @@ namespace rh {
 namespace {
 
 // Two canvases on a 1280 x 720 screen (1920 x 1080 canvas units at 2/3): "Under" and a
-// smaller "Over" that covers its centre, on a canvas drawn later.
+// smaller button "Over" that covers its centre, on a canvas drawn later.
 class HitOrderTest : public ::testing::Test {
 public:  // the table of changes below reaches in
     void SetUp() override {
@@ -27,6 +28,7 @@ public:  // the table of changes below reaches in
         frontCanvas->sortingOrder = 1;
         under = Widget("Under", back, 400, 400);
         over = Widget("Over", front, 200, 200);
+        over->AddComponent<Button>();  // so each frame's key focus reads the hit order too
         engine->RunFrame(1.0f / 60.0f);
     }
     GameObject* Widget(const std::string& name, GameObject* parent, float w, float h) {
