@@ -106,15 +106,16 @@ public:
     // With ownAddresses each ENet host sends from a loopback address of its own (a real
     // server's per-address limits stop 10,000 connections from one).
     BotSwarm(int firstBot, int count, const std::vector<std::uint16_t>& ports,
-             bool ownAddresses = false)
-        : phases_(static_cast<std::uint64_t>(firstBot) + 1) {
+             bool ownAddresses = false, bool joinRandom = false)
+        : phases_(static_cast<std::uint64_t>(firstBot) + 1), joinRandom_(joinRandom) {
         const int hostCount = (count + kBotsPerHost - 1) / kBotsPerHost;
         for (int h = 0; h < hostCount; ++h) {
             const int peers = std::min(kBotsPerHost, count - h * kBotsPerHost);
             const int g = firstBot / kBotsPerHost + h;
             ENetAddress from{};
+            // A /24 of its own each: the server holds a range to a quarter of its rooms.
             const std::string ip =
-                "127.1." + std::to_string(g / 250) + "." + std::to_string(g % 250 + 1);
+                "127." + std::to_string(1 + g / 250) + "." + std::to_string(g % 250) + ".1";
             enet_address_set_host_ip(&from, ip.c_str());
             ENetHost* host = enet_host_create(ownAddresses ? &from : nullptr, peers,
                                               rh::NetMessage::kChannelCount, 0, 0);
@@ -222,8 +223,12 @@ private:
             if (!b.welcomed) continue;
             if (!b.inRoom && !b.asked && now >= b.askAgainUs &&
                 ((phase == Phase::Create && b.creator) || (phase >= Phase::Join && !b.creator))) {
+                // Without a directory each asks for a public room for two, as the lobby's
+                // quick match does: the server puts one that finds a room waiting into it, so
+                // the rooms fill in pairs, the creators' among themselves first.
                 rh::NetMessage m;
-                m.type = b.creator ? rh::MsgType::CreateRoom : rh::MsgType::JoinRandom;
+                m.type = b.creator || !joinRandom_ ? rh::MsgType::CreateRoom
+                                                   : rh::MsgType::JoinRandom;
                 m.number = 2;
                 m.flags = rh::NetMessage::kFlagOpen | rh::NetMessage::kFlagVisible;
                 Send(b, m);
@@ -315,6 +320,7 @@ private:
     std::vector<pollfd> fds_;
     std::vector<Bot> bots_;
     std::mt19937_64 phases_;
+    bool joinRandom_;  // joiners take a listed room of any server (the directory's runs)
     std::atomic<int> welcomed_{0};
     std::atomic<int> inRoom_{0};
     std::atomic<int> creatorsInRoom_{0};
@@ -510,6 +516,11 @@ int main(int argc, char** argv) {
     // Every bot comes from 127.0.0.1: the per-address limits would take it for one host.
     options.maxConnectionsPerAddress = 4 * o.rooms + 64;
     options.maxRoomsPerAddress = o.rooms + 16;
+    // Nor may the /24 limits: the external server's bots share a few loopback ranges.
+    options.maxConnectionsPerRange = 4 * o.rooms + 64;
+    options.maxRoomsPerRange = o.rooms + 16;
+    // The bots never start their matches; the run must not lose a full room to that.
+    options.startLimitMs = 600000;
     options.joinsPerMinute = 60 * o.rooms;
     std::unique_ptr<rh::test::RedisProcess> redis;
     if (o.instances > 1) {
@@ -546,6 +557,12 @@ int main(int argc, char** argv) {
                                       limit(options.maxRoomsPerAddress, 1000000),
                                       "--joins-per-minute",
                                       limit(options.joinsPerMinute, 100000),
+                                      "--max-connections-per-range",
+                                      limit(options.maxConnectionsPerRange, 1000000),
+                                      "--max-rooms-per-range",
+                                      limit(options.maxRoomsPerRange, 1000000),
+                                      "--start-limit",
+                                      std::to_string(options.startLimitMs / 1000),
                                       "--io-threads",
                                       std::to_string(listeners)};
         if (port == 0 || !external.Start(o.server, args) ||
@@ -588,7 +605,7 @@ int main(int argc, char** argv) {
     for (int first = 0; first < bots; first += perSwarm)
         swarms.push_back(std::make_unique<BotSwarm>(
             first, std::min(perSwarm, bots - first),
-            outside || o.instances > 1 ? ports : servers[0]->ports(), outside));
+            outside || o.instances > 1 ? ports : servers[0]->ports(), outside, redis != nullptr));
     std::atomic<Phase> phase{Phase::Connect};
     std::atomic<bool> measuring{false};
     std::vector<std::thread> botThreads;
