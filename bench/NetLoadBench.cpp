@@ -104,7 +104,7 @@ public:
     };
 
     // With ownAddresses each ENet host sends from a loopback address of its own (a real
-    // server's per-address limits stop 10,000 connections from one).
+    // server's per-address and per-range limits stop 10,000 connections from one).
     BotSwarm(int firstBot, int count, const std::vector<std::uint16_t>& ports,
              bool ownAddresses = false, bool joinRandom = false)
         : phases_(static_cast<std::uint64_t>(firstBot) + 1), joinRandom_(joinRandom) {
@@ -605,7 +605,7 @@ int main(int argc, char** argv) {
     for (int first = 0; first < bots; first += perSwarm)
         swarms.push_back(std::make_unique<BotSwarm>(
             first, std::min(perSwarm, bots - first),
-            outside || o.instances > 1 ? ports : servers[0]->ports(), outside, redis != nullptr));
+            outside || o.instances > 1 ? ports : servers[0]->ports(), true, redis != nullptr));
     std::atomic<Phase> phase{Phase::Connect};
     std::atomic<bool> measuring{false};
     std::vector<std::thread> botThreads;
