@@ -104,6 +104,14 @@ public:
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
         static_assert(std::is_polymorphic_v<T>, "find components by their class or interface");
+        if constexpr (std::is_final_v<T> && std::is_base_of_v<Behaviour, T>) {
+            // Nothing derives from a final class: its own list is the whole answer.
+            auto it = byType_.find(&typeid(T));
+            if (it == byType_.end()) return nullptr;
+            for (Behaviour* b : it->second.objects)
+                if (Findable(*b, includeInactive)) return static_cast<T*>(b);
+            return nullptr;
+        }
         T* best = nullptr;
         uint64_t bestId = UINT64_MAX;
         for (auto& [type, index] : byType_) {

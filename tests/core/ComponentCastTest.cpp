@@ -33,6 +33,7 @@ public:
 };
 class SportsCar : public Car {};
 class Crate : public Behaviour {};
+class Depot final : public Behaviour {};
 
 TEST(ComponentCast, EveryClassGetsItsOwnAnswerForEveryTarget) {
     auto e = test::MakeEngine();
@@ -74,6 +75,20 @@ TEST(ComponentCast, FindingByInterfaceReturnsTheObjectsOwnPart) {
     const std::vector<Car*> cars = e->FindObjectsOfType<Car>();
     ASSERT_EQ(cars.size(), 2u);
     EXPECT_EQ(cars[1], static_cast<Car*>(later));
+}
+
+TEST(ComponentCast, AFinalClassIsFoundByItsOwnListEarliestFirst) {
+    auto e = test::MakeEngine();
+    EXPECT_EQ(e->FindObjectOfType<Depot>(), nullptr);
+    GameObject* hidden = e->CreateGameObject("hidden");
+    auto* shut = hidden->AddComponent<Depot>();
+    hidden->SetActive(false);
+    auto* first = e->CreateGameObject("first")->AddComponent<Depot>();
+    e->CreateGameObject("second")->AddComponent<Depot>();
+    EXPECT_EQ(e->FindObjectOfType<Depot>(), first);
+    EXPECT_EQ(e->FindObjectOfType<Depot>(true), shut);
+    e->Destroy(&first->gameObject());  // on its way out: no longer found
+    EXPECT_EQ(e->FindObjectOfType<Depot>()->gameObject().name, "second");
 }
 
 }  // namespace
