@@ -54,6 +54,12 @@
 
   // The preferences folder lives on IndexedDB; it is filled before the game starts.
   window.roadhopStorage = {busy: false, again: false, error: '', mounted: false};
+  // "InvalidStateError: ..." names what the browser refused, not only its words.
+  function why(e) {
+    if (!e) return 'unknown failure';
+    const text = String(e.message || e);
+    return e.name && text.indexOf(e.name) < 0 ? e.name + ': ' + text : text;
+  }
   function mountStorage(Module) {
     const FS = Module.FS;
     FS.mkdir('/data');
@@ -61,12 +67,12 @@
       if (!window.indexedDB) throw new Error('this browser keeps no IndexedDB (private window?)');
       FS.mount(FS.filesystems.IDBFS, {}, '/data');
     } catch (e) {
-      window.roadhopStorage.error = String(e.message || e);
+      window.roadhopStorage.error = why(e);
       return;
     }
     Module.addRunDependency('roadhop-storage');
     FS.syncfs(true, (err) => {
-      if (err) window.roadhopStorage.error = String(err.message || err.name || err);
+      if (err) window.roadhopStorage.error = why(err);
       else window.roadhopStorage.mounted = true;
       Module.removeRunDependency('roadhop-storage');
     });

@@ -326,6 +326,34 @@ class BrowserGame(unittest.TestCase):
         self.assertGreater(b.js("return window.roadhopFrames"), frames, "the game stopped")
 
 
+    def test_a_private_window_keeps_playing(self):
+        # Chromium's private window keeps IndexedDB in memory for the window's life: the game
+        # saves there and plays on. Other browsers' private windows refuse IndexedDB
+        # altogether (InvalidStateError on open): the game plays on in memory and says so.
+        refuse = """
+            IDBFactory.prototype.open = function () {
+                throw new DOMException('A mutation operation was attempted on a database that '
+                                       + 'did not allow mutations.', 'InvalidStateError');
+            };"""
+        notice = "Save Notice/Save Notice Banner/Save Notice Text"
+        for name, kw, refused in (("chromium's incognito", {"extra_args": ["--incognito"]}, False),
+                                  ("no IndexedDB", {"before_page": refuse}, True)):
+            with self.subTest(name):
+                b = self.browser(webgame.PHONE_PORTRAIT, **kw)
+                b.open(self.url)
+                b.tap(b.centre(START))  # a write: the chosen car
+                if refused:
+                    b.wait_for(f"Module.ccall('roadhop_rect','string',['string'],['{notice}'])", 20)
+                    self.assertEqual(b.text(notice), "Progress cannot be saved right now")
+                    self.assertIn("InvalidStateError", b.js("return window.roadhopStorage.error"))
+                else:
+                    b.wait_for("window.roadhopStorage.saves >= 1 && !window.roadhopStorage.error", 20)
+                    self.assertFalse(b.rect_css(notice))
+                frames = b.js("return window.roadhopFrames")
+                b.wait_for(f"window.roadhopFrames > {frames} + 5", 10)
+                self.close_browser(b)
+
+
 def main():
     global BUILD, UPDATE
     args = sys.argv[1:]
