@@ -46,6 +46,16 @@
   // The page never scrolls or zooms under a finger.
   document.addEventListener('touchmove', (e) => e.preventDefault(), {passive: false});
 
+  // QUIT: the game's loop has stopped; its last frame would look like a game that hangs.
+  window.roadhopClosed = function () {
+    window.roadhopClosedAt = performance.now();
+    canvas.style.display = 'none';
+    loading.classList.add('closed');
+    loading.style.display = 'flex';
+    document.getElementById('title').textContent = 'ROADHOP';
+    statusLine.textContent = 'The game has closed. Reload the page to play again.';
+  };
+
   window.roadhopFirstFrame = function () {
     window.roadhopFirstFrameAt = performance.now();
     loading.style.display = 'none';

@@ -33,6 +33,7 @@ FINAL_PANEL = "Canvas/Final Panel"
 FINAL_ADVERT = "Canvas/Final Panel/Card/Ads Place/Ads Button"
 FINAL_MENU = "Canvas/Final Panel/Card/Buttons/Main Menu"
 SETTINGS = "Canvas/Safe Area/Settings Button"
+QUIT = "Canvas/Safe Area/Menu Buttons/Quit Button"
 FULLSCREEN = "Canvas/Safe Area/Settings Panel/Card/Fullscreen Button"
 
 
@@ -270,6 +271,40 @@ class BrowserGame(unittest.TestCase):
         finally:
             shutil.rmtree(downloads, ignore_errors=True)
 
+    def test_the_level_hud_fits_a_phone_both_ways_up(self):
+        hud = ["Canvas/Gameplay UI/Coins", "Canvas/Gameplay UI/Timer Panel",
+               "Canvas/Gameplay UI/Speed Panel", "Canvas/Gameplay UI/Pause Button",
+               "Canvas/Mobile UI/Left Btn", RIGHT, GO, "Canvas/Mobile UI/Reverse Btn",
+               "Canvas/Mobile UI/Handbrake Btn", "Canvas/Mobile UI/Jump Btn",
+               "Canvas/Mobile UI/Flip Btn"]
+        for name, size in (("portrait", webgame.PHONE_PORTRAIT), ("landscape", webgame.PHONE_LANDSCAPE)):
+            with self.subTest(name):
+                b = self.browser(size)
+                b.open(self.url)
+                self.start_level(b)
+                rects = {path: b.rect_css(path) for path in hud}
+                for path, (x, y, w, h) in rects.items():
+                    self.assertTrue(x >= 0 and y >= 0 and x + w <= size[0] and y + h <= size[1],
+                                    f"{path} at {x:.0f},{y:.0f} {w:.0f}x{h:.0f} leaves the screen")
+                for i, a in enumerate(hud):
+                    for other in hud[i + 1:]:
+                        (ax, ay, aw, ah), (bx, by, bw, bh) = rects[a], rects[other]
+                        apart = ax + aw <= bx or bx + bw <= ax or ay + ah <= by or by + bh <= ay
+                        self.assertTrue(apart, f"{a} {rects[a]} overlaps {other} {rects[other]}")
+                self.close_browser(b)
+
+    def test_quit_shows_a_closed_game(self):
+        b = self.browser(webgame.PHONE_PORTRAIT)
+        b.open(self.url)
+        b.wait_for("window.roadhopFrames >= 10", 30)
+        b.tap(b.centre(QUIT))
+        b.wait_for("window.roadhopClosedAt", 10)
+        frames = b.js("return window.roadhopFrames")
+        time.sleep(1)
+        self.assertEqual(b.js("return window.roadhopFrames"), frames, "the game runs on after QUIT")
+        self.assertEqual(b.js("return getComputedStyle(document.getElementById('canvas')).display"), "none")
+        self.assertIn("closed", b.js("return document.getElementById('loading').innerText"))
+
     def test_coins_survive_a_reload_and_a_closed_browser(self):
         profile = tempfile.mkdtemp(prefix="roadhop-profile-")
         try:
@@ -282,8 +317,15 @@ class BrowserGame(unittest.TestCase):
             b.wait_for(f"Module.ccall('roadhop_rect','string',['string'],['{FINAL_PANEL}'])", 150)
             b.touch("touchEnd", [])
             time.sleep(2)  # the panel slides in
+            # The card is drawn behind its title and buttons (white, inside its rounded corners).
+            shot = os.path.join(tempfile.gettempdir(), "roadhop-web-final.png")
+            b.screenshot(shot)
+            x, y, w, h = b.rect_css(FINAL_PANEL + "/Card")
+            from PIL import Image
+            with Image.open(shot) as picture:
+                inside = picture.convert("RGB").getpixel((int(x + w / 2), int(y + h - 12)))
+            self.assertGreater(min(inside), 230, f"the final panel's card is not drawn: {inside}")
             if b.rect_css(FINAL_ADVERT):
-                b.screenshot(os.path.join(tempfile.gettempdir(), "roadhop-web-final.png"))
                 b.tap(b.centre(FINAL_ADVERT))
                 b.wait_for(f"Module.ccall('roadhop_text','string',['string'],['{ADVERT_COUNTDOWN}']).indexOf('earned') >= 0", 30)
                 b.tap(b.centre(ADVERT_CLOSE))
