@@ -58,7 +58,10 @@ class BrowserGame(unittest.TestCase):
     def setUp(self):
         self.browsers = []
         self.server = webgame.serve(BUILD)
-        self.url = self.server.__enter__()
+        self.origin = self.server.__enter__()
+        # No room server is asked for a configuration: whatever else listens on this machine's
+        # default ports must not change what the menu shows.
+        self.url = self.origin + "index.html?config=http://127.0.0.1:9/config"
 
     def tearDown(self):
         for b in self.browsers:
@@ -354,9 +357,9 @@ class BrowserGame(unittest.TestCase):
 
     def test_full_storage_keeps_playing_and_shows_the_save_notice(self):
         b = self.browser(webgame.PHONE_PORTRAIT)
-        b.driver.get(self.url + "favicon.ico")  # the origin must exist before its quota is set
+        b.driver.get(self.origin + "favicon.ico")  # the origin must exist before its quota is set
         b.driver.execute_cdp_cmd("Storage.overrideQuotaForOrigin",
-                                 {"origin": self.url.rstrip("/"), "quotaSize": 1})
+                                 {"origin": self.origin.rstrip("/"), "quotaSize": 1})
         b.open(self.url)
         b.tap(b.centre(START))  # a write: the chosen car
         b.wait_for("window.roadhopStorage.error", 20)
