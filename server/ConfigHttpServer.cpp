@@ -82,8 +82,7 @@ std::string Reply(const char* status, const char* type, const std::string& body,
         "\r\nAccept-Ranges: none\r\nConnection: " + (keepAlive ? "keep-alive" : "close") +
         // The document is public and asks for no credentials: a browser build served from
         // another origin may read it.
-        "\r\nAccess-Control-Allow-Origin: *\r\n" +
-        extra + "\r\n";
+        "\r\nAccess-Control-Allow-Origin: *\r\n" + extra + "\r\n";
     if (!head) text += body;
     return text;
 }

@@ -976,7 +976,8 @@ void RoomServer::StartDirectory() {
     settings.publicAddress =
         publicPort != 0 ? options_.publicAddress : host + ":" + std::to_string(port());
     // A browser sent here needs the WebSocket port: it rides in the same entry, after a space.
-    if (webSocketPort_ != 0) settings.publicAddress += " " + host + ":" + std::to_string(webSocketPort_);
+    if (webSocketPort_ != 0)
+        settings.publicAddress += " " + host + ":" + std::to_string(webSocketPort_);
     settings.ttlMs = options_.directoryTtlMs;
     settings.ticketTtlMs = options_.ticketTtlMs;
     directory_ = std::make_unique<RoomDirectory>(std::move(settings), log_);

@@ -106,7 +106,7 @@ struct NetMessage {
     std::string reason;
     std::string address;     // "host:port"
     std::string webAddress;  // "host:port" of the same server's WebSocket port; may be empty
-    std::string ticket;   // a secret: never logged
+    std::string ticket;      // a secret: never logged
     NetPayload payload;
     std::vector<std::int32_t> actors;
     NetState state;
