@@ -32,6 +32,20 @@ EM_JS(void, PageDownload, (const char* path), {
     setTimeout(function() { URL.revokeObjectURL(a.href); a.remove(); }, 1000);
 });
 
+EM_JS(void, PageSetFullscreen, (int on), {
+    var d = document, e = d.documentElement;
+    if (on) {
+        var ask = e.requestFullscreen || e.webkitRequestFullscreen;
+        var asked = ask ? ask.call(e) : null;
+        if (!ask) console.warn('fullscreen: this browser has none');
+        if (asked && asked.catch) asked.catch(function(why) { console.warn('fullscreen refused: ' + why.message); });
+    } else if (d.fullscreenElement || d.webkitFullscreenElement) {
+        (d.exitFullscreen || d.webkitExitFullscreen).call(d);
+    }
+});
+
+EM_JS(int, PageFullscreen, (), { return (document.fullscreenElement || document.webkitFullscreenElement) ? 1 : 0; });
+
 EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* user) {
     int w = 0, h = 0;
     BrowserCanvas::DrawingSize(w, h);
@@ -66,5 +80,9 @@ void BrowserCanvas::Follow(SDL_Window* window) {
 }
 
 void BrowserCanvas::Download(const std::string& path) { PageDownload(path.c_str()); }
+
+void BrowserCanvas::SetFullscreen(bool on) { PageSetFullscreen(on ? 1 : 0); }
+
+bool BrowserCanvas::Fullscreen() { return PageFullscreen() != 0; }
 
 }  // namespace rh

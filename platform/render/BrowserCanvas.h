@@ -22,6 +22,11 @@ public:
     // Offers a file the canvas's capture wrote (in the browser's file system) as a download
     // named after it.
     static void Download(const std::string& path);
+    // Asks the browser to show the whole page fullscreen, or to leave it. A browser grants it
+    // only shortly after a click, touch or key of the player's, which the frame that handles
+    // that input still is.
+    static void SetFullscreen(bool on);
+    static bool Fullscreen();
 };
 
 }  // namespace rh
