@@ -209,6 +209,11 @@ void RenderSystem::SetVsync(bool on) {
     if (window_) window_->SetVsync(on);
 }
 
+void RenderSystem::SetPasses(unsigned passes) {
+    passes_ = passes;
+    if (renderer_) renderer_->SetPasses(passes);
+}
+
 void RenderSystem::AddEventListener(std::function<void(const SDL_Event&)> listener) {
     listeners_.push_back(std::move(listener));
 }
@@ -325,7 +330,7 @@ void RenderSystem::EndFrame() {
     }
     // Last frame is shown only now: a software rasteriser draws it while this frame's game
     // ran, as a graphics card's queue would, rather than holding the game up in the swap.
-    if (shown_) window_->Swap();
+    if (shown_ && (passes_ & kShowPass)) window_->Swap();
     int w = window_->width(), h = window_->height();
     RenderScene scene;
     Gather(scene, w, h);

@@ -598,7 +598,8 @@ void Renderer::Draw(const RenderScene& scene, const UiDrawList* ui, int width, i
     d.Cull(scene, v, stats_);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    if (v.shadows) d.ShadowPass(v);
+    auto on = [&](unsigned pass) { return (passes_ & pass) != 0; };
+    if (v.shadows && on(kShadowPass)) d.ShadowPass(v);
 
     // A smaller view is drawn on its own target and stretched over the window.
     const int vw = std::max(1, int(std::lround(float(width) * viewScale)));
@@ -612,20 +613,21 @@ void Renderer::Draw(const RenderScene& scene, const UiDrawList* ui, int width, i
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (v.cam) {
-        d.OpaquePass(v, stats_);
-        if (v.cam->drawSky) d.SkyPass(v);
+        if (on(kOpaquePass)) d.OpaquePass(v, stats_);
+        if (v.cam->drawSky && on(kSkyPass)) d.SkyPass(v);
         glUseProgram(d.mesh.id);
-        d.TransparentPass(v, stats_);
-        d.EffectsPass(scene, v);
+        if (on(kTransparentPass)) d.TransparentPass(v, stats_);
+        if (on(kEffectsPass)) d.EffectsPass(scene, v);
     }
     if (scaled) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
-        glBlitFramebuffer(0, 0, vw, vh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        if (on(kScaleUpPass))
+            glBlitFramebuffer(0, 0, vw, vh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
         glViewport(0, 0, width, height);
     }
-    if (ui && !ui->quads().empty()) d.UiPass(*ui, width, height);
+    if (ui && !ui->quads().empty() && on(kUiPass)) d.UiPass(*ui, width, height);
     glBindVertexArray(0);
 }
 
