@@ -21,6 +21,7 @@
 #include "platform/render/ParticlePreset.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderOverlay.h"
+#include "platform/render/ShaderSource.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/render/Window.h"
 
@@ -137,6 +138,7 @@ void RenderSystem::Attach(Engine& engine) {
     EngineSystem::Attach(engine);
     Material::RegisterLoader(engine.assets());
     ParticlePreset::RegisterLoader(engine.assets());
+    ShaderSource::RegisterLoader(engine.assets());
     writer_ = std::make_unique<Writer>(engine.log());
     const Settings& s = engine.settings();
     if (s.GetBool("headless")) return;
@@ -151,7 +153,7 @@ void RenderSystem::Attach(Engine& engine) {
         return;
     }
     auto renderer = std::make_unique<Renderer>();
-    if (!renderer->Init(error)) {
+    if (!renderer->Init(engine.assets(), error)) {
         engine.log().Error("No renderer: " + error + "; running without a window");
         return;
     }

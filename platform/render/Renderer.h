@@ -11,6 +11,7 @@
 
 namespace rh {
 
+class AssetDatabase;
 class Camera;
 class Light;
 class MeshRenderer;
@@ -68,7 +69,8 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    bool Init(std::string& error);
+    // Compiles the shaders, read from `assets` ("Shaders/...").
+    bool Init(AssetDatabase& assets, std::string& error);
     // Draws into the bound framebuffer of that size; the 3D view at viewScale of each side,
     // stretched over it, the UI at full size.
     void Draw(const RenderScene& scene, const UiDrawList* ui, int width, int height,
