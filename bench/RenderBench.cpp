@@ -9,7 +9,6 @@
 //                      process's CPU per frame over all its threads (cpu_ms), the 3D scale
 //                      at the end, and how many renderers the index still treats as moving
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -133,65 +132,100 @@ BENCHMARK(BM_RoadSceneFrame)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// Plays the level in the window for `seconds` from its first frame of play and sets the
+// state's counters (see the top of the file).
+void PlayLevel(benchmark::State& state, int level, const char* scale, unsigned passes,
+               double seconds, bool half = false) {
+    using Clock = std::chrono::steady_clock;
+    constexpr double kLateSeconds = 3.0;
+    test::TempDir data;
+    std::unique_ptr<Engine> engine = WindowEngine(&data, scale);
+    auto* render = engine->System<RenderSystem>();
+    if (!render || render->headless()) {
+        state.SkipWithError("no OpenGL 3.3 window");
+        return;
+    }
+    render->SetPasses(passes);
+    if (half) render->HoldRenderScale(RenderScale::kLevelCount - 1);
+    engine->System<PlayerPrefs>()->SetInt("Level", level);
+    if (!engine->LoadSceneNow(1)) {
+        state.SkipWithError("scene 1 did not load");
+        return;
+    }
+    engine->RunFrame(1.0f / 60.0f);  // the load frame: the road is built
+    const double cpu0 = CpuSeconds();
+    auto last = Clock::now();
+    const auto start = last;
+    std::vector<double> ms, at;
+    while (std::chrono::duration<double>(last - start).count() < seconds) {
+        const auto now = Clock::now();
+        engine->RunFrame(std::chrono::duration<float>(now - last).count());
+        last = now;
+        at.push_back(std::chrono::duration<double>(now - start).count());
+    }
+    // Frame i lasted from at[i] to at[i + 1].
+    int late = 0;
+    for (size_t i = 0; i + 1 < at.size(); ++i) {
+        ms.push_back((at[i + 1] - at[i]) * 1000.0);
+        if (at[i] >= seconds - kLateSeconds) ++late;
+    }
+    const double elapsed = at.back() - at.front();
+    // Every thread of the game's process (llvmpipe's included), not the X server's.
+    state.counters["cpu_ms"] = (CpuSeconds() - cpu0) * 1000.0 / double(at.size());
+    state.SetIterationTime(bench::Percentile(ms, 0.5) / 1000.0);
+    state.counters["fps"] = double(ms.size()) / elapsed;
+    state.counters["late_fps"] = double(late) / kLateSeconds;
+    state.counters["median_ms"] = bench::Percentile(ms, 0.5);
+    state.counters["p99_ms"] = bench::Percentile(ms, 0.99);
+    // The first frame of play is left out: it starts the car, the sensors and the camera.
+    const std::vector<double> afterFirst(ms.begin() + 1, ms.end());
+    state.counters["worst_ms"] = bench::Max(afterFirst);
+    state.counters["worst_frame"] =
+        double(1 + std::max_element(afterFirst.begin(), afterFirst.end()) - afterFirst.begin());
+    state.counters["scale"] = render->renderScale().scale();
+    state.counters["view_w"] = render->stats().viewWidth;
+    state.counters["drawn"] = render->stats().drawn;
+    state.counters["triangles"] = render->stats().triangles;
+    state.counters["moving"] = double(render->index().size() - render->index().settledCount());
+}
+
 void BM_LevelWindow(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no display: run under xvfb-run");
         return;
     }
-    using Clock = std::chrono::steady_clock;
-    constexpr double kPlaySeconds = 8.0, kLateSeconds = 3.0;
-    for (auto _ : state) {
-        test::TempDir data;
-        std::unique_ptr<Engine> engine = WindowEngine(&data, state.range(1) ? "auto" : "full");
-        auto* render = engine->System<RenderSystem>();
-        if (!render || render->headless()) {
-            state.SkipWithError("no OpenGL 3.3 window");
-            return;
-        }
-        engine->System<PlayerPrefs>()->SetInt("Level", int(state.range(0)));
-        if (!engine->LoadSceneNow(1)) {
-            state.SkipWithError("scene 1 did not load");
-            return;
-        }
-        engine->RunFrame(1.0f / 60.0f);  // the load frame: the road is built
-        const double cpu0 = CpuSeconds();
-        auto last = Clock::now();
-        const auto start = last;
-        std::vector<double> ms, at;
-        while (std::chrono::duration<double>(last - start).count() < kPlaySeconds) {
-            const auto now = Clock::now();
-            engine->RunFrame(std::chrono::duration<float>(now - last).count());
-            last = now;
-            at.push_back(std::chrono::duration<double>(now - start).count());
-        }
-        // Frame i lasted from at[i] to at[i + 1].
-        int late = 0;
-        for (size_t i = 0; i + 1 < at.size(); ++i) {
-            ms.push_back((at[i + 1] - at[i]) * 1000.0);
-            if (at[i] >= kPlaySeconds - kLateSeconds) ++late;
-        }
-        const double elapsed = at.back() - at.front();
-        // Every thread of the game's process (llvmpipe's included), not the X server's.
-        state.counters["cpu_ms"] = (CpuSeconds() - cpu0) * 1000.0 / double(at.size());
-        state.SetIterationTime(bench::Percentile(ms, 0.5) / 1000.0);
-        state.counters["fps"] = double(ms.size()) / elapsed;
-        state.counters["late_fps"] = double(late) / kLateSeconds;
-        state.counters["median_ms"] = bench::Percentile(ms, 0.5);
-        state.counters["p99_ms"] = bench::Percentile(ms, 0.99);
-        // The first frame of play is left out: it starts the car, the sensors and the camera.
-        const std::vector<double> afterFirst(ms.begin() + 1, ms.end());
-        state.counters["worst_ms"] = bench::Max(afterFirst);
-        state.counters["worst_frame"] =
-            double(1 + std::max_element(afterFirst.begin(), afterFirst.end()) - afterFirst.begin());
-        state.counters["scale"] = render->renderScale().scale();
-        state.counters["view_w"] = render->stats().viewWidth;
-        state.counters["drawn"] = render->stats().drawn;
-        state.counters["moving"] = double(render->index().size() - render->index().settledCount());
+    for (auto _ : state)
+        PlayLevel(state, int(state.range(0)), state.range(1) ? "auto" : "full", kAllPasses, 8.0);
+}
+
+// The level with one pass left out (pass: 0 none, then shadow, opaque, sky, transparent,
+// effects, UI, scale-up, show), at full scale or at 0.5 of the pixels held (scale-up is only
+// drawn then): what a frame saves without a pass is that pass's cost.
+void BM_LevelPasses(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
     }
+    const int pass = int(state.range(1));
+    const unsigned passes = pass == 0 ? kAllPasses : kAllPasses & ~(1u << (pass - 1));
+    for (auto _ : state)
+        PlayLevel(state, int(state.range(0)), "full", passes, 5.0, state.range(2) != 0);
 }
 BENCHMARK(BM_LevelWindow)
     ->ArgNames({"level", "auto"})
     ->ArgsProduct({{0, 50, 100, 150}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_LevelPasses)
+    ->ArgNames({"level", "pass", "half"})
+    ->ArgsProduct({{0, 150}, {0, 1, 2, 3, 4, 5, 6, 8}, {0}})
+    ->Args({0, 0, 1})
+    ->Args({0, 7, 1})
+    ->Args({150, 0, 1})
+    ->Args({150, 7, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)

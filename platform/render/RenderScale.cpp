@@ -20,6 +20,11 @@ void RenderScale::SetMode(Mode mode) {
     if (mode_ == Mode::Full) Step(0);
 }
 
+void RenderScale::Hold(size_t level) {
+    SetMode(Mode::Full);
+    Step(std::min(level, kLevelCount - 1));
+}
+
 void RenderScale::Step(size_t level) {
     level_ = level;
     frames_.clear();

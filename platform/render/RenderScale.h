@@ -23,6 +23,8 @@ public:
     static constexpr float kFirstTry = 10.0f;  // seconds at a smaller size before trying larger
 
     void SetMode(Mode mode);
+    // Full at one of the sizes, whatever the frames say: a benchmark's fixed view.
+    void Hold(size_t level);
     Mode mode() const { return mode_; }
     // Takes one frame's real length in seconds; true when the scale changed.
     bool Frame(float seconds);

@@ -21,6 +21,7 @@
 #include "platform/render/ParticlePreset.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderOverlay.h"
+#include "platform/render/ShaderSource.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/render/Window.h"
 
@@ -137,6 +138,7 @@ void RenderSystem::Attach(Engine& engine) {
     EngineSystem::Attach(engine);
     Material::RegisterLoader(engine.assets());
     ParticlePreset::RegisterLoader(engine.assets());
+    ShaderSource::RegisterLoader(engine.assets());
     writer_ = std::make_unique<Writer>(engine.log());
     const Settings& s = engine.settings();
     if (s.GetBool("headless")) return;
@@ -151,7 +153,7 @@ void RenderSystem::Attach(Engine& engine) {
         return;
     }
     auto renderer = std::make_unique<Renderer>();
-    if (!renderer->Init(error)) {
+    if (!renderer->Init(engine.assets(), error)) {
         engine.log().Error("No renderer: " + error + "; running without a window");
         return;
     }
@@ -207,6 +209,11 @@ int RenderSystem::focusLosses() const {
 
 void RenderSystem::SetVsync(bool on) {
     if (window_) window_->SetVsync(on);
+}
+
+void RenderSystem::SetPasses(unsigned passes) {
+    passes_ = passes;
+    if (renderer_) renderer_->SetPasses(passes);
 }
 
 void RenderSystem::AddEventListener(std::function<void(const SDL_Event&)> listener) {
@@ -325,7 +332,7 @@ void RenderSystem::EndFrame() {
     }
     // Last frame is shown only now: a software rasteriser draws it while this frame's game
     // ran, as a graphics card's queue would, rather than holding the game up in the swap.
-    if (shown_) window_->Swap();
+    if (shown_ && (passes_ & kShowPass)) window_->Swap();
     int w = window_->width(), h = window_->height();
     RenderScene scene;
     Gather(scene, w, h);

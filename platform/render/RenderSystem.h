@@ -53,7 +53,10 @@ public:
     void SetVsync(bool on);
     // Auto lets the 3D view shrink while frames miss their budget; full keeps it whole.
     void SetRenderScaleMode(RenderScale::Mode mode) { scale_.SetMode(mode); }
+    void HoldRenderScale(size_t level) { scale_.Hold(level); }
     const RenderScale& renderScale() const { return scale_; }
+    // Leaves passes out (RenderPass bits), to measure what each costs.
+    void SetPasses(unsigned passes);
     // The window's own size (what it goes back to while fullscreen); headless, the settings'.
     std::pair<int, int> windowSize() const;
     // Whether a window of this size fits the display (always, headless).
@@ -114,7 +117,8 @@ private:
     RenderStats headlessStats_;
     RenderScale scale_;
     bool warmed_ = false;  // the smaller 3D sizes drawn once
-    bool shown_ = false;  // a drawn frame waits to be shown
+    bool shown_ = false;   // a drawn frame waits to be shown
+    unsigned passes_ = kAllPasses;
     int headlessFocusLosses_ = 0;
 };
 

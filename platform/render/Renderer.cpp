@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/assets/AssetDatabase.h"
 #include "platform/core/Transform.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GlApi.h"
@@ -20,182 +21,8 @@ namespace rh {
 
 namespace {
 
-// Meshes are drawn in batches of instances: the per-object values come as vertex attributes.
-// Faces are flat and the sun is a direction, so everything but the shadow lookup and the fog
-// is the same over a face: the vertex stage works it out once and hands it on flat. The
-// shadow map's projection is orthographic, so its coordinates are affine across a triangle
-// and interpolate exactly; the same holds for the offset from the eye the fog measures.
-const char* kMeshVs = R"(layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in mat4 aModel;
-layout(location = 6) in vec4 aColor;
-layout(location = 7) in vec3 aEmission;
-layout(location = 8) in vec2 aFlags;  // receives shadows, unlit
-layout(location = 9) in mat3 aNormalMat;
-uniform mat4 uViewProj;
-uniform mat4 uLightViewProj;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform float uShadowStrength;
-uniform vec3 uCamPos;
-out vec3 vEye;     // from the eye to the point
-out vec3 vShadow;  // shadow map coordinates, depth not yet biased
-flat out vec3 vBase;  // colour with no sun on it
-flat out vec3 vSun;   // what the sun adds where nothing shadows it
-flat out vec3 vShade; // how much a shadow takes away, depth bias, alpha
-void main() {
-    vec4 w = aModel * vec4(aPos, 1.0);
-    vEye = w.xyz - uCamPos;
-    vShadow = (uLightViewProj * w).xyz * 0.5 + 0.5;
-    vec3 n = normalize(aNormalMat * aNormal);
-    float ndl = max(dot(n, -uLightDir), 0.0);
-    bool unlit = aFlags.y > 0.5;
-    vBase = unlit ? aColor.rgb + aEmission : aColor.rgb * uAmbient + aEmission;
-    // Faces turned away from the sun are shaded as deep as those in shadow.
-    vSun = unlit ? vec3(0.0) : aColor.rgb * uLightColor * ndl;
-    float strength = !unlit && aFlags.x > 0.5 && ndl > 0.0 ? uShadowStrength : 0.0;
-    vShade = vec3(strength, max(0.002 * (1.0 - ndl), 0.0006), aColor.a);
-    gl_Position = uViewProj * w;
-}
-)";
-
-// Two bilinear comparisons half a texel apart along the diagonal soften the edge over 3 x 3
-// texels, as four did. A software rasteriser pays every lookup in full (four were half the
-// frame) and takes both sides of a branch, so fewer lookups are the only saving.
-const char* kMeshFs = R"(in vec3 vEye;
-in vec3 vShadow;
-flat in vec3 vBase;
-flat in vec3 vSun;
-flat in vec3 vShade;
-uniform sampler2DShadow uShadow;
-uniform vec2 uShadowTexel;  // half a texel of the shadow map
-uniform vec3 uFog;  // start, end, on
-uniform vec3 uFogColor;
-out vec4 fragColor;
-float Shadow() {
-    vec3 p = vShadow;
-    if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
-    float z = p.z - vShade.y;
-    return (texture(uShadow, vec3(p.xy - uShadowTexel, z)) +
-            texture(uShadow, vec3(p.xy + uShadowTexel, z))) * 0.5;
-}
-void main() {
-    float lit = vShade.x > 0.0 ? mix(1.0, Shadow(), vShade.x) : 1.0;
-    vec3 col = vBase + vSun * lit;
-    float f = uFog.z * clamp((length(vEye) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    fragColor = vec4(mix(col, uFogColor, f), vShade.z);
-}
-)";
-
-const char* kDepthVs = R"(layout(location = 0) in vec3 aPos;
-layout(location = 2) in mat4 aModel;
-uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * aModel * vec4(aPos, 1.0); }
-)";
-
-const char* kDepthFs = R"(void main() {}
-)";
-
-// The sky lies on the far plane and is drawn after the opaque pass, so only the pixels nothing
-// covers are shaded. Points of the far plane are affine in screen space: the view direction is
-// found per corner and interpolated.
-const char* kSkyVs = R"(uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
-out vec3 vDir;
-void main() {
-    vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
-    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
-    vDir = far.xyz / far.w - uCamPos;
-    gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* kSkyFs = R"(in vec3 vDir;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-out vec4 fragColor;
-void main() {
-    vec3 dir = normalize(vDir);
-    float t = clamp(dir.y, 0.0, 1.0);
-    fragColor = vec4(mix(uHorizon, uTop, pow(t, 0.6)), 1.0);
-}
-)";
-
-const char* kQuadVs = R"(layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uViewProj;
-out vec2 vUv;
-out vec4 vColor;
-out vec3 vWorld;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    vWorld = aPos;
-    gl_Position = uViewProj * vec4(aPos, 1.0);
-}
-)";
-
-const char* kQuadFs = R"(in vec2 vUv;
-in vec4 vColor;
-in vec3 vWorld;
-uniform vec3 uCamPos;
-uniform vec3 uFog;
-uniform vec3 uFogColor;
-out vec4 fragColor;
-void main() {
-    float a = vColor.a;
-    // Particles are soft discs; trails (uv < 0) are plain ribbons.
-    if (vUv.x >= 0.0) a *= smoothstep(0.5, 0.3, length(vUv - 0.5));
-    if (a <= 0.003) discard;
-    float f = uFog.z * clamp((distance(vWorld, uCamPos) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    fragColor = vec4(mix(vColor.rgb, uFogColor, f), a);
-}
-)";
-
-const char* kUiVs = R"(layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec4 aShape;  // local x, y from the centre; half width, half height
-layout(location = 4) in vec2 aStyle;  // corner radius, textured
-uniform vec2 uScreen;
-out vec2 vUv;
-out vec4 vColor;
-out vec4 vShape;
-out vec2 vStyle;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    vShape = aShape;
-    vStyle = aStyle;
-    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* kUiFs = R"(in vec2 vUv;
-in vec4 vColor;
-in vec4 vShape;
-in vec2 vStyle;
-uniform sampler2D uAtlas;
-out vec4 fragColor;
-void main() {
-    float a = vColor.a;
-    if (vStyle.y > 0.5) {
-        a *= texture(uAtlas, vUv).r;
-    } else {
-        float r = min(vStyle.x, min(vShape.z, vShape.w));
-        vec2 q = abs(vShape.xy) - (vShape.zw - vec2(r));
-        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-        a *= clamp(0.5 - d, 0.0, 1.0);
-    }
-    if (a <= 0.002) discard;
-    fragColor = vec4(vColor.rgb, a);
-}
-)";
-
-GLuint Compile(GLenum type, const char* body, std::string& error) {
-    const std::string text = ShaderSource::ForTarget(body);
+GLuint Compile(GLenum type, const ShaderSource& source, std::string& error) {
+    const std::string text = source.ForTarget();
     const char* src = text.c_str();
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &src, nullptr);
@@ -205,7 +32,7 @@ GLuint Compile(GLenum type, const char* body, std::string& error) {
     if (!ok) {
         char log[2048];
         glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string("shader: ") + log;
+        error = "shader: " + std::string(log);
         glDeleteShader(s);
         return 0;
     }
@@ -213,7 +40,7 @@ GLuint Compile(GLenum type, const char* body, std::string& error) {
 }
 
 // Nothing is left behind when compiling or linking fails.
-GLuint Link(const char* vs, const char* fs, std::string& error) {
+GLuint Link(const ShaderSource& vs, const ShaderSource& fs, std::string& error) {
     GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
     if (!v) return 0;
     GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
@@ -239,13 +66,25 @@ GLuint Link(const char* vs, const char* fs, std::string& error) {
     return p;
 }
 
-// A linked program and its uniform locations, looked up once.
+// A linked program and its uniform locations, looked up once. Its stages are the assets
+// "Shaders/NAME.vert" and "Shaders/NAME.frag".
 template <size_t N>
 struct Program {
     GLuint id = 0;
     GLint at[N] = {};
-    bool Load(const char* vs, const char* fs, const char* const (&names)[N], std::string& error) {
-        if (!(id = Link(vs, fs, error))) return false;
+    bool Load(AssetDatabase& assets, const std::string& name, const char* const (&names)[N],
+              std::string& error) {
+        const auto* vs = assets.Load<ShaderSource>("Shaders/" + name + ".vert", &error);
+        const auto* fs =
+            vs ? assets.Load<ShaderSource>("Shaders/" + name + ".frag", &error) : nullptr;
+        if (!fs) {
+            error = "shader \"" + name + "\": " + error;
+            return false;
+        }
+        if (!(id = Link(*vs, *fs, error))) {
+            error = "shader \"" + name + "\": " + error;
+            return false;
+        }
         for (size_t i = 0; i < N; ++i) at[i] = glGetUniformLocation(id, names[i]);
         return true;
     }
@@ -324,6 +163,109 @@ struct UiVertex {
     glm::vec2 style;
 };
 
+// Particles are soft discs (uv over the quad), trails plain ribbons (uv -1); two triangles
+// a quad, corners a b c e in turn.
+void AddQuad(std::vector<QuadVertex>& out, Vector3 a, Vector3 b, Vector3 c, Vector3 e, Color ca,
+             Color cb, bool disc) {
+    const glm::vec2 u0 = disc ? glm::vec2(0, 0) : glm::vec2(-1),
+                    u1 = disc ? glm::vec2(1, 0) : glm::vec2(-1),
+                    u2 = disc ? glm::vec2(1, 1) : glm::vec2(-1),
+                    u3 = disc ? glm::vec2(0, 1) : glm::vec2(-1);
+    out.insert(out.end(),
+               {{a, u0, ca}, {b, u1, ca}, {c, u2, cb}, {a, u0, ca}, {c, u2, cb}, {e, u3, cb}});
+}
+
+// One quad per stretch between trail points, the last reaching the emitter while it emits;
+// ground-hugging trails lie flat, others turn to face the eye.
+void TrailQuads(const TrailRenderer& t, const Vector3& eye, std::vector<QuadVertex>& out) {
+    const auto& pts = t.points();
+    const Vector3 head = t.transform().position();
+    const size_t n = pts.size();
+    for (size_t i = 0; i < n; ++i) {
+        const bool last = i + 1 == n || pts[i + 1].stroke != pts[i].stroke;
+        if (last && !(t.emitting && i + 1 == n)) continue;
+        const Vector3 p0 = pts[i].position;
+        const Vector3 p1 = last ? head : pts[i + 1].position;
+        const float a0 = t.AlphaOf(pts[i]), a1 = last ? 1.0f : t.AlphaOf(pts[i + 1]);
+        const Vector3 along = p1 - p0;
+        if (glm::length(along) < 1e-4f) continue;
+        Vector3 side =
+            t.groundHugging ? glm::cross(Vector3(0, 1, 0), along) : glm::cross(along, eye - p0);
+        if (glm::length(side) < 1e-6f) continue;
+        side = glm::normalize(side) * (t.width * 0.5f);
+        const Vector3 lift = t.groundHugging ? Vector3(0, t.groundOffset, 0) : Vector3(0.0f);
+        Color c0 = t.color, c1 = t.color;
+        c0.a *= a0;
+        c1.a *= a1;
+        AddQuad(out, p0 - side + lift, p0 + side + lift, p1 + side + lift, p1 - side + lift, c0, c1,
+                false);
+    }
+}
+
+// A square facing the camera per particle.
+void ParticleQuads(const ParticleSystem& ps, const Vector3& right, const Vector3& up,
+                   std::vector<QuadVertex>& out) {
+    for (const auto& p : ps.particles()) {
+        const float h = ps.SizeOf(p) * 0.5f;
+        const Vector3 r = right * h, u = up * h;
+        const Color c = ps.ColorOf(p);
+        AddQuad(out, p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u,
+                c, c, true);
+    }
+}
+
+// The UI's quads as vertices, in list order, cut into runs that share a glyph atlas.
+struct UiRun {
+    int atlas;  // -2 none bound yet (shapes only)
+    size_t first, count;
+};
+
+void BuildUiVertices(const UiDrawList& list, std::vector<UiVertex>& verts,
+                     std::vector<UiRun>& runs) {
+    verts.clear();
+    runs.clear();
+    int atlas = -2;
+    const auto& quads = list.quads();
+    for (size_t i = 0; i < quads.size(); ++i) {
+        const UiDrawList::Quad& q = quads[i];
+        if (q.textured) atlas = list.AtlasOf(i);
+        if (runs.empty() || runs.back().atlas != atlas) runs.push_back({atlas, verts.size(), 0});
+        const glm::vec2 half = (q.max - q.min) * 0.5f;
+        const glm::vec2 style(q.cornerRadius, q.textured ? 1.0f : 0.0f);
+        auto vert = [&](float fx, float fy) {
+            const glm::vec2 pos(fx ? q.max.x : q.min.x, fy ? q.max.y : q.min.y);
+            const glm::vec2 uv(fx ? q.uvMax.x : q.uvMin.x, fy ? q.uvMax.y : q.uvMin.y);
+            return UiVertex{pos, uv, q.color, glm::vec4(pos - (q.min + half), half), style};
+        };
+        verts.insert(verts.end(),
+                     {vert(0, 0), vert(1, 0), vert(1, 1), vert(0, 0), vert(1, 1), vert(0, 1)});
+        runs.back().count += 6;
+    }
+}
+
+// The fixed-function state a pass draws with; every pass sets all of it first, so none
+// depends on what the pass before it left.
+struct PassState {
+    bool depthTest = true;
+    bool depthWrite = true;
+    GLenum depthFunc = GL_LESS;
+    bool blend = false;
+    bool cull = true;
+    bool polygonOffset = false;
+
+    void Apply() const {
+        depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        glDepthMask(depthWrite ? GL_TRUE : GL_FALSE);
+        glDepthFunc(depthFunc);
+        blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        if (blend) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        polygonOffset ? glEnable(GL_POLYGON_OFFSET_FILL) : glDisable(GL_POLYGON_OFFSET_FILL);
+        if (polygonOffset) glPolygonOffset(1.5f, 3.0f);
+    }
+};
+
 // Gives `fbo` a colour and a depth buffer of the size (in `rb[0]` and `rb[1]`) and leaves it
 // bound; false when the driver will not draw to that pair.
 bool AttachColourAndDepth(GLuint fbo, const GLuint rb[2], int width, int height) {
@@ -390,8 +332,11 @@ struct Renderer::Impl {
     std::vector<Drawn> opaque, transparent, casters;
     std::vector<Instance> instances;
     std::vector<Batch> opaqueBatches, transparentBatches, casterBatches;
+    std::vector<QuadVertex> effectVerts;
+    std::vector<UiVertex> uiVerts;
+    std::vector<UiRun> uiRuns;
 
-    bool Init(std::string& error);
+    bool Init(AssetDatabase& assets, std::string& error);
     bool InitShadowMap(std::string& error);
     void InitEffectBuffers();
     void Release();
@@ -411,7 +356,11 @@ struct Renderer::Impl {
     void SkyPass(const View& v);
     void OpaquePass(const View& v, RenderStats& stats);
     void TransparentPass(const View& v, RenderStats& stats);
-    void EffectsPass(const RenderScene& scene, const View& v);
+    void BuildEffectQuads(const RenderScene& scene, const View& v);
+    void ClearView(const View& v, GLuint fbo, int width, int height);
+    void ScaleUpPass(GLuint target, int vw, int vh, int width, int height);
+    void UseMeshProgram(const View& v);
+    void EffectsPass(const View& v);
     void UiPass(const UiDrawList& list, int width, int height);
 };
 
@@ -510,22 +459,22 @@ void Renderer::Impl::Release() {
     glDeleteBuffers(3, vbos);
 }
 
-bool Renderer::Init(std::string& error) {
+bool Renderer::Init(AssetDatabase& assets, std::string& error) {
 #ifndef __EMSCRIPTEN__
     if (epoxy_gl_version() < 33) {
         error = "OpenGL 3.3 is needed, the driver has " + std::to_string(epoxy_gl_version());
         return false;
     }
 #endif
-    return impl_->Init(error);
+    return impl_->Init(assets, error);
 }
 
-bool Renderer::Impl::Init(std::string& error) {
-    if (!mesh.Load(kMeshVs, kMeshFs, kMeshUniformNames, error) ||
-        !depth.Load(kDepthVs, kDepthFs, kDepthUniformNames, error) ||
-        !sky.Load(kSkyVs, kSkyFs, kSkyUniformNames, error) ||
-        !quad.Load(kQuadVs, kQuadFs, kQuadUniformNames, error) ||
-        !ui.Load(kUiVs, kUiFs, kUiUniformNames, error))
+bool Renderer::Impl::Init(AssetDatabase& assets, std::string& error) {
+    if (!mesh.Load(assets, "Mesh", kMeshUniformNames, error) ||
+        !depth.Load(assets, "Depth", kDepthUniformNames, error) ||
+        !sky.Load(assets, "Sky", kSkyUniformNames, error) ||
+        !quad.Load(assets, "Effect", kQuadUniformNames, error) ||
+        !ui.Load(assets, "Ui", kUiUniformNames, error))
         return false;
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceVbo);
@@ -596,37 +545,55 @@ void Renderer::Draw(const RenderScene& scene, const UiDrawList* ui, int width, i
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
     const Impl::View v = d.MakeView(scene, width, height);
     d.Cull(scene, v, stats_);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    if (v.shadows) d.ShadowPass(v);
+    d.BuildEffectQuads(scene, v);
+    auto on = [&](unsigned pass) { return (passes_ & pass) != 0; };
+    if (v.shadows && on(kShadowPass)) d.ShadowPass(v);
 
     // A smaller view is drawn on its own target and stretched over the window.
     const int vw = std::max(1, int(std::lround(float(width) * viewScale)));
     const int vh = std::max(1, int(std::lround(float(height) * viewScale)));
     const bool scaled = v.cam && (vw < width || vh < height) && d.SceneTarget(vw, vh);
     stats_.viewWidth = scaled ? vw : width;
-    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? d.sceneFbo : GLuint(target));
-    glViewport(0, 0, scaled ? vw : width, scaled ? vh : height);
-    Color bg = v.cam ? v.cam->backgroundColor : Color(0, 0, 0, 1);
+    d.ClearView(v, scaled ? d.sceneFbo : GLuint(target), scaled ? vw : width, scaled ? vh : height);
+    if (v.cam) {
+        if (on(kOpaquePass)) d.OpaquePass(v, stats_);
+        if (v.cam->drawSky && on(kSkyPass)) d.SkyPass(v);
+        if (on(kTransparentPass)) d.TransparentPass(v, stats_);
+        if (on(kEffectsPass)) d.EffectsPass(v);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+    glViewport(0, 0, width, height);
+    if (scaled && on(kScaleUpPass)) d.ScaleUpPass(GLuint(target), vw, vh, width, height);
+    if (ui && !ui->quads().empty() && on(kUiPass)) d.UiPass(*ui, width, height);
+    glBindVertexArray(0);
+}
+
+// Binds the target the 3D view draws on and clears it to the camera's background.
+void Renderer::Impl::ClearView(const View& v, GLuint fbo, int width, int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, width, height);
+    const Color bg = v.cam ? v.cam->backgroundColor : Color(0, 0, 0, 1);
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (v.cam) {
-        d.OpaquePass(v, stats_);
-        if (v.cam->drawSky) d.SkyPass(v);
-        glUseProgram(d.mesh.id);
-        d.TransparentPass(v, stats_);
-        d.EffectsPass(scene, v);
-    }
-    if (scaled) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
-        glBlitFramebuffer(0, 0, vw, vh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
-        glViewport(0, 0, width, height);
-    }
-    if (ui && !ui->quads().empty()) d.UiPass(*ui, width, height);
-    glBindVertexArray(0);
+}
+
+// The smaller view stretched over the window's target.
+void Renderer::Impl::ScaleUpPass(GLuint target, int vw, int vh, int width, int height) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+    glBlitFramebuffer(0, 0, vw, vh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+}
+
+// Trails and particles as quads for the effects pass.
+void Renderer::Impl::BuildEffectQuads(const RenderScene& scene, const View& v) {
+    effectVerts.clear();
+    if (!v.cam) return;
+    for (const TrailRenderer* t : scene.trails) TrailQuads(*t, v.camPos, effectVerts);
+    const Transform& eye = v.cam->transform();
+    for (const ParticleSystem* ps : scene.particles)
+        ParticleQuads(*ps, eye.right(), eye.up(), effectVerts);
 }
 
 // Kept between frames; made anew only when the size changes.
@@ -774,22 +741,15 @@ void Renderer::Impl::DrawBatches(const std::vector<Batch>& batches, RenderStats*
 void Renderer::Impl::ShadowPass(const View& v) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, shadowSize, shadowSize);
+    PassState{.polygonOffset = true}.Apply();
     glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 3.0f);
     glUseProgram(depth.id);
     glUniformMatrix4fv(depth.at[kDepthLightViewProj], 1, GL_FALSE, glm::value_ptr(v.lightViewProj));
     DrawBatches(casterBatches, nullptr);
-    glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 void Renderer::Impl::SkyPass(const View& v) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
+    PassState{.depthWrite = false, .depthFunc = GL_LEQUAL, .cull = false}.Apply();
     glUseProgram(sky.id);
     glUniformMatrix4fv(sky.at[kInvViewProj], 1, GL_FALSE, glm::value_ptr(glm::inverse(v.viewProj)));
     glUniform3fv(sky.at[kSkyCamPos], 1, glm::value_ptr(v.camPos));
@@ -797,14 +757,11 @@ void Renderer::Impl::SkyPass(const View& v) {
     glUniform3fv(sky.at[kHorizon], 1, glm::value_ptr(Vector3(v.cam->skyHorizonColor)));
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    glEnable(GL_CULL_FACE);
-    glDepthMask(GL_TRUE);
-    glDepthFunc(GL_LESS);
 }
 
-void Renderer::Impl::OpaquePass(const View& v, RenderStats& stats) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
+// The mesh program with this view's camera, sun, shadow map and fog: the opaque and the
+// transparent pass each bind it.
+void Renderer::Impl::UseMeshProgram(const View& v) {
     glUseProgram(mesh.id);
     const bool lit = v.light && v.light->enabled();
     const Vector3 ldir = lit ? v.light->direction() : Vector3(0, -1, 0);
@@ -823,71 +780,25 @@ void Renderer::Impl::OpaquePass(const View& v, RenderStats& stats) {
     glBindTexture(GL_TEXTURE_2D, shadowTex);
     glUniform1i(mesh.at[kShadowMap], 0);
     glUniform2f(mesh.at[kShadowTexel], 0.5f / float(shadowSize), 0.5f / float(shadowSize));
+}
+
+void Renderer::Impl::OpaquePass(const View& v, RenderStats& stats) {
+    PassState{}.Apply();
+    UseMeshProgram(v);
     DrawBatches(opaqueBatches, &stats);
 }
 
-// The mesh program again, with the uniforms the opaque pass set.
-void Renderer::Impl::TransparentPass(const View&, RenderStats& stats) {
+void Renderer::Impl::TransparentPass(const View& v, RenderStats& stats) {
     if (transparentBatches.empty()) return;
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
+    PassState{.depthWrite = false, .blend = true}.Apply();
+    UseMeshProgram(v);
     DrawBatches(transparentBatches, &stats);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
 }
 
-// Trails and particles: quads built on the CPU each frame.
-void Renderer::Impl::EffectsPass(const RenderScene& scene, const View& v) {
-    std::vector<QuadVertex> verts;
-    const Vector3 camRight = v.cam->transform().right(), camUp = v.cam->transform().up();
-    auto quadOf = [&](Vector3 a, Vector3 b, Vector3 c, Vector3 e, Color ca, Color cb, bool disc) {
-        glm::vec2 u0 = disc ? glm::vec2(0, 0) : glm::vec2(-1),
-                  u1 = disc ? glm::vec2(1, 0) : glm::vec2(-1);
-        glm::vec2 u2 = disc ? glm::vec2(1, 1) : glm::vec2(-1),
-                  u3 = disc ? glm::vec2(0, 1) : glm::vec2(-1);
-        verts.insert(
-            verts.end(),
-            {{a, u0, ca}, {b, u1, ca}, {c, u2, cb}, {a, u0, ca}, {c, u2, cb}, {e, u3, cb}});
-    };
-    for (const TrailRenderer* t : scene.trails) {
-        const auto& pts = t->points();
-        Vector3 head = t->transform().position();
-        size_t n = pts.size();
-        for (size_t i = 0; i < n; ++i) {
-            bool last = i + 1 == n || pts[i + 1].stroke != pts[i].stroke;
-            if (last && !(t->emitting && i + 1 == n)) continue;
-            Vector3 p0 = pts[i].position;
-            Vector3 p1 = last ? head : pts[i + 1].position;
-            float a0 = t->AlphaOf(pts[i]), a1 = last ? 1.0f : t->AlphaOf(pts[i + 1]);
-            Vector3 along = p1 - p0;
-            if (glm::length(along) < 1e-4f) continue;
-            Vector3 side = t->groundHugging ? glm::cross(Vector3(0, 1, 0), along)
-                                            : glm::cross(along, v.camPos - p0);
-            if (glm::length(side) < 1e-6f) continue;
-            side = glm::normalize(side) * (t->width * 0.5f);
-            Vector3 lift = t->groundHugging ? Vector3(0, t->groundOffset, 0) : Vector3(0.0f);
-            Color c0 = t->color, c1 = t->color;
-            c0.a *= a0;
-            c1.a *= a1;
-            quadOf(p0 - side + lift, p0 + side + lift, p1 + side + lift, p1 - side + lift, c0, c1,
-                   false);
-        }
-    }
-    for (const ParticleSystem* ps : scene.particles) {
-        for (const auto& p : ps->particles()) {
-            float h = ps->SizeOf(p) * 0.5f;
-            Vector3 r = camRight * h, u = camUp * h;
-            Color c = ps->ColorOf(p);
-            quadOf(p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u,
-                   c, c, true);
-        }
-    }
-    if (verts.empty()) return;
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
+// Trails and particles, drawn from the quads BuildEffectQuads made.
+void Renderer::Impl::EffectsPass(const View& v) {
+    if (effectVerts.empty()) return;
+    PassState{.depthWrite = false, .blend = true, .cull = false}.Apply();
     glUseProgram(quad.id);
     glUniformMatrix4fv(quad.at[kQuadViewProj], 1, GL_FALSE, glm::value_ptr(v.viewProj));
     glUniform3fv(quad.at[kQuadCamPos], 1, glm::value_ptr(v.camPos));
@@ -895,66 +806,34 @@ void Renderer::Impl::EffectsPass(const RenderScene& scene, const View& v) {
     glUniform3fv(quad.at[kQuadFogColor], 1, glm::value_ptr(v.fogColor));
     glBindVertexArray(quadVao);
     glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(QuadVertex)), verts.data(),
-                 GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(verts.size()));
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(effectVerts.size() * sizeof(QuadVertex)),
+                 effectVerts.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(effectVerts.size()));
 }
 
 // The UI overlay, in list order (later quads cover earlier ones).
 void Renderer::Impl::UiPass(const UiDrawList& list, int width, int height) {
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    BuildUiVertices(list, uiVerts, uiRuns);
+    PassState{.depthTest = false, .depthWrite = false, .blend = true, .cull = false}.Apply();
     glUseProgram(ui.id);
     glUniform2f(ui.at[kScreen], float(width), float(height));
     glUniform1i(ui.at[kAtlas], 0);
     glActiveTexture(GL_TEXTURE0);
-    // The scene pass leaves the shadow map (a depth texture that compares) on this unit;
-    // WebGL refuses a draw whose plain sampler meets it, so shapes before the first text
-    // would be lost.
-    glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-    std::vector<UiVertex> verts;
-    int boundAtlas = -1;
-    auto flush = [&] {
-        if (verts.empty()) return;
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(UiVertex)), verts.data(),
-                     GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(verts.size()));
-        verts.clear();
-    };
-    const auto& quads = list.quads();
-    for (size_t i = 0; i < quads.size(); ++i) {
-        const UiDrawList::Quad& q = quads[i];
-        if (q.textured) {
-            int a = list.AtlasOf(i);
-            if (a != boundAtlas) {
-                flush();
-                GLuint tex = a >= 0 && a < int(list.atlases().size())
-                                 ? AtlasTexture(list.atlases()[a], size_t(a))
-                                 : 0;
-                glBindTexture(GL_TEXTURE_2D, tex);
-                boundAtlas = a;
-            }
-        }
-        glm::vec2 half = (q.max - q.min) * 0.5f;
-        glm::vec2 style(q.cornerRadius, q.textured ? 1.0f : 0.0f);
-        auto vert = [&](float fx, float fy) {
-            glm::vec2 pos(fx ? q.max.x : q.min.x, fy ? q.max.y : q.min.y);
-            glm::vec2 uv(fx ? q.uvMax.x : q.uvMin.x, fy ? q.uvMax.y : q.uvMin.y);
-            glm::vec2 local = pos - (q.min + half);
-            return UiVertex{pos, uv, q.color, glm::vec4(local, half), style};
-        };
-        verts.insert(verts.end(),
-                     {vert(0, 0), vert(1, 0), vert(1, 1), vert(0, 0), vert(1, 1), vert(0, 1)});
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiVerts.size() * sizeof(UiVertex)), uiVerts.data(),
+                 GL_STREAM_DRAW);
+    // Every run binds a texture (plain shapes before any text: none). The scene pass leaves the
+    // shadow map, a depth texture that compares, on this unit, and WebGL refuses a draw whose
+    // plain sampler meets it.
+    for (const UiRun& run : uiRuns) {
+        const int a = run.atlas;
+        const GLuint tex = a >= 0 && a < int(list.atlases().size())
+                               ? AtlasTexture(list.atlases()[size_t(a)], size_t(a))
+                               : 0;
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glDrawArrays(GL_TRIANGLES, GLint(run.first), GLsizei(run.count));
     }
-    flush();
-    glDisable(GL_BLEND);
 }
 
 bool Renderer::DrawOffscreen(const RenderScene& scene, const UiDrawList* ui, int width, int height,

@@ -11,6 +11,7 @@
 
 namespace rh {
 
+class AssetDatabase;
 class Camera;
 class Light;
 class MeshRenderer;
@@ -44,6 +45,19 @@ struct RenderStats {
     int viewWidth = 0;  // what the 3D view was drawn at
 };
 
+// The passes of a frame, as bits: a benchmark leaves some out to see what each costs.
+enum RenderPass : unsigned {
+    kShadowPass = 1u << 0,
+    kOpaquePass = 1u << 1,
+    kSkyPass = 1u << 2,
+    kTransparentPass = 1u << 3,
+    kEffectsPass = 1u << 4,
+    kUiPass = 1u << 5,
+    kScaleUpPass = 1u << 6,
+    kShowPass = 1u << 7,  // the swap, which the render system does
+    kAllPasses = (1u << 8) - 1,
+};
+
 // The OpenGL 3.3 core renderer: flat-shaded meshes with one directional light and its shadow
 // map, a sky gradient, distance fog, CPU-built particle and trail quads, then the UI overlay.
 // A frame runs in passes: cull, shadow, sky, opaque, transparent, effects, UI. Meshes are
@@ -55,7 +69,8 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    bool Init(std::string& error);
+    // Compiles the shaders, read from `assets` ("Shaders/...").
+    bool Init(AssetDatabase& assets, std::string& error);
     // Draws into the bound framebuffer of that size; the 3D view at viewScale of each side,
     // stretched over it, the UI at full size.
     void Draw(const RenderScene& scene, const UiDrawList* ui, int width, int height,
@@ -66,11 +81,14 @@ public:
     bool DrawOffscreen(const RenderScene& scene, const UiDrawList* ui, int width, int height,
                        std::vector<uint8_t>& rgb);
     const RenderStats& stats() const { return stats_; }
+    // Which passes run (all by default); for measuring, never for the game.
+    void SetPasses(unsigned passes) { passes_ = passes; }
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     RenderStats stats_;
+    unsigned passes_ = kAllPasses;
 };
 
 }  // namespace rh

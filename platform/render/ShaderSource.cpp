@@ -2,7 +2,28 @@
 
 #include <cstring>
 
+#include "platform/assets/AssetDatabase.h"
+#include "platform/core/DataLimits.h"
+
 namespace rh {
+
+std::unique_ptr<ShaderSource> ShaderSource::Load(const std::string& file, const std::string&,
+                                                 std::string& error) {
+    auto s = std::make_unique<ShaderSource>();
+    if (!DataLimits::ReadFile(file, s->body, error)) {
+        error = file + ": " + error;
+        return nullptr;
+    }
+    if (s->body.find("void main") == std::string::npos) {
+        error = file + ": no main function";
+        return nullptr;
+    }
+    return s;
+}
+
+void ShaderSource::RegisterLoader(AssetDatabase& assets) {
+    assets.RegisterLoader<ShaderSource>({".glsl"}, &ShaderSource::Load);
+}
 
 const char* ShaderSource::Header() {
 #ifdef __EMSCRIPTEN__

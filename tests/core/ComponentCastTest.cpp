@@ -52,7 +52,9 @@ TEST(ComponentCast, EveryClassGetsItsOwnAnswerForEveryTarget) {
             EXPECT_EQ(b->As<IHonk>(), dynamic_cast<IHonk*>(b));
             EXPECT_EQ(b->As<Car>(), dynamic_cast<Car*>(b));
             EXPECT_EQ(b->As<Crate>(), dynamic_cast<Crate*>(b));
-            if (auto* s = b->As<ISteer>()) EXPECT_EQ(s->Steer(), dynamic_cast<ISteer*>(b)->Steer());
+            if (auto* s = b->As<ISteer>()) {
+                EXPECT_EQ(s->Steer(), dynamic_cast<ISteer*>(b)->Steer());
+            }
         }
     }
     EXPECT_EQ(yard->GetComponent<IHonk>()->Honk(), 2);
