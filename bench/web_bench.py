@@ -29,13 +29,16 @@ import webgame  # noqa: E402
 
 
 def prefs_file(folder, level):
-    """A saved game at `level`, in the preferences store's own layout."""
+    """A saved game at `level`, in the preferences store's own layout. The 3D view is held at
+    full size: the automatic scale would draw the slower side smaller, and the two rates
+    would then be of different frames."""
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, "prefs.sqlite")
     db = sqlite3.connect(path)
     db.execute("PRAGMA journal_mode=DELETE")
     db.execute("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)")
     db.execute("INSERT OR REPLACE INTO prefs VALUES('Level', 0, ?)", (level,))
+    db.execute("INSERT OR REPLACE INTO prefs VALUES('Settings Render Scale Auto', 0, 0)")
     db.commit()
     db.close()
     return path
