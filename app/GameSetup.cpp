@@ -5,6 +5,7 @@
 
 #include "game/GameComponents.h"
 #include "game/GameSettings.h"
+#include "game/PlayerControls.h"
 #include "garage/GarageComponents.h"
 #include "online/OnlineComponents.h"
 #include "platform/PlatformSetup.h"
@@ -12,6 +13,7 @@
 #include "platform/assets/ComponentRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/LogFile.h"
+#include "platform/input/InputSystem.h"
 #include "platform/net/NetClient.h"
 #include "platform/prefs/PlayerPrefs.h"
 #ifdef __EMSCRIPTEN__
@@ -61,6 +63,8 @@ std::unique_ptr<Engine> CreateGameEngine(const Settings& settings) {
     }
 #endif
     RegisterAllComponents(engine->registry());
+    // A stored input definition is checked against the actions the game reads.
+    if (InputSystem* input = engine->System<InputSystem>()) PlayerControls::ExpectActions(*input);
     // The player's sound mix, window and keys, as saved.
     GameSettings(*engine).ApplySaved();
     return engine;

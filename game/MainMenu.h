@@ -57,7 +57,6 @@ public:
     // The store page address from the remote configuration; the command line's wins. An
     // address that is not http or https is refused with a log line.
     void SetStoreUrl(const std::string& url);
-    const std::string& storeUrl() const { return storeUrl_; }
 
 private:
     PlayerPrefs& prefs() const;

@@ -81,9 +81,10 @@ public:
         void SetCallbacks(IPlayerActions* instance) const;
     };
 
-    // Throws std::logic_error when the engine has no InputSystem.
+    // Built from the stored definition "Input/PlayerControls". Throws std::logic_error when
+    // the engine has no InputSystem, InputDefinitionError (naming the file and the field) when
+    // the definition cannot be used.
     explicit PlayerControls(Engine& engine);
-    explicit PlayerControls(InputSystem& input);
     ~PlayerControls();
     PlayerControls(const PlayerControls&) = delete;
     PlayerControls& operator=(const PlayerControls&) = delete;
@@ -118,8 +119,9 @@ public:
 
     PlayerActions Player() { return PlayerActions(*this); }
 
-    // The definition the action set is built from.
-    static const char* DefinitionText();
+    // Tells the input system which actions a stored definition of this set must have: the
+    // ones this class reads, no more and no fewer.
+    static void ExpectActions(InputSystem& input);
 
     std::unique_ptr<InputActionAsset> asset;
 
@@ -129,7 +131,10 @@ private:
         const char* name;
         void (IPlayerActions::*callback)(const CallbackContext&);
     };
+    // Every action the game reads, once: its name in the definition, where it is kept, and
+    // the receiver's callback.
     static const std::array<ActionEntry, 19>& Actions();
+    PlayerControls(Engine& engine, InputSystem& input);
     InputActionAsset& Asset() const;
 
     InputActionMap* m_Player = nullptr;

@@ -56,7 +56,6 @@ public:
     void RebindKey(int index);
     void ResetKeys();
 
-    int waitingForKey() const { return waiting_; }
     // "<Keyboard>/leftShift" as the panel shows it: "LEFT SHIFT".
     static std::string KeyName(const std::string& path);
 

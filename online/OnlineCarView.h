@@ -27,7 +27,6 @@ public:
     static constexpr int kSkids = 2;
     static constexpr int kMaxSteerTenths = 900;
 
-    float shownSteer() const { return steer_; }
     int shownEffects() const { return effects_; }
 
 private:

@@ -16,9 +16,7 @@ void OnlineMyCarController::Start() {
     // A mirror subscribes nothing and saves nothing: the owner's device drives that car.
     if (!OwnsCar()) return;
     OEM = engine().FindObjectOfType<OnlineEventManager>();
-    isWaypoint = false;
-    isWin = false;
-    isLose = false;
+    StartRun();
     if (OEM)
         OEM->finishGame.AddListener(this, &OnlineMyCarController::FinishGamePlayer);
     else
@@ -36,8 +34,8 @@ void OnlineMyCarController::Update() {
 }
 
 void OnlineMyCarController::FinishGamePlayer(int i) {
-    if (i == 1) isWin = true;
-    if (i == 2) isLose = true;
+    if (i == 1) WinPlayer();
+    if (i == 2) LosePlayer();
 }
 
 }  // namespace rh

@@ -19,8 +19,8 @@ public:
     // 1 won, 2 lost; any other value changes nothing.
     void FinishGamePlayer(int i);
 
-    bool won() const { return isWin; }
-    bool lost() const { return isLose; }
+    bool won() const { return modes().Has(CarModes::Mode::Won); }
+    bool lost() const { return modes().Has(CarModes::Mode::Lost); }
 
 private:
     bool OwnsCar() const;

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "game/MainMenu.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/PlayerPrefs.h"
 
@@ -15,7 +14,6 @@ namespace rh {
 void InterstitialAd::Fields(FieldBinder<InterstitialAd>& f) {
     f("_androidAdUnitId", &InterstitialAd::_androidAdUnitId);
     f("_iOsAdUnitId", &InterstitialAd::_iOsAdUnitId);
-    f("_mainMenu", &InterstitialAd::_mainMenu);
 }
 
 bool InterstitialAd::OnIPhone() {

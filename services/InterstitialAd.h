@@ -2,12 +2,9 @@
 #include <string>
 
 #include "platform/assets/FieldBinder.h"
-#include "platform/core/Ref.h"
 #include "services/AdvertUnit.h"
 
 namespace rh {
-
-class MainMenu;
 
 // A further advert unit; showing it to any end restarts the advert play time. Nothing in the
 // game shows it on its own: a button of a scene may.
@@ -15,7 +12,6 @@ class InterstitialAd : public AdvertUnit {
 public:
     std::string _androidAdUnitId = "Interstitial_Android";
     std::string _iOsAdUnitId = "Interstitial_iOS";
-    Ref<MainMenu> _mainMenu;  // kept for the scene's wiring; not used
 
     static void Fields(FieldBinder<InterstitialAd>& f);
 

@@ -1,24 +1,28 @@
 #include "track/DisableR.h"
 
+#include "platform/core/DataLimits.h"
 #include "platform/core/Engine.h"
 #include "platform/render/MeshRenderer.h"
 
 namespace rh {
 
 namespace {
-// The template sets only how many entries the array has; start fills them.
+// The template sets only how many entries the array has; start fills them. An entry per
+// child, so no more than a file may hold objects.
 struct ArraySize {
-    static void Read(const nlohmann::json& j, std::vector<Ref<MeshRenderer>>& out) {
-        if (!j.is_number_integer() || j.get<int>() < 0)
-            throw BindError("expected the number of entries (an integer of 0 or more)");
-        out.assign(static_cast<size_t>(j.get<int>()), Ref<MeshRenderer>());
+    static void Read(const nlohmann::json& j, BindContext& ctx,
+                     std::vector<Ref<MeshRenderer>>& out) {
+        int count = 0;
+        FieldCodec<int>::Read(j, ctx, count);
+        FieldRange::Between(0, static_cast<double>(DataLimits::kMaxObjects)).Check(count);
+        out.assign(static_cast<size_t>(count), Ref<MeshRenderer>());
     }
 };
 }  // namespace
 
 void DisableR::Fields(FieldBinder<DisableR>& f) {
-    f.Custom("childMR", [](DisableR& d, const nlohmann::json& j, BindContext&) {
-        ArraySize::Read(j, d.childMR);
+    f.Custom("childMR", [](DisableR& d, const nlohmann::json& j, BindContext& ctx) {
+        ArraySize::Read(j, ctx, d.childMR);
     });
 }
 

@@ -25,8 +25,8 @@ public:
     bool isStarted = false;
 
     static void Fields(FieldBinder<CameraFollow>& f) {
-        f("followSpeed", &CameraFollow::followSpeed);
-        f("lookSpeed", &CameraFollow::lookSpeed);
+        f("followSpeed", &CameraFollow::followSpeed, FieldRange::AtLeast(0));
+        f("lookSpeed", &CameraFollow::lookSpeed, FieldRange::AtLeast(0));
         f("offsetY", &CameraFollow::offsetY);
         f("offsetZ", &CameraFollow::offsetZ);
     }

@@ -63,11 +63,11 @@ public:
     ~CarHelper() override;
 
     static void Fields(FieldBinder<CarHelper>& f) {
-        f("rayLength", &CarHelper::rayLength);
-        f("turboForce", &CarHelper::turboForce);
-        f("rotSpeed", &CarHelper::rotSpeed);
-        f("waypointSpeed", &CarHelper::waypointSpeed);
-        f("lookSpeed", &CarHelper::lookSpeed);
+        f("rayLength", &CarHelper::rayLength, FieldRange::Above(0));
+        f("turboForce", &CarHelper::turboForce, FieldRange::AtLeast(0));
+        f("rotSpeed", &CarHelper::rotSpeed, FieldRange::AtLeast(0));
+        f("waypointSpeed", &CarHelper::waypointSpeed, FieldRange::Above(0));
+        f("lookSpeed", &CarHelper::lookSpeed, FieldRange::AtLeast(0));
         f("groundLayer", &CarHelper::groundLayer);
     }
 

@@ -35,14 +35,14 @@ MyCarController::~MyCarController() = default;
 
 void MyCarController::Fields(FieldBinder<MyCarController>& f) {
     using C = MyCarController;
-    f("maxSpeed", &C::maxSpeed);
-    f("maxReverseSpeed", &C::maxReverseSpeed);
-    f("accelerationMultiplier", &C::accelerationMultiplier);
-    f("maxSteeringAngle", &C::maxSteeringAngle);
-    f("steeringSpeed", &C::steeringSpeed);
-    f("brakeForce", &C::brakeForce);
-    f("decelerationMultiplier", &C::decelerationMultiplier);
-    f("handbrakeDriftMultiplier", &C::handbrakeDriftMultiplier);
+    f("maxSpeed", &C::maxSpeed, FieldRange::Above(0));
+    f("maxReverseSpeed", &C::maxReverseSpeed, FieldRange::AtLeast(0));
+    f("accelerationMultiplier", &C::accelerationMultiplier, FieldRange::AtLeast(0));
+    f("maxSteeringAngle", &C::maxSteeringAngle, FieldRange::Between(0, 90));
+    f("steeringSpeed", &C::steeringSpeed, FieldRange::AtLeast(0));
+    f("brakeForce", &C::brakeForce, FieldRange::AtLeast(0));
+    f("decelerationMultiplier", &C::decelerationMultiplier, FieldRange::AtLeast(0));
+    f("handbrakeDriftMultiplier", &C::handbrakeDriftMultiplier, FieldRange::Above(0));
     f("bodyMassCenter", &C::bodyMassCenter);
     f("frontLeftMesh", &C::frontLeftMesh);
     f("frontRightMesh", &C::frontRightMesh);
@@ -71,9 +71,7 @@ void MyCarController::Fields(FieldBinder<MyCarController>& f) {
 }
 
 void MyCarController::Start() {
-    isWaypoint = false;
-    isWin = false;
-    isLose = false;
+    StartRun();
 
     gameManager = engine().FindObjectOfType<GameManager>();
     if (gameManager) {
@@ -139,7 +137,7 @@ void MyCarController::SetupTouchControls() {
 }
 
 void MyCarController::Update() {
-    if (isWaypoint || isWin || isLose) return;
+    if (!modes_.Driving()) return;
     if (frontLeftCollider)
         carSpeed =
             frontLeftCollider->radius() * 6.2831855f * frontLeftCollider->rpm() * 60.0f / 1000.0f;
@@ -179,7 +177,7 @@ void MyCarController::TouchBranch() {
     }
     if (!Held(handbrakePTI)) RecoverTraction();
     if (!Held(throttlePTI) && !Held(reversePTI)) ThrottleOff();
-    if (!Held(reversePTI) && !Held(throttlePTI) && !Held(handbrakePTI) && !deceleratingCar)
+    if (!Held(reversePTI) && !Held(throttlePTI) && !Held(handbrakePTI) && !decelerating())
         StartDeceleration();
     if (!Held(turnLeftPTI) && !Held(turnRightPTI) && steeringAxis != 0.0f) ResetSteeringAngle();
     AnimateWheelMeshes();
@@ -212,20 +210,24 @@ void MyCarController::ActionBranch() {
         log().Debug("released");
     }
     if (stop == 0.0f && speed == 0.0f) ThrottleOff();
-    if (stop == 0.0f && speed == 0.0f && drift == 0.0f && !deceleratingCar) StartDeceleration();
+    if (stop == 0.0f && speed == 0.0f && drift == 0.0f && !decelerating()) StartDeceleration();
     Vector2 turn = player.TurnRightandLeft()->ReadValue<Vector2>();
     if (glm::dot(turn, turn) < 9.9999994e-11f && steeringAxis != 0.0f) ResetSteeringAngle();
     AnimateWheelMeshes();
 }
 
+void MyCarController::LookForSlide() {
+    modes_.Set(CarModes::Mode::Sliding, std::fabs(localVelocityX) > 2.5f);
+}
+
 void MyCarController::StopDeceleration() {
     CancelInvoke(&MyCarController::DecelerateCar);
-    deceleratingCar = false;
+    modes_.Set(CarModes::Mode::Coasting, false);
 }
 
 void MyCarController::StartDeceleration() {
     InvokeRepeating(&MyCarController::DecelerateCar, 0.0f, 0.1f);
-    deceleratingCar = true;
+    modes_.Set(CarModes::Mode::Coasting, true);
 }
 
 std::array<WheelCollider*, 4> MyCarController::Wheels() const {
@@ -259,8 +261,8 @@ void MyCarController::DriveAllWheels(float motorTorque) {
 }
 
 void MyCarController::GoForward() {
-    if (isWaypoint) return;
-    isDrifting = std::fabs(localVelocityX) > 2.5f;
+    if (OnAutopilot()) return;
+    LookForSlide();
     DriftCarPS();
     throttleAxis = std::min(throttleAxis + 3.0f * time().deltaTime, 1.0f);
     if (localVelocityZ < -1.0f) {
@@ -274,8 +276,8 @@ void MyCarController::GoForward() {
 }
 
 void MyCarController::GoReverse() {
-    if (isWaypoint) return;
-    isDrifting = std::fabs(localVelocityX) > 2.5f;
+    if (OnAutopilot()) return;
+    LookForSlide();
     DriftCarPS();
     throttleAxis = std::max(throttleAxis - 3.0f * time().deltaTime, -1.0f);
     if (localVelocityZ > 1.0f) {
@@ -289,19 +291,19 @@ void MyCarController::GoReverse() {
 }
 
 void MyCarController::TurnLeft() {
-    if (isWaypoint) return;
+    if (OnAutopilot()) return;
     steeringAxis = std::max(steeringAxis - 10.0f * steeringSpeed * time().deltaTime, -1.0f);
     SteerFrontWheels();
 }
 
 void MyCarController::TurnRight() {
-    if (isWaypoint) return;
+    if (OnAutopilot()) return;
     steeringAxis = std::min(steeringAxis + 10.0f * steeringSpeed * time().deltaTime, 1.0f);
     SteerFrontWheels();
 }
 
 void MyCarController::ResetSteeringAngle() {
-    if (isWaypoint) return;
+    if (OnAutopilot()) return;
     const float step = 10.0f * steeringSpeed * time().deltaTime;
     if (steeringAxis < 0.0f)
         steeringAxis += step;
@@ -322,28 +324,28 @@ void MyCarController::SteerFrontWheels() {
 // Forward then reverse in one frame left the forward torque under the brakes, and at a crawl
 // reverse drove against forward: the car crept on. With both pedals down the brake wins.
 void MyCarController::BothPedals() {
-    if (isWaypoint) return;
-    isDrifting = std::fabs(localVelocityX) > 2.5f;
+    if (OnAutopilot()) return;
+    LookForSlide();
     DriftCarPS();
     ThrottleOff();
     Brakes();
 }
 
 void MyCarController::ThrottleOff() {
-    if (isWaypoint) return;
+    if (OnAutopilot()) return;
     for (WheelCollider* w : Wheels())
         if (w) w->SetMotorTorque(0.0f);
 }
 
 void MyCarController::Brakes() {
-    if (isWaypoint) return;
+    if (OnAutopilot()) return;
     for (WheelCollider* w : Wheels())
         if (w) w->SetBrakeTorque(static_cast<float>(brakeForce));
 }
 
 void MyCarController::DecelerateCar() {
-    if (isWaypoint) return;
-    isDrifting = std::fabs(localVelocityX) > 2.5f;
+    if (OnAutopilot()) return;
+    LookForSlide();
     DriftCarPS();
     const float dt = time().deltaTime;
     if (throttleAxis != 0.0f) {
@@ -374,23 +376,23 @@ void MyCarController::SetSlips(float axis) {
 }
 
 void MyCarController::Handbrake() {
-    if (isWaypoint) return;
+    if (OnAutopilot()) return;
     CancelInvoke(&MyCarController::RecoverTraction);
     driftingAxis = driftingAxis + time().deltaTime;
     const float s = FLWextremumSlip;
     const float m = static_cast<float>(handbrakeDriftMultiplier);
     if (driftingAxis * s * m < s) driftingAxis = s / (s * m);
     if (driftingAxis > 1.0f) driftingAxis = 1.0f;
-    isDrifting = std::fabs(localVelocityX) > 2.5f;
+    LookForSlide();
     if (driftingAxis < 1.0f) SetSlips(driftingAxis);
-    isTractionLocked = true;
+    modes_.Set(CarModes::Mode::TractionLocked, true);
     DriftCarPS();
 }
 
 // Unwinds a released drift through its own chain of timed runs, about one a frame.
 void MyCarController::RecoverTraction() {
-    if (isWaypoint) return;
-    isTractionLocked = false;
+    if (OnAutopilot()) return;
+    modes_.Set(CarModes::Mode::TractionLocked, false);
     const float dt = time().deltaTime;
     driftingAxis = std::max(driftingAxis - dt / 1.5f, 0.0f);
     if (FLwheelFriction.extremumSlip > FLWextremumSlip) {
@@ -431,13 +433,13 @@ void MyCarController::EmitSkids(bool on) {
 }
 
 void MyCarController::DriftCarPS() {
-    if (isWaypoint) return;
+    if (OnAutopilot()) return;
     if (!useEffects) {
         StopEffects();
         return;
     }
-    PlaySmoke(isDrifting);
-    EmitSkids((isTractionLocked || std::fabs(localVelocityX) > 5.0f) &&
+    PlaySmoke(isDrifting());
+    EmitSkids((isTractionLocked() || std::fabs(localVelocityX) > 5.0f) &&
               std::fabs(carSpeed) > 12.0f);
 }
 
@@ -454,9 +456,9 @@ void MyCarController::CarSounds() {
         log().Warning(gameObject().name + ": the tyre screech sound is not set");
         return;
     }
-    if (isDrifting || (isTractionLocked && std::fabs(carSpeed) > 12.0f)) {
+    if (isDrifting() || (isTractionLocked() && std::fabs(carSpeed) > 12.0f)) {
         if (!tireScreechSound->isPlaying()) tireScreechSound->Play();
-    } else if (!isTractionLocked || std::fabs(carSpeed) < 12.0f) {
+    } else if (!isTractionLocked() || std::fabs(carSpeed) < 12.0f) {
         tireScreechSound->Stop();
     }
 }
@@ -471,11 +473,11 @@ void MyCarController::CarSpeedUI() {
 }
 
 void MyCarController::ChangeStatus(bool index) {
-    isWaypoint = index;
+    modes_.Set(CarModes::Mode::Autopilot, index);
 }
 
 void MyCarController::AnimateWheelMeshes() {
-    if (isWaypoint) return;
+    if (OnAutopilot()) return;
     const WheelCollider* wheels[] = {frontLeftCollider.get(), frontRightCollider.get(),
                                      rearLeftCollider.get(), rearRightCollider.get()};
     GameObject* meshes[] = {frontLeftMesh.get(), frontRightMesh.get(), rearLeftMesh.get(),

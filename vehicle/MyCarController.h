@@ -6,6 +6,7 @@
 #include "platform/assets/FieldBinder.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "vehicle/CarModes.h"
 #include "vehicle/FrictionCurve.h"
 
 namespace rh {
@@ -20,6 +21,9 @@ class Text;
 class TouchHoldButton;
 class TrailRenderer;
 class WheelCollider;
+namespace test {
+class CarScene;
+}
 
 // Drives the player's car through its four physics wheels: throttle, reverse, steering, brakes,
 // coasting, the handbrake drift and its recovery, and the car's smoke, skid marks, sounds, speed
@@ -48,8 +52,6 @@ public:
     Ref<GameObject> throttleButton, reverseButton, turnRightButton, turnLeftButton, handbrakeButton;
 
     float carSpeed = 0.0f;
-    bool isDrifting = false;
-    bool isTractionLocked = false;
 
     MyCarController();
     ~MyCarController() override;
@@ -78,10 +80,14 @@ public:
     float steeringAxisValue() const { return steeringAxis; }
     float throttleAxisValue() const { return throttleAxis; }
     float driftingAxisValue() const { return driftingAxis; }
-    bool decelerating() const { return deceleratingCar; }
+    // Sideways faster than 2.5 when GoForward, GoReverse, Handbrake or DecelerateCar last looked.
+    bool isDrifting() const { return modes_.Has(CarModes::Mode::Sliding); }
+    // A handbrake drift is in force.
+    bool isTractionLocked() const { return modes_.Has(CarModes::Mode::TractionLocked); }
+    bool decelerating() const { return modes_.Has(CarModes::Mode::Coasting); }
     bool touchReady() const { return touchControlsSetup; }
-    bool waypointMode() const { return isWaypoint; }
-    bool finished() const { return isWin || isLose; }
+    bool waypointMode() const { return modes_.Has(CarModes::Mode::Autopilot); }
+    bool finished() const { return modes_.Finished(); }
     FrictionCurve workingFriction(int wheel) const { return *Friction(wheel); }
     float savedSlip(int wheel) const { return *SavedSlip(wheel); }
 
@@ -89,8 +95,11 @@ protected:
     // Start from the centre of mass on: the body, wheels, sounds, read-out, effects, touch.
     void SetUpCar();
     void ChangeStatus(bool index);
-    void WinPlayer() { isWin = true; }
-    void LosePlayer() { isLose = true; }
+    void WinPlayer() { modes_.Set(CarModes::Mode::Won, true); }
+    void LosePlayer() { modes_.Set(CarModes::Mode::Lost, true); }
+    // The player drives from here: no autopilot, no result yet.
+    void StartRun() { modes_.StartRun(); }
+    const CarModes& modes() const { return modes_; }
     void AnimateWheelMeshes();
     void TouchBranch();
     void ActionBranch();
@@ -116,19 +125,23 @@ protected:
     float driftingAxis = 0.0f;
     float localVelocityZ = 0.0f;
     float localVelocityX = 0.0f;
-    bool deceleratingCar = false;
     bool touchControlsSetup = false;
     FrictionCurve FLwheelFriction, FRwheelFriction, RLwheelFriction, RRwheelFriction;
     float FLWextremumSlip = 0.0f, FRWextremumSlip = 0.0f, RLWextremumSlip = 0.0f,
           RRWextremumSlip = 0.0f;
     Vector2 turnDirection{0.0f};
-    bool isWin = false;
-    bool isLose = false;
-    bool isWaypoint = false;
     Ref<GameManager> gameManager;
     Ref<CarHelper> carHelper;
     float initialCarEngineSoundPitch = 0.0f;
     Ref<TouchHoldButton> throttlePTI, reversePTI, turnRightPTI, turnLeftPTI, handbrakePTI;
+
+private:
+    friend class test::CarScene;  // sets a slide or a drift to test what follows from it
+    bool OnAutopilot() const { return modes_.Has(CarModes::Mode::Autopilot); }
+    // Whether the car slides sideways faster than 2.5, as the frame step's operations look.
+    void LookForSlide();
+
+    CarModes modes_;
 };
 
 }  // namespace rh

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/ads/AdvertShowSession.h"
+#include "platform/core/ConstructionBatch.h"
 #include "platform/core/Engine.h"
 #include "platform/input/InputSystem.h"
 #include "platform/ui/Button.h"
@@ -97,7 +98,7 @@ void DrawRoad(Engine& engine, GameObject* card) {
 
 GameObject* AdvertOverlay::Open(Engine& engine, std::shared_ptr<AdvertShowSession> session,
                                 const Look& look) {
-    engine.BeginConstruction();
+    ConstructionBatch batch(engine);
     GameObject* root = engine.CreateGameObject(kRootName);
     auto* canvas = root->AddComponent<Canvas>();
     canvas->sortingOrder = kOverlayOrder;
@@ -145,7 +146,6 @@ GameObject* AdvertOverlay::Open(Engine& engine, std::shared_ptr<AdvertShowSessio
     close->AddComponent<KeyShortcut>()->controls = {"<Keyboard>/escape", "<Gamepad>/buttonEast"};
     card->GetComponent<Button>()->onClick.AddListener(overlay, &AdvertOverlay::ClickAdvert);
     engine.DontDestroyOnLoad(root);
-    engine.EndConstruction();
     return root;
 }
 

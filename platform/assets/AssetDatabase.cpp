@@ -46,10 +46,11 @@ bool AssetDatabase::ReadDocument(const std::string& file, nlohmann::json& out, s
     }
     try {
         const bool scene = raw.is_object() && raw.contains("objects");
+        const DocumentSchema schema([this](const std::string& path) { return TemplateName(path); });
         if (scene)
-            DocumentSchema::CheckScene(raw);
+            schema.CheckScene(raw);
         else
-            DocumentSchema::CheckTemplate(raw);
+            schema.CheckTemplate(raw);
         TemplateResolver resolver(*this, file);
         out = scene ? resolver.ResolveScene(raw) : resolver.ResolveTemplate(raw);
     } catch (const std::exception& e) {
@@ -57,6 +58,14 @@ bool AssetDatabase::ReadDocument(const std::string& file, nlohmann::json& out, s
         return false;
     }
     return true;
+}
+
+// A base that cannot be read is named by its path; the resolver reports it.
+std::string AssetDatabase::TemplateName(const std::string& path) {
+    const Template* t = Load<Template>(path);
+    if (!t) return path;
+    const nlohmann::json& name = t->doc().contains("name") ? t->doc()["name"] : nlohmann::json();
+    return name.is_string() ? name.get<std::string>() : "GameObject";
 }
 
 std::string AssetDatabase::FileFor(const Kind& kind, const std::string& path) const {

@@ -83,6 +83,8 @@ private:
     const void* LoadAny(std::type_index type, const std::string& path, std::string* error);
     std::vector<std::string> ListFolder(std::type_index type, const std::string& folder) const;
     std::string FileFor(const Kind& kind, const std::string& path) const;
+    // The name an object without one of its own takes from the template at `path`.
+    std::string TemplateName(const std::string& path);
 
     Engine& engine_;
     std::string root_;

@@ -77,7 +77,7 @@ std::string ObjectWhere(const std::string& path) {
 
 }  // namespace
 
-void DocumentSchema::CheckScene(const nlohmann::json& doc) {
+void DocumentSchema::CheckScene(const nlohmann::json& doc) const {
     if (!doc.is_object()) throw BindError("a scene must be a JSON object");
     RejectUnknown(doc, {"objects"}, "the scene", "key");
     if (!doc.contains("objects") || !doc["objects"].is_array())
@@ -85,21 +85,18 @@ void DocumentSchema::CheckScene(const nlohmann::json& doc) {
     for (const auto& o : doc["objects"]) CheckObject(o, "", Place::SceneObject);
 }
 
-void DocumentSchema::CheckTemplate(const nlohmann::json& doc) {
+void DocumentSchema::CheckTemplate(const nlohmann::json& doc) const {
     if (!doc.is_object()) throw BindError("a template must be a JSON object");
     CheckObject(doc, "", Place::TemplateRoot);
 }
 
 void DocumentSchema::CheckObject(const nlohmann::json& node, const std::string& parent,
-                                 Place place) {
+                                 Place place) const {
     if (!node.is_object())
         throw BindError((parent.empty() ? std::string("an object entry")
                                         : "a child of " + ObjectWhere(parent)) +
                         " must be a JSON object, got " + Kind(node));
-    // Named as it will be built: its own name, else the name its template or base brings.
-    std::string name = "GameObject";
-    for (const char* key : {"base", "template", "name"})
-        if (node.contains(key) && node[key].is_string()) name = node[key].get<std::string>();
+    const std::string name = NameOf(node);
     const std::string here = parent.empty() ? name : parent + "/" + name;
     const std::string where = ObjectWhere(here);
 
@@ -118,12 +115,21 @@ void DocumentSchema::CheckObject(const nlohmann::json& node, const std::string& 
     if (node.contains("patch")) CheckPatches(node["patch"], here);
 }
 
-void DocumentSchema::CheckComponents(const nlohmann::json& list, const std::string& where) {
+// Named as it will be built: its own name, else the name its base or template brings.
+std::string DocumentSchema::NameOf(const nlohmann::json& node) const {
+    if (node.contains("name") && node["name"].is_string()) return node["name"].get<std::string>();
+    for (const char* key : {"base", "template"})
+        if (node.contains(key) && node[key].is_string())
+            return templateName_(node[key].get<std::string>());
+    return "GameObject";
+}
+
+void DocumentSchema::CheckComponents(const nlohmann::json& list, const std::string& where) const {
     for (size_t i = 0; i < list.size(); ++i)
         CheckComponent(list[i], where + ", component " + std::to_string(i + 1));
 }
 
-void DocumentSchema::CheckComponent(const nlohmann::json& entry, const std::string& where) {
+void DocumentSchema::CheckComponent(const nlohmann::json& entry, const std::string& where) const {
     if (!entry.is_object())
         throw BindError(where + ": expected {\"type\": ..., \"fields\": {...}}, got " +
                         Kind(entry));
@@ -135,15 +141,15 @@ void DocumentSchema::CheckComponent(const nlohmann::json& entry, const std::stri
     for (const std::string& k : kComponentKeys) ExpectKind(entry, k, named);
 }
 
-void DocumentSchema::CheckChildren(const nlohmann::json& list, const std::string& here) {
+void DocumentSchema::CheckChildren(const nlohmann::json& list, const std::string& here) const {
     for (const auto& child : list) CheckObject(child, here, Place::Child);
 }
 
-void DocumentSchema::CheckPatches(const nlohmann::json& list, const std::string& here) {
+void DocumentSchema::CheckPatches(const nlohmann::json& list, const std::string& here) const {
     for (size_t i = 0; i < list.size(); ++i) CheckPatch(list[i], here, i + 1);
 }
 
-void DocumentSchema::CheckPatch(const nlohmann::json& op, const std::string& here, size_t n) {
+void DocumentSchema::CheckPatch(const nlohmann::json& op, const std::string& here, size_t n) const {
     const std::string where = ObjectWhere(here) + ", patch " + std::to_string(n);
     if (!op.is_object())
         throw BindError(where + ": expected {\"at\": \"@/...\", ...}, got " + Kind(op));
@@ -162,7 +168,7 @@ void DocumentSchema::CheckPatch(const nlohmann::json& op, const std::string& her
     }
 }
 
-void DocumentSchema::CheckValues(const nlohmann::json& node, const std::string& where) {
+void DocumentSchema::CheckValues(const nlohmann::json& node, const std::string& where) const {
     RejectUnknown(node, kValueKeys, where, "key");
     for (const std::string& k : kValueKeys) ExpectKind(node, k, where);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -10,18 +11,28 @@ namespace rh {
 // BindError naming the object (by its path of names) and the key.
 class DocumentSchema {
 public:
-    static void CheckScene(const nlohmann::json& doc);
-    static void CheckTemplate(const nlohmann::json& doc);
+    // The name the template at a path gives an object that has none of its own.
+    using TemplateName = std::function<std::string(const std::string& path)>;
+
+    // An object without a name of its own is called what the scene builder will call it: the
+    // name its base or template brings.
+    explicit DocumentSchema(TemplateName templateName) : templateName_(std::move(templateName)) {}
+
+    void CheckScene(const nlohmann::json& doc) const;
+    void CheckTemplate(const nlohmann::json& doc) const;
 
 private:
     enum class Place { TemplateRoot, SceneObject, Child };
-    static void CheckObject(const nlohmann::json& node, const std::string& parent, Place place);
-    static void CheckComponents(const nlohmann::json& list, const std::string& where);
-    static void CheckComponent(const nlohmann::json& entry, const std::string& where);
-    static void CheckChildren(const nlohmann::json& list, const std::string& here);
-    static void CheckPatches(const nlohmann::json& list, const std::string& here);
-    static void CheckPatch(const nlohmann::json& op, const std::string& here, size_t n);
-    static void CheckValues(const nlohmann::json& node, const std::string& where);
+    void CheckObject(const nlohmann::json& node, const std::string& parent, Place place) const;
+    std::string NameOf(const nlohmann::json& node) const;
+    void CheckComponents(const nlohmann::json& list, const std::string& where) const;
+    void CheckComponent(const nlohmann::json& entry, const std::string& where) const;
+    void CheckChildren(const nlohmann::json& list, const std::string& here) const;
+    void CheckPatches(const nlohmann::json& list, const std::string& here) const;
+    void CheckPatch(const nlohmann::json& op, const std::string& here, size_t n) const;
+    void CheckValues(const nlohmann::json& node, const std::string& where) const;
+
+    TemplateName templateName_;
 };
 
 }  // namespace rh

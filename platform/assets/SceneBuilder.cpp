@@ -4,6 +4,7 @@
 #include "platform/assets/ComponentRegistry.h"
 #include "platform/assets/FieldCodec.h"
 #include "platform/assets/Template.h"
+#include "platform/core/ConstructionBatch.h"
 #include "platform/core/Engine.h"
 
 namespace rh {
@@ -229,44 +230,43 @@ static void DiscardAll(Engine& engine, std::vector<GameObject*>& roots) {
 
 GameObject* SceneBuilder::Spawn(const Template& t, const Vector3* position,
                                 const Quaternion* rotation, Transform* parent) {
-    engine_.BeginConstruction();
     std::string error;
-    std::string file = engine_.assets().ResourcesDir() + "/" + t.path() + ".json";
-    if (!Build(t.doc(), file, false, parent, error)) {
+    {
+        ConstructionBatch batch(engine_);
+        std::string file = engine_.assets().ResourcesDir() + "/" + t.path() + ".json";
+        if (Build(t.doc(), file, false, parent, error)) {
+            GameObject* root = roots_.front();
+            if (position) root->transform().SetPosition(*position);
+            if (rotation) root->transform().SetRotation(*rotation);
+            return root;
+        }
         DiscardAll(engine_, roots_);
-        engine_.EndConstruction();
-        engine_.log().Error(error);
-        return nullptr;
     }
-    GameObject* root = roots_.front();
-    if (position) root->transform().SetPosition(*position);
-    if (rotation) root->transform().SetRotation(*rotation);
-    engine_.EndConstruction();
-    return root;
+    engine_.log().Error(error);
+    return nullptr;
 }
 
 bool SceneBuilder::BuildScene(const nlohmann::json& doc, const std::string& file,
                               const std::function<void()>& beforeWake) {
-    engine_.BeginConstruction();
     std::string error;
-    if (!Build(doc, file, true, nullptr, error)) {
+    {
+        ConstructionBatch batch(engine_);
+        if (Build(doc, file, true, nullptr, error)) {
+            if (beforeWake) beforeWake();
+            return true;
+        }
         DiscardAll(engine_, roots_);
-        engine_.EndConstruction();
-        engine_.log().Error(error);
-        return false;
     }
-    if (beforeWake) beforeWake();
-    engine_.EndConstruction();
-    return true;
+    engine_.log().Error(error);
+    return false;
 }
 
 bool SceneBuilder::Validate(Engine& engine, const nlohmann::json& doc, const std::string& file,
                             bool scene, std::string& error) {
     SceneBuilder b(engine);
-    engine.BeginConstruction();
-    bool ok = b.Build(doc, file, scene, nullptr, error);
+    ConstructionBatch batch(engine);
+    const bool ok = b.Build(doc, file, scene, nullptr, error);
     DiscardAll(engine, b.roots_);
-    engine.EndConstruction();
     return ok;
 }
 

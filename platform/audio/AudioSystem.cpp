@@ -48,8 +48,6 @@ void AudioSystem::Attach(Engine& engine) {
     }
     device_ = device;
     context_ = context;
-    const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
-    deviceName_ = name ? name : "";
 }
 
 void AudioSystem::Register(AudioSource* s) {

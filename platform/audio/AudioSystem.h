@@ -23,8 +23,6 @@ public:
     void EndFrame() override;              // advances sources, mirrors them to the device
     void OnSceneUnload() override;
 
-    bool hasDevice() const { return device_ != nullptr; }
-    const std::string& deviceName() const { return deviceName_; }
     float masterVolume = 1.0f;
     // The player's mix: music sources (AudioSource::music) and everything else, and a mute.
     float musicVolume = 1.0f;
@@ -50,7 +48,6 @@ private:
 
     void* device_ = nullptr;
     void* context_ = nullptr;
-    std::string deviceName_;
     std::vector<AudioSource*> sources_;
     std::map<const AudioClip*, unsigned> buffers_;
     std::vector<unsigned> oneShots_;

@@ -280,7 +280,7 @@ void Engine::ProcessDestroys() {
     CompactHookLists();
 }
 
-static void CollectSubtree(GameObject& go, std::vector<GameObject*>& out) {
+void Engine::CollectSubtree(GameObject& go, std::vector<GameObject*>& out) {
     if (go.released) return;  // a root inside another root's subtree, or an earlier batch's
     go.released = true;
     out.push_back(&go);

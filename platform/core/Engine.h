@@ -137,10 +137,6 @@ public:
     size_t FixedUpdateCount() const { return fixedUpdates_.listed(); }
     size_t ObjectCount() const { return objects_.size(); }
 
-    // Batches of new objects (a template, a scene) wake together once fully built.
-    void BeginConstruction() { ++constructing_; }
-    void EndConstruction();
-
     // Called by game objects and components.
     void OnComponentAdded(Behaviour& c);
     void OnActiveChanged(GameObject& go, bool nowActive);
@@ -156,6 +152,12 @@ public:
     void SetAssetRoot(const std::string& root);
 
 private:
+    // Batches of new objects wake together once fully built (ConstructionBatch).
+    friend class ConstructionBatch;
+    void BeginConstruction() { ++constructing_; }
+    void EndConstruction();
+    static void CollectSubtree(GameObject& go, std::vector<GameObject*>& out);
+
     void RunStarts();
     void RunFixedSteps();
     void RunUpdates();

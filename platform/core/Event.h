@@ -24,7 +24,6 @@ public:
     }
 
     void RemoveAllListeners() { listeners_.clear(); }
-    size_t ListenerCount() const { return listeners_.size(); }
 
     void Invoke(Args... args) {
         // Copy: a listener may add listeners while the event runs.

@@ -80,7 +80,10 @@ public:
 
     const std::vector<std::unique_ptr<Behaviour>>& components() const { return components_; }
 
-    // Engine-internal: hierarchy and lifetime bookkeeping.
+private:
+    // Hierarchy and lifetime bookkeeping: the engine's and the transform's alone.
+    friend class Engine;
+    friend class Transform;
     void OnParentChanged();
     void RefreshActiveInHierarchy();
     std::unique_ptr<Behaviour> DetachComponent(Behaviour* c);
@@ -88,7 +91,6 @@ public:
     size_t engineSlot = 0;    // its place in the engine's object list
     bool released = false;    // taken into a destroy batch; freed at its end
 
-private:
     Behaviour* Attach(std::unique_ptr<Behaviour> c);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) {

@@ -29,8 +29,6 @@ public:
     // Runs what is due at game time `now` in frame `frame`.
     void RunTimers(double now, Log& log);
     void RunSequences(double now, int64_t frame, Log& log);
-    size_t TimerCount() const { return timers_.size(); }
-    size_t SequenceCount() const { return sequences_.size(); }
 
 private:
     struct Timer {

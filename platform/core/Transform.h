@@ -37,7 +37,6 @@ public:
     void SetRotation(const Quaternion& q);
     void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
     Vector3 eulerAngles() const { return ToEulerDegrees(rotation()); }
-    void SetEulerAngles(const Vector3& deg) { SetRotation(EulerDegrees(deg)); }
 
     Vector3 forward() const { return rotation() * Forward(); }
     Vector3 right() const { return rotation() * Right(); }

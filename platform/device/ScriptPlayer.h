@@ -38,7 +38,6 @@ public:
                                          std::vector<std::string>& errors);
     void Load(std::vector<ScriptStep> steps);
     bool finished() const { return next_ >= steps_.size(); }
-    size_t stepsRun() const { return next_; }
 
 private:
     void Run(const ScriptStep& step);

@@ -37,7 +37,6 @@ public:
     bool initialStateCheck() const { return initialStateCheck_; }
     // True when the action's value is two-axis ("Vector2"), so it reads as glm::vec2.
     bool readsVector() const { return expectedControlType_ == "Vector2"; }
-    InputActionMap& actionMap() const { return *map_; }
     const std::vector<InputBinding>& bindings() const { return bindings_; }
 
     void Enable();

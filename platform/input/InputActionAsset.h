@@ -66,7 +66,6 @@ public:
     // Every action of every map, in order.
     Iterator begin() const { return actions_.begin(); }
     Iterator end() const { return actions_.end(); }
-    size_t actionCount() const { return actions_.size(); }
 
     // The input system this set reads, or null once it has gone.
     InputSystem* system() const { return system_; }

@@ -13,6 +13,7 @@ std::unique_ptr<InputActionAsset> InputDefinitionReader::Read(std::string_view t
     json root = json::parse(text, nullptr, false);
     if (root.is_discarded()) Fail("", "not valid JSON");
     if (!root.is_object()) Fail("", "expected an object");
+    OnlyKeys(root, {"name", "maps", "controlSchemes"}, "");
     std::unique_ptr<InputActionAsset> asset(new InputActionAsset(input));
     asset->name_ = Text(root, "name", "", false);
     const json* maps = List(root, "maps", "");
@@ -27,6 +28,7 @@ std::unique_ptr<InputActionAsset> InputDefinitionReader::Read(std::string_view t
 void InputDefinitionReader::ReadMap(const json& j, const std::string& where,
                                     InputActionAsset& asset) const {
     if (!j.is_object()) Fail(where, "expected an object");
+    OnlyKeys(j, {"name", "id", "actions", "bindings"}, where);
     std::string name = Text(j, "name", where, true);
     if (asset.FindActionMap(name)) Fail(where + ".name", "map \"" + name + "\" is defined twice");
     asset.maps_.push_back(
@@ -43,6 +45,10 @@ void InputDefinitionReader::ReadActions(const json& j, const std::string& mapWhe
         const json& a = (*actions)[i];
         std::string where = mapWhere + ".actions[" + std::to_string(i) + "]";
         if (!a.is_object()) Fail(where, "expected an object");
+        OnlyKeys(a,
+                 {"name", "type", "id", "expectedControlType", "processors", "interactions",
+                  "initialStateCheck"},
+                 where);
         std::string name = Text(a, "name", where, true);
         std::string type = Text(a, "type", where, true);
         if (type != "Value" && type != "Button")
@@ -68,6 +74,10 @@ void InputDefinitionReader::ReadBindings(const json& j, const std::string& mapWh
         const json& b = (*bindings)[i];
         std::string where = mapWhere + ".bindings[" + std::to_string(i) + "]";
         if (!b.is_object()) Fail(where, "expected an object");
+        OnlyKeys(b,
+                 {"name", "id", "path", "action", "groups", "isComposite", "isPartOfComposite",
+                  "processors", "interactions"},
+                 where);
         InputBinding binding;
         binding.name = Text(b, "name", where, false);
         binding.id = Text(b, "id", where, false);
@@ -93,6 +103,7 @@ void InputDefinitionReader::ReadControlSchemes(const json& root, InputActionAsse
         const json& s = (*schemes)[i];
         std::string where = "controlSchemes[" + std::to_string(i) + "]";
         if (!s.is_object()) Fail(where, "expected an object");
+        OnlyKeys(s, {"name", "bindingGroup", "devices"}, where);
         InputControlScheme scheme;
         scheme.name = Text(s, "name", where, true);
         scheme.bindingGroup = Text(s, "bindingGroup", where, false);
@@ -101,6 +112,7 @@ void InputDefinitionReader::ReadControlSchemes(const json& root, InputActionAsse
                 std::string dw = where + ".devices[" + std::to_string(d) + "]";
                 const json& device = (*devices)[d];
                 if (!device.is_object()) Fail(dw, "expected an object");
+                OnlyKeys(device, {"devicePath", "isOptional"}, dw);
                 scheme.devices.push_back(
                     {Text(device, "devicePath", dw, true), Flag(device, "isOptional", dw)});
             }
@@ -133,6 +145,16 @@ const json* InputDefinitionReader::List(const json& obj, const char* key,
     if (it == obj.end()) return nullptr;
     if (!it->is_array()) Fail(where.empty() ? key : where + "." + key, "expected a list");
     return &*it;
+}
+
+// A misspelled key would otherwise leave its part silently at the default.
+void InputDefinitionReader::OnlyKeys(const json& obj, std::initializer_list<const char*> known,
+                                     const std::string& where) const {
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        bool listed = false;
+        for (const char* k : known) listed = listed || it.key() == k;
+        if (!listed) Fail(where.empty() ? it.key() : where + "." + it.key(), "unknown key");
+    }
 }
 
 // Processors and interactions are not supported; refuse them rather than ignore them.

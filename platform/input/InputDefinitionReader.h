@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -29,6 +30,8 @@ private:
     bool Flag(const nlohmann::json& obj, const char* key, const std::string& where) const;
     const nlohmann::json* List(const nlohmann::json& obj, const char* key,
                                const std::string& where) const;
+    void OnlyKeys(const nlohmann::json& obj, std::initializer_list<const char*> known,
+                  const std::string& where) const;
     void RequireEmpty(const nlohmann::json& obj, const char* key, const std::string& where) const;
     [[noreturn]] void Fail(const std::string& where, const std::string& problem) const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/core/Engine.h"
 #include "platform/input/InputAction.h"
 #include "platform/input/InputActionAsset.h"
 #include "platform/input/InputLayout.h"
@@ -11,6 +12,19 @@
 namespace rh {
 
 InputSystem::InputSystem() : sdl_(std::make_unique<SdlInput>()) {}
+
+void InputSystem::Attach(Engine& engine) {
+    EngineSystem::Attach(engine);
+    InputDefinition::RegisterLoader(engine.assets(), *this);
+}
+
+void InputSystem::ExpectActions(InputDefinition::Expected expected) {
+    auto same = [&expected](const InputDefinition::Expected& e) {
+        return e.set == expected.set && e.map == expected.map;
+    };
+    expected_.erase(std::remove_if(expected_.begin(), expected_.end(), same), expected_.end());
+    expected_.push_back(std::move(expected));
+}
 
 InputSystem::~InputSystem() {
     for (InputActionAsset* asset : assets_)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/EngineSystem.h"
+#include "platform/input/InputDefinition.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/input/VirtualInput.h"
 
@@ -30,7 +31,15 @@ public:
     InputSystem(const InputSystem&) = delete;
     InputSystem& operator=(const InputSystem&) = delete;
 
+    // Gives the engine's assets the loader of stored input definitions.
+    void Attach(Engine& engine) override;
     void BeginFrame() override;
+
+    // The actions a set's map must have, named by the code that reads them: a stored
+    // definition of that set is checked against them when it is loaded. One entry per set and
+    // map; a second call replaces the first.
+    void ExpectActions(InputDefinition::Expected expected);
+    const std::vector<InputDefinition::Expected>& expectedActions() const { return expected_; }
 
     // The window owner pumps SDL and passes every event here.
     void HandleSdlEvent(const SDL_Event& event);
@@ -84,6 +93,7 @@ private:
     uint64_t frame_ = 0;
     int holds_ = 0;
     std::unordered_map<const InputControl*, const InputControl*> keyRemaps_;
+    std::vector<InputDefinition::Expected> expected_;
 };
 
 }  // namespace rh

@@ -69,7 +69,6 @@ public:
 
     // Room-wide scenes: the master's load is followed by everyone with automatic sync on.
     void SetAutomaticallySyncScene(bool on) { autoSyncScene_ = on; }
-    bool AutomaticallySyncScene() const { return autoSyncScene_; }
     void LoadLevel(int sceneIndex);
 
     // Spawns a template on every device of the room, owned by this one; null outside a room

@@ -17,7 +17,6 @@ struct NetIds {
     static constexpr bool IsSceneView(std::int32_t viewId) {
         return viewId > 0 && viewId < kViewIdsPerActor;
     }
-    static constexpr bool IsValid(std::int32_t viewId) { return viewId > 0; }
 };
 
 }  // namespace rh

@@ -41,7 +41,6 @@ public:
 
     // While paused, received messages wait in order (the client holds them during a scene load).
     void SetDispatchPaused(bool paused) { paused_ = paused; }
-    bool dispatchPaused() const { return paused_; }
 
     // Requests; false (and a warning) when the current state does not allow them.
     bool JoinLobby();

@@ -1,5 +1,6 @@
 #include "platform/prefs/SaveNotice.h"
 
+#include "platform/core/ConstructionBatch.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -14,7 +15,7 @@ constexpr int kNoticeOrder = 9000;
 }  // namespace
 
 GameObject* SaveNotice::Open(Engine& engine) {
-    engine.BeginConstruction();
+    ConstructionBatch batch(engine);
     GameObject* root = engine.CreateGameObject(kRootName);
     root->AddComponent<Canvas>()->sortingOrder = kNoticeOrder;
 
@@ -41,7 +42,6 @@ GameObject* SaveNotice::Open(Engine& engine) {
 
     root->AddComponent<SaveNotice>();
     engine.DontDestroyOnLoad(root);
-    engine.EndConstruction();
     return root;
 }
 

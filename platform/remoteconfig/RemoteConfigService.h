@@ -43,7 +43,6 @@ public:
     int pendingFetches() const { return fetcher_->pending(); }
 
     std::string ConfigUrl() const;
-    std::filesystem::path CacheFile() const { return cacheFile_; }
 
 private:
     void Deliver(ConfigFetcher::Result& result);

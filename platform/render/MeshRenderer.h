@@ -22,7 +22,6 @@ public:
     void OnDisable() override;
 
     void SetMaterial(const Material* m) { material = m; }
-    const Material* sharedMaterial() const { return material; }
     // The colour drawn: material colour times tint.
     Color finalColor() const;
     Vector3 emission() const;

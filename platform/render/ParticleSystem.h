@@ -43,7 +43,6 @@ public:
     void Clear();
     void Emit(int count);
     bool isPlaying() const { return playing_; }
-    bool isEmitting() const { return playing_; }
     int particleCount() const { return static_cast<int>(particles_.size()); }
     // Applies a preset now (also when set in data).
     void ApplyPreset(const std::string& name);

@@ -24,9 +24,7 @@ public:
     void SetInteractable(bool on) { interactable = on; }
     bool IsInteractable() const;  // interactable and active and enabled
     bool isPressed() const { return pressCount_ > 0; }
-    bool isHovered() const { return hovered_; }
     // Holding the keyboard and pad focus (UiFocus); an input field's typing focus is its own.
-    bool isKeyFocused() const { return keyFocused_; }
     void SetKeyFocused(bool on) { keyFocused_ = on; }
 
     // Called by the UI system.

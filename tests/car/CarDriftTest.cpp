@@ -35,7 +35,7 @@ TEST(CarDrift, HandbrakeBuildsUpFromAFifthAndHoldsJustUnderFiveTimes) {
     s.input().Press("<Keyboard>/leftShift");
     s.Run(1);
     EXPECT_FLOAT_EQ(c.driftingAxisValue(), 0.2f);
-    EXPECT_TRUE(c.isTractionLocked);
+    EXPECT_TRUE(c.isTractionLocked());
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(Slip(s, i), c.savedSlip(i));
 
     s.RunSeconds(1.0f);
@@ -60,7 +60,7 @@ TEST(CarDrift, ReleasedDriftUnwindsOneStepAFrameToTheExactSavedSlips) {
     s.engine().log().Clear();
     s.input().Release("<Keyboard>/leftShift");
     s.Run(1);
-    EXPECT_FALSE(c.isTractionLocked);
+    EXPECT_FALSE(c.isTractionLocked());
     float axis = c.driftingAxisValue();
     EXPECT_NEAR(axis, 1.0f - kDt / 1.5f, 1e-5f);
     int frames = 0;
@@ -99,7 +99,7 @@ TEST(CarDrift, HandbrakeDuringRecoveryCancelsItAndBuildsOnFromTheCurrentAxis) {
     s.Run(1);
     EXPECT_FALSE(c.IsInvoking(&MyCarController::RecoverTraction));
     EXPECT_NEAR(c.driftingAxisValue(), axis + kDt, 1e-5f);
-    EXPECT_TRUE(c.isTractionLocked);
+    EXPECT_TRUE(c.isTractionLocked());
 }
 
 TEST(CarEffects, SkidMarksNeedMoreThanTwelveWhileLockedOrSliding) {
@@ -115,7 +115,7 @@ TEST(CarEffects, SkidMarksNeedMoreThanTwelveWhileLockedOrSliding) {
         {true, 12.0f, false}, {true, 12.5f, true}, {true, -13.0f, true}, {false, 30.0f, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.speed);
-        c.isTractionLocked = k.locked;
+        CarScene::SetGrip(c, c.isDrifting(), k.locked);
         c.carSpeed = k.speed;
         c.DriftCarPS();
         EXPECT_EQ(c.RLWTireSkid->emitting, k.marks);
@@ -124,15 +124,15 @@ TEST(CarEffects, SkidMarksNeedMoreThanTwelveWhileLockedOrSliding) {
     }
 
     // Sliding sideways faster than 5 leaves marks and smoke without the handbrake.
-    c.isTractionLocked = false;
+    CarScene::SetGrip(c, c.isDrifting(), false);
     s.input().Press("<Keyboard>/w");
     s.RunSeconds(1.5f);
     ASSERT_GT(std::fabs(c.carSpeed), 12.0f);
     Transform& t = s.car().transform();
     s.body().SetVelocity(t.forward() * s.ForwardSpeed() + t.right() * 8.0f);
     s.Run(1);
-    EXPECT_FALSE(c.isTractionLocked);
-    EXPECT_TRUE(c.isDrifting);
+    EXPECT_FALSE(c.isTractionLocked());
+    EXPECT_TRUE(c.isDrifting());
     EXPECT_TRUE(c.RLWTireSkid->emitting);
     EXPECT_TRUE(c.RRWParticleSystem->isPlaying());
     // Asked to play again every frame of the slide, the smoke keeps coming (also at a rate of
@@ -168,8 +168,7 @@ TEST(CarEffects, TheScreechFollowsTheSlideAndTheHandbrakeAboveTwelve) {
         else
             screech.Stop();
         ASSERT_EQ(screech.isPlaying(), k.playingBefore);
-        c.isDrifting = k.drifting;
-        c.isTractionLocked = k.locked;
+        CarScene::SetGrip(c, k.drifting, k.locked);
         c.carSpeed = k.speed;
         c.CarSounds();
         EXPECT_EQ(screech.isPlaying(), k.playingAfter);

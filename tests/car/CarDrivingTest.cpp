@@ -235,13 +235,13 @@ TEST(CarDriving, AWaypointPathFreezesEveryInput) {
     EXPECT_EQ(s.wheel(0).steerAngle(), steer);
     EXPECT_EQ(c.throttleAxisValue(), throttle);
     EXPECT_EQ(s.wheel(0).sidewaysFriction().extremumSlip, slip);
-    EXPECT_FALSE(c.isTractionLocked);
+    EXPECT_FALSE(c.isTractionLocked());
     EXPECT_LT(s.body().velocity().y, 3.0f) << "no jump";
     EXPECT_LT(AngleDegrees(s.car().transform().rotation(), heading), 0.5f);
 
     s.helper().waypointDel.Invoke(false);
     s.Run(2);
-    EXPECT_TRUE(c.isTractionLocked) << "the held handbrake acts again";
+    EXPECT_TRUE(c.isTractionLocked()) << "the held handbrake acts again";
 }
 
 TEST(CarDriving, AfterTheEndNoInputActsAndTheSpeedIsKept) {

@@ -77,4 +77,9 @@ float CarScene::ForwardSpeed() {
     return glm::dot(body().velocity(), car().transform().forward());
 }
 
+void CarScene::SetGrip(MyCarController& c, bool sliding, bool tractionLocked) {
+    c.modes_.Set(CarModes::Mode::Sliding, sliding);
+    c.modes_.Set(CarModes::Mode::TractionLocked, tractionLocked);
+}
+
 }  // namespace rh::test

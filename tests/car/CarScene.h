@@ -41,6 +41,9 @@ public:
     // Lets the dropped car come to rest on its wheels.
     void Settle();
     float ForwardSpeed();
+    // Puts the controller in (or out of) a sideways slide and a handbrake drift, as its own
+    // operations would, to test what follows from them.
+    static void SetGrip(MyCarController& c, bool sliding, bool tractionLocked);
 
     static constexpr float kFrame = 1.0f / 60.0f;
 

@@ -131,6 +131,22 @@ TEST_F(DataSchema, EachClassOfBadFileIsRefusedNamingThePlace) {
         {"LoudVolume",
          R"({"name": "Horn", "components": [{"type": "AudioSource", "fields": {"volume": 2.5}}]})",
          {"object \"Horn\"", "field \"volume\": must be 0 to 1, got 2.5"}},
+        {"NoDriftFactor",
+         R"({"name": "Car", "components": [{"type": "MyCarController",
+              "fields": {"handbrakeDriftMultiplier": 0}}]})",
+         {"object \"Car\", component \"MyCarController\"",
+          "field \"handbrakeDriftMultiplier\": must be above 0, got 0"}},
+        {"BackwardPush",
+         R"({"name": "Car", "components": [{"type": "CarHelper", "fields": {"turboForce": -10}}]})",
+         {"object \"Car\", component \"CarHelper\"",
+          "field \"turboForce\": must be at least 0, got -10"}},
+        {"SteerPastSquare",
+         R"({"name": "Car", "components": [{"type": "MyCarController",
+              "fields": {"maxSteeringAngle": 120}}]})",
+         {"object \"Car\"", "field \"maxSteeringAngle\": must be 0 to 90, got 120"}},
+        {"NegativeChildren",
+         R"({"name": "Rock", "components": [{"type": "DisableR", "fields": {"childMR": -2}}]})",
+         {"object \"Rock\", component \"DisableR\"", "field \"childMR\": must be 0 to"}},
     };
     for (const Case& c : cases) dir.Write(std::string("resources/Bad/") + c.file + ".json", c.text);
 
@@ -175,6 +191,24 @@ TEST_F(DataSchema, AFaultNamesTheFileThatHoldsIt) {
     }
     EXPECT_EQ(heavy, 3) << "Heavy itself, the class on it and the one holding it";
     EXPECT_EQ(onLight, 1);
+}
+
+// An object with no name of its own is called by the name its base brings, by the document's
+// shape check and by the builder alike.
+TEST_F(DataSchema, AnUnnamedObjectOnABaseHasOneName) {
+    dir.Write("resources/Parts/Frame.json", R"({"name": "Chassis"})");
+    dir.Write("resources/Shape.json", R"({"base": "Parts/Frame", "colour": "red"})");
+    dir.Write("resources/Field.json", R"({"base": "Parts/Frame",
+        "components": [{"type": "Rigidbody", "fields": {"mass": -1500}}]})");
+
+    const std::vector<std::string> errors = Check();
+
+    ASSERT_EQ(errors.size(), 2u);
+    for (const char* file : {"Shape.json", "Field.json"}) {
+        const std::string* line = LineAbout(errors, file);
+        ASSERT_NE(line, nullptr) << file;
+        EXPECT_NE(line->find("object \"Chassis\""), std::string::npos) << *line;
+    }
 }
 
 // The check is quiet; what the engine warns about while reading a file is listed after it.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <utility>
@@ -7,9 +10,12 @@
 
 #include "game/PlayerControls.h"
 #include "game/PlayerInputBehaviour.h"
+#include "platform/assets/AssetChecker.h"
+#include "platform/assets/AssetDatabase.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/input/InputSystem.h"
+#include "tests/support/TestEngine.h"
 
 namespace rh {
 namespace {
@@ -23,11 +29,16 @@ protected:
         input.BeginFrame();
     }
 
-    InputSystem input;
+    PlayerControlsTest() : input(*engine.AddSystem(std::make_unique<InputSystem>())) {
+        engine.log().SetEcho(false);
+    }
+
+    Engine engine;
+    InputSystem& input;
 };
 
 TEST_F(PlayerControlsTest, DefinitionHasTheActionsAndBindingsInOrder) {
-    PlayerControls controls(input);
+    PlayerControls controls(engine);
     const std::vector<std::pair<std::string, InputActionType>> actions = {
         {"Turn Right and Left", InputActionType::Value},
         {"Speed", InputActionType::Button},
@@ -149,7 +160,7 @@ TEST_F(PlayerControlsTest, DefinitionHasTheActionsAndBindingsInOrder) {
 }
 
 TEST_F(PlayerControlsTest, ActionValuesFromControls) {
-    PlayerControls controls(input);
+    PlayerControls controls(engine);
     controls.Enable();
     struct Case {
         const char* what;
@@ -205,9 +216,9 @@ TEST_F(PlayerControlsTest, ActionValuesFromControls) {
 }
 
 TEST_F(PlayerControlsTest, OneButtonActsForEveryInstanceAndActionBoundToIt) {
-    PlayerControls car(input);
-    PlayerControls session(input);
-    PlayerControls idle(input);
+    PlayerControls car(engine);
+    PlayerControls session(engine);
+    PlayerControls idle(engine);
     car.Enable();
     session.Enable();
     Frame({});
@@ -260,7 +271,7 @@ public:
 };
 
 TEST_F(PlayerControlsTest, SetCallbacksMovesNotificationsToTheNewReceiver) {
-    PlayerControls controls(input);
+    PlayerControls controls(engine);
     Receiver first, second;
     controls.Player().SetCallbacks(&first);
     controls.Enable();
@@ -280,7 +291,7 @@ TEST_F(PlayerControlsTest, SetCallbacksMovesNotificationsToTheNewReceiver) {
 }
 
 TEST_F(PlayerControlsTest, ForwardingMembersReachTheActionSet) {
-    PlayerControls controls(input);
+    PlayerControls controls(engine);
     InputAction* action = nullptr;
     InputBinding mask;
     mask.path = "<Gamepad>/buttonWest";
@@ -359,7 +370,7 @@ namespace rh {
 namespace {
 
 TEST_F(PlayerControlsTest, PlayerKeysReplaceTheBoundKeysButNotOnScreenControls) {
-    PlayerControls controls(input);
+    PlayerControls controls(engine);
     controls.Enable();
     std::string error;
     ASSERT_TRUE(input.RemapKey("<Keyboard>/w", "<Keyboard>/upArrow", error)) << error;
@@ -388,6 +399,73 @@ TEST_F(PlayerControlsTest, PlayerKeysReplaceTheBoundKeysButNotOnScreenControls) 
         error.clear();
         EXPECT_FALSE(input.RemapKey(from, to, error)) << from << " -> " << to;
         EXPECT_NE(error.find("is not a key"), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace rh
+
+namespace rh {
+namespace {
+
+// The stored definition is read strictly and against the actions the game reads: each fault is
+// refused naming the file and the field, by the asset check and by the game alike.
+TEST(PlayerControlsDefinition, AFaultyDefinitionIsRefusedNamingTheFileAndTheField) {
+    const std::string stored =
+        Engine().assets().ResourcesDir() + "/Input/PlayerControls.inputactions";
+    std::ifstream in(stored);
+    const nlohmann::json good = nlohmann::json::parse(in);
+    ASSERT_EQ(good["maps"][0]["actions"][5]["name"], "Flip");
+
+    struct Case {
+        const char* fault;
+        std::function<void(nlohmann::json&)> edit;
+        std::vector<std::string> mustSay;
+    } cases[] = {
+        {"unknown key",
+         [](nlohmann::json& d) { d["maps"][0]["actions"][2]["intractions"] = ""; },
+         {"maps[0].actions[2].intractions", "unknown key"}},
+        {"missing action",
+         [](nlohmann::json& d) {
+             auto& actions = d["maps"][0]["actions"];
+             actions.erase(actions.begin() + 5);
+             auto& bindings = d["maps"][0]["bindings"];
+             for (auto it = bindings.begin(); it != bindings.end();)
+                 it = (*it)["action"] == "Flip" ? bindings.erase(it) : it + 1;
+         },
+         {"maps[0].actions", "no action \"Flip\""}},
+        {"action the game does not read",
+         [](nlohmann::json& d) {
+             d["maps"][0]["actions"].push_back({{"name", "Honk"}, {"type", "Button"}});
+         },
+         {"maps[0].actions[19].name", "\"Honk\" is not one the game reads"}},
+        {"binding to no control",
+         [](nlohmann::json& d) { d["maps"][0]["bindings"][3]["path"] = "<Keyboard>/wq"; },
+         {"maps[0].bindings[3]", "<Keyboard>/wq"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        test::TempDir dir;
+        nlohmann::json doc = good;
+        c.edit(doc);
+        dir.Write("resources/Input/PlayerControls.inputactions", doc.dump(2));
+        Settings s;
+        s.Set("assets", dir.str());
+        auto engine = test::MakeEngine(s);
+        const std::string file = dir.str() + "/resources/Input/PlayerControls.inputactions";
+
+        const std::vector<std::string> errors = AssetChecker(*engine).CheckAll();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind(file + ": ", 0), 0u) << errors[0];
+        try {
+            PlayerControls controls(*engine);
+            ADD_FAILURE() << "built from a faulty definition";
+        } catch (const InputDefinitionError& e) {
+            const std::string said = e.what();
+            EXPECT_NE(said.find(file + ": "), std::string::npos) << said;
+            for (const std::string& words : c.mustSay)
+                EXPECT_NE(said.find(words), std::string::npos) << said;
+        }
     }
 }
 

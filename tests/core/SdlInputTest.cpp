@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "game/PlayerControls.h"
+#include "platform/core/Engine.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/SdlInput.h"
 
@@ -19,8 +20,9 @@ SDL_Event Key(SDL_Scancode scancode, bool down, bool repeat = false) {
 }
 
 TEST(SdlInputTest, KeyEventsDriveTheKeyboard) {
-    InputSystem input;
-    PlayerControls controls(input);
+    Engine engine;
+    InputSystem& input = *engine.AddSystem(std::make_unique<InputSystem>());
+    PlayerControls controls(engine);
     controls.Enable();
     input.HandleSdlEvent(Key(SDL_SCANCODE_A, true));
     input.HandleSdlEvent(Key(SDL_SCANCODE_LSHIFT, true));
@@ -43,7 +45,7 @@ protected:
             GTEST_SKIP() << "no SDL game controller support: " << SDL_GetError();
     }
     void TearDown() override {
-        input.reset();
+        engine.reset();
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
 
@@ -68,11 +70,12 @@ protected:
         return SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
     }
 
-    std::unique_ptr<InputSystem> input = std::make_unique<InputSystem>();
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    InputSystem* input = engine->AddSystem(std::make_unique<InputSystem>());
 };
 
 TEST_F(SdlGamepadTest, HotPluggedPadDrivesActionsUntilUnplugged) {
-    PlayerControls controls(*input);
+    PlayerControls controls(*engine);
     controls.Enable();
     Frame();
     ASSERT_EQ(input->sdl().gamepadCount(), 0u);

@@ -3,6 +3,7 @@
 #include "game/ScoreManager.h"
 #include "platform/ads/AdvertSystem.h"
 #include "platform/ads/ScriptedAdvertProvider.h"
+#include "platform/core/ConstructionBatch.h"
 #include "platform/prefs/PlayerPrefs.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -28,19 +29,20 @@ protected:
         prefs().SetInt("Coin", 40);
         prefs().SetFloat("AdsTimer", 33.0f);
 
-        engine->BeginConstruction();
-        // Only the score's notification matters here; its own steps stay off.
-        score = engine->CreateGameObject("Score")->AddComponent<ScoreManager>();
-        score->SetEnabled(false);
-        score->FinalTotalCoinUIAnimEvent.AddListener([this] { ++bonuses; });
-        GameObject* go = engine->CreateGameObject("Ads Button");
-        go->AddComponent<RectTransform>();
-        go->AddComponent<Image>();
-        button = go->AddComponent<Button>();
-        button->interactable = false;  // until the advert has loaded
-        ad = go->AddComponent<RewardedAdsButton>();
-        ad->_showAdButton = button;
-        engine->EndConstruction();
+        {
+            ConstructionBatch batch(*engine);
+            // Only the score's notification matters here; its own steps stay off.
+            score = engine->CreateGameObject("Score")->AddComponent<ScoreManager>();
+            score->SetEnabled(false);
+            score->FinalTotalCoinUIAnimEvent.AddListener([this] { ++bonuses; });
+            GameObject* go = engine->CreateGameObject("Ads Button");
+            go->AddComponent<RectTransform>();
+            go->AddComponent<Image>();
+            button = go->AddComponent<Button>();
+            button->interactable = false;  // until the advert has loaded
+            ad = go->AddComponent<RewardedAdsButton>();
+            ad->_showAdButton = button;
+        }
         RunFrames(*engine, 2);
     }
     PlayerPrefs& prefs() { return *engine->System<PlayerPrefs>(); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/ConstructionBatch.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "services/ScreenSafeArea.h"
@@ -28,13 +29,16 @@ TEST(ScreenSafeAreaTest, AnchorsAreTheSafeAreaAsFractionsOfTheScreen) {
         s.Set("height", c.height);
         if (c.safeArea) s.Set("safe-area", c.safeArea);
         auto engine = MakeEngine(s);
-        engine->BeginConstruction();
-        GameObject* canvas = engine->CreateGameObject("Canvas");
-        canvas->AddComponent<Canvas>();
-        GameObject* root = engine->CreateGameObject("Safe Area", canvas);
-        auto* rect = root->AddComponent<RectTransform>();
-        auto* safe = root->AddComponent<ScreenSafeArea>();
-        engine->EndConstruction();
+        RectTransform* rect = nullptr;
+        ScreenSafeArea* safe = nullptr;
+        {
+            ConstructionBatch batch(*engine);
+            GameObject* canvas = engine->CreateGameObject("Canvas");
+            canvas->AddComponent<Canvas>();
+            GameObject* root = engine->CreateGameObject("Safe Area", canvas);
+            rect = root->AddComponent<RectTransform>();
+            safe = root->AddComponent<ScreenSafeArea>();
+        }
         EXPECT_EQ(safe->rectTransform.get(), rect);
         EXPECT_NEAR(rect->anchorMin.x, c.min.x, 1e-5f);
         EXPECT_NEAR(rect->anchorMin.y, c.min.y, 1e-5f);

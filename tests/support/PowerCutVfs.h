@@ -1,10 +1,9 @@
 #pragma once
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-struct sqlite3_vfs;
+#include "tests/support/ShimVfs.h"
 
 namespace rh::test {
 
@@ -13,14 +12,11 @@ namespace rh::test {
 // last sync made durable, as the disk would hold it after the power came back. Syncs only mark
 // what is durable (the real disk is not flushed), so many cuts run quickly. Deletes count as
 // durable at once; the log's shared index does not survive a cut.
-class PowerCutVfs {
+class PowerCutVfs : public ShimVfs {
 public:
-    PowerCutVfs();
-    ~PowerCutVfs();
-    PowerCutVfs(const PowerCutVfs&) = delete;
-    PowerCutVfs& operator=(const PowerCutVfs&) = delete;
+    // No memory-mapped reads, so every change goes through Write.
+    PowerCutVfs() : ShimVfs("powercut", false) {}
 
-    const std::string& name() const { return name_; }
     // The power goes at the `nth` write from now (1 is the next one); 0 never.
     void CutAtWrite(long nth);
     bool cut() const { return cut_; }
@@ -30,14 +26,18 @@ public:
     // closed first.
     bool Restore();
 
-    // The file layer's own calls.
-    bool PowerGone();  // counts one write; true when it is lost
-    void WillWrite(const std::string& path, long long offset, const std::string& old);
-    void Synced(const std::string& path, long long size);
-    void Opened(const std::string& path, long long size);
-    void Deleted(const std::string& path);
+    int BeforeOpen(const char* path, int& flags) override;
+    void Opened(const File& file) override;
+    int Write(const File& file, const void* buf, int n, long long offset) override;
+    int Truncate(const File& file, long long size) override;
+    int Sync(const File& file, int flags) override;
+    int FileControl(const File& file, int op, void* arg) override;
+    int DeviceCharacteristics(const File& file) override;
+    int Delete(const char* path, int sync) override;
 
 private:
+    bool PowerGone();  // counts one write; true when it is lost
+
     struct Undo {
         long long offset;
         std::string bytes;
@@ -47,8 +47,6 @@ private:
         std::vector<Undo> undo;
     };
 
-    std::string name_;
-    std::unique_ptr<sqlite3_vfs> vfs_;
     std::map<std::string, FileState> files_;
     long cutAt_ = 0;
     long writes_ = 0;

@@ -564,8 +564,8 @@ std::string TestDriver::Describe() const {
         << " piece=" << (piece ? piece->kind + "@" + std::to_string(int(piece->z)) : "none")
         << " speed=" << glm::length(body_->velocity()) * 3.6f
         << " slide=" << car_->transform().InverseTransformDirection(body_->velocity()).x
-        << (controller_->isTractionLocked ? " handbrake" : "") << " up=" << car_->transform().up().y
-        << (helper_->isGround ? " ground" : " air")
+        << (controller_->isTractionLocked() ? " handbrake" : "")
+        << " up=" << car_->transform().up().y << (helper_->isGround ? " ground" : " air")
         << (helper_->status == Status::waypoints ? " autopilot" : "") << " keys=";
     for (const std::string& k : held_) out << k.substr(k.find('/') + 1) << ",";
     out << " resets=" << resets_;

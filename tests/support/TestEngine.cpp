@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -17,6 +18,20 @@
 
 namespace rh::test {
 
+namespace {
+// A test's own asset folder reads the keys and pad as the game stores them, unless it brings a
+// definition of its own.
+void ProvideStoredInput(const std::string& assets) {
+    const std::string definition = "resources/Input/PlayerControls.inputactions";
+    const std::filesystem::path target = std::filesystem::path(assets) / definition;
+    std::error_code ignored;
+    if (std::filesystem::exists(target, ignored)) return;
+    std::filesystem::create_directories(target.parent_path(), ignored);
+    std::filesystem::copy_file(std::string(ROADHOP_SOURCE_DIR) + "/assets/" + definition, target,
+                               ignored);
+}
+}  // namespace
+
 std::unique_ptr<Engine> MakeEngine(Settings settings) {
     // Tests never touch the player's own saved progress.
     static std::vector<std::unique_ptr<TempDir>> dataDirs;
@@ -26,6 +41,7 @@ std::unique_ptr<Engine> MakeEngine(Settings settings) {
     }
     if (!settings.Has("headless")) settings.Set("headless", "1");
     if (!settings.Has("quiet")) settings.Set("quiet", "1");
+    if (settings.Has("assets")) ProvideStoredInput(settings.Get("assets"));
     return CreateGameEngine(settings);
 }
 

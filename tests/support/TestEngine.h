@@ -9,7 +9,8 @@
 namespace rh::test {
 
 // A headless engine with every component class registered, saving into a fresh scratch
-// folder unless "data-dir" is given; the log is kept, not echoed.
+// folder unless "data-dir" is given; the log is kept, not echoed. An "assets" folder of the
+// test's own gets the game's stored input definition unless it has one.
 std::unique_ptr<Engine> MakeEngine(Settings settings = {});
 // Log lines holding `part` anywhere (Log::Count matches whole lines).
 int LinesWith(const Log& log, const std::string& part);

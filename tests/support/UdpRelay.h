@@ -24,7 +24,6 @@ public:
     UdpRelay& operator=(const UdpRelay&) = delete;
 
     std::uint16_t port() const { return port_; }
-    std::uint64_t forwarded() const { return forwarded_; }
     std::uint64_t dropped() const { return dropped_; }
 
 private:
