@@ -28,6 +28,11 @@ EM_JS(void, PageFrame, (double count, double ms), {
     window.roadhopLastFrameMs = ms;
 });
 
+// After QUIT the page says the game has closed instead of keeping its last frame.
+EM_JS(void, PageClosed, (), {
+    if (typeof window !== 'undefined' && window.roadhopClosed) window.roadhopClosed();
+});
+
 void Frame() {
     const double now = emscripten_get_now();
     float dt = loop.done == 0 ? 1.0f / 60.0f : float((now - loop.last) / 1000.0);
@@ -35,8 +40,10 @@ void Frame() {
     loop.engine->RunFrame(dt);
     ++loop.done;
     PageFrame(double(loop.done), emscripten_get_now() - now);
-    if (loop.engine->QuitRequested() || (loop.frames >= 0 && loop.done >= loop.frames))
+    if (loop.engine->QuitRequested() || (loop.frames >= 0 && loop.done >= loop.frames)) {
         emscripten_cancel_main_loop();
+        if (loop.engine->QuitRequested()) PageClosed();
+    }
 }
 
 std::string answer;  // what the last question below returned, alive until the next one

@@ -2,8 +2,10 @@
 // road, 609 pieces):
 //   BM_LevelLoad    scene file, road build, car, first frame
 //   BM_LevelFrames  every frame from the load until steady (every coin placed, 35 s of play):
-//                   first_ms is the frame that builds the road, worst_ms the slowest after it
-//                   (worst_frame its number), search_ms the median from 1 s to 5 s while every
+//                   first_ms is the frame that builds the road (the run stops with an error
+//                   if the road was there before it or is missing after it), worst_ms the
+//                   slowest after it (worst_frame its number, worst_ratio its ratio to the
+//                   median), search_ms the median from 1 s to 5 s while every
 //                   coin sensor looks for its spot,
 //                   placing_worst_ms the slowest from 4.5 s to 6 s (the far coins are built),
 //                   p99_ms and median_ms over them all, steady_ms the median of the last 5 s;
@@ -74,7 +76,17 @@ void BM_LevelFrames(benchmark::State& state) {
         std::vector<double> frames;
         const int count = int(kSteadyAfter / kFrame);
         frames.reserve(size_t(count));
-        for (int i = 0; i < count; ++i) frames.push_back(TimeMs([&] { engine->RunFrame(kFrame); }));
+        // Measured from the first frame of play: the one that builds the road.
+        if (engine->FindWithTag("Root") || engine->time().frameCount != 0) {
+            state.SkipWithError("the level had run before its first measured frame");
+            break;
+        }
+        frames.push_back(TimeMs([&] { engine->RunFrame(kFrame); }));
+        if (!engine->FindWithTag("Root")) {
+            state.SkipWithError("the first frame did not build the road");
+            break;
+        }
+        for (int i = 1; i < count; ++i) frames.push_back(TimeMs([&] { engine->RunFrame(kFrame); }));
         const std::vector<double> afterFirst(frames.begin() + 1, frames.end());
         const std::vector<double> steady(frames.end() - kSteadyFrames, frames.end());
         // From 1 s to 5 s every coin sensor is still looking for its spot.
@@ -90,6 +102,7 @@ void BM_LevelFrames(benchmark::State& state) {
         // Which frame it was (1 is the one after the road's): tells a load hitch from a late one.
         state.counters["worst_frame"] = double(
             1 + std::max_element(afterFirst.begin(), afterFirst.end()) - afterFirst.begin());
+        state.counters["worst_ratio"] = Max(afterFirst) / median;
         state.counters["p99_ms"] = Percentile(frames, 0.99);
         state.counters["median_ms"] = median;
         state.counters["steady_ms"] = Percentile(steady, 0.5);

@@ -14,7 +14,8 @@
 //
 // With --server PATH the server is that roadhop-server program, started by the bench as its
 // own process (one instance, no directory): its CPU and memory are read from /proc apart from
-// the bots', and reported per 1,000 rooms.
+// the bots', and reported per 1,000 rooms, with its RSS before any bot came and the bots' own
+// CPU beside it.
 //
 // Bounded: at most 6,000 rooms and 60 measured seconds, and every setup phase gives up after
 // 60 seconds, so the run always ends by itself. Loopback only.
@@ -103,17 +104,18 @@ public:
     };
 
     // With ownAddresses each ENet host sends from a loopback address of its own (a real
-    // server's per-address limits stop 10,000 connections from one).
+    // server's per-address and per-range limits stop 10,000 connections from one).
     BotSwarm(int firstBot, int count, const std::vector<std::uint16_t>& ports,
-             bool ownAddresses = false)
-        : phases_(static_cast<std::uint64_t>(firstBot) + 1) {
+             bool ownAddresses = false, bool joinRandom = false)
+        : phases_(static_cast<std::uint64_t>(firstBot) + 1), joinRandom_(joinRandom) {
         const int hostCount = (count + kBotsPerHost - 1) / kBotsPerHost;
         for (int h = 0; h < hostCount; ++h) {
             const int peers = std::min(kBotsPerHost, count - h * kBotsPerHost);
             const int g = firstBot / kBotsPerHost + h;
             ENetAddress from{};
+            // A /24 of its own each: the server holds a range to a quarter of its rooms.
             const std::string ip =
-                "127.1." + std::to_string(g / 250) + "." + std::to_string(g % 250 + 1);
+                "127." + std::to_string(1 + g / 250) + "." + std::to_string(g % 250) + ".1";
             enet_address_set_host_ip(&from, ip.c_str());
             ENetHost* host = enet_host_create(ownAddresses ? &from : nullptr, peers,
                                               rh::NetMessage::kChannelCount, 0, 0);
@@ -221,8 +223,12 @@ private:
             if (!b.welcomed) continue;
             if (!b.inRoom && !b.asked && now >= b.askAgainUs &&
                 ((phase == Phase::Create && b.creator) || (phase >= Phase::Join && !b.creator))) {
+                // Without a directory each asks for a public room for two, as the lobby's
+                // quick match does: the server puts one that finds a room waiting into it, so
+                // the rooms fill in pairs, the creators' among themselves first.
                 rh::NetMessage m;
-                m.type = b.creator ? rh::MsgType::CreateRoom : rh::MsgType::JoinRandom;
+                m.type = b.creator || !joinRandom_ ? rh::MsgType::CreateRoom
+                                                   : rh::MsgType::JoinRandom;
                 m.number = 2;
                 m.flags = rh::NetMessage::kFlagOpen | rh::NetMessage::kFlagVisible;
                 Send(b, m);
@@ -314,10 +320,18 @@ private:
     std::vector<pollfd> fds_;
     std::vector<Bot> bots_;
     std::mt19937_64 phases_;
+    bool joinRandom_;  // joiners take a listed room of any server (the directory's runs)
     std::atomic<int> welcomed_{0};
     std::atomic<int> inRoom_{0};
     std::atomic<int> creatorsInRoom_{0};
 };
+
+// This process's CPU: with an external server, that is the bots' alone.
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 double ThreadCpuSeconds(std::thread::native_handle_type t) {
     clockid_t id;
@@ -487,7 +501,7 @@ int main(int argc, char** argv) {
     if (!ParseArgs(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: roadhop_bench_netload [--rooms N] [--seconds S] [--threads T] "
-                     "[--io-threads T] [--instances N]\n");
+                     "[--io-threads T] [--instances N] [--server PATH]\n");
         return 2;
     }
     rh::EnetLibrary::Ensure();
@@ -502,6 +516,11 @@ int main(int argc, char** argv) {
     // Every bot comes from 127.0.0.1: the per-address limits would take it for one host.
     options.maxConnectionsPerAddress = 4 * o.rooms + 64;
     options.maxRoomsPerAddress = o.rooms + 16;
+    // Nor may the /24 limits: the external server's bots share a few loopback ranges.
+    options.maxConnectionsPerRange = 4 * o.rooms + 64;
+    options.maxRoomsPerRange = o.rooms + 16;
+    // The bots never start their matches; the run must not lose a full room to that.
+    options.startLimitMs = 600000;
     options.joinsPerMinute = 60 * o.rooms;
     std::unique_ptr<rh::test::RedisProcess> redis;
     if (o.instances > 1) {
@@ -514,6 +533,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint16_t> ports;
     ExternalServer external;
     const bool outside = !o.server.empty();
+    double idleMiB = 0.0;  // the external server's RSS before any bot connects
     if (outside) {
         // The standalone server's I/O threads share its one port.
         const int listeners = std::max(o.ioThreads, (2 * options.maxRooms + 3999) / 4000);
@@ -537,6 +557,12 @@ int main(int argc, char** argv) {
                                       limit(options.maxRoomsPerAddress, 1000000),
                                       "--joins-per-minute",
                                       limit(options.joinsPerMinute, 100000),
+                                      "--max-connections-per-range",
+                                      limit(options.maxConnectionsPerRange, 1000000),
+                                      "--max-rooms-per-range",
+                                      limit(options.maxRoomsPerRange, 1000000),
+                                      "--start-limit",
+                                      std::to_string(options.startLimitMs / 1000),
                                       "--io-threads",
                                       std::to_string(listeners)};
         if (port == 0 || !external.Start(o.server, args) ||
@@ -547,6 +573,7 @@ int main(int argc, char** argv) {
         }
         ports.push_back(port);
         o.instances = 0;  // none in this process
+        idleMiB = external.MemoryMiB("VmRSS");
     }
     for (int i = 0; i < o.instances; ++i) {
         servers.push_back(std::make_unique<rh::RoomServer>(options));
@@ -578,7 +605,7 @@ int main(int argc, char** argv) {
     for (int first = 0; first < bots; first += perSwarm)
         swarms.push_back(std::make_unique<BotSwarm>(
             first, std::min(perSwarm, bots - first),
-            outside || o.instances > 1 ? ports : servers[0]->ports(), outside));
+            outside || o.instances > 1 ? ports : servers[0]->ports(), true, redis != nullptr));
     std::atomic<Phase> phase{Phase::Connect};
     std::atomic<bool> measuring{false};
     std::vector<std::thread> botThreads;
@@ -607,7 +634,7 @@ int main(int argc, char** argv) {
     phase = Phase::Play;
     std::this_thread::sleep_for(std::chrono::seconds(2));  // spawns settle, senders spread out
 
-    std::vector<double> coresPerWindow;
+    std::vector<double> coresPerWindow, botCoresPerWindow;
     const double window = o.seconds / 3.0;
     measuring = true;
     const std::vector<std::uint64_t> delayBefore = RelayDelayCounts(servers);
@@ -615,11 +642,12 @@ int main(int argc, char** argv) {
         return outside ? external.CpuSeconds() : ServerCpuSeconds(serverThreads, servers);
     };
     for (int w = 0; w < 3; ++w) {
-        const double cpu0 = serverCpu();
+        const double cpu0 = serverCpu(), bots0 = ProcessCpuSeconds();
         const auto t0 = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(window));
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
         coresPerWindow.push_back((serverCpu() - cpu0) / wall);
+        botCoresPerWindow.push_back((ProcessCpuSeconds() - bots0) / wall);
     }
     const double rssMiB = outside ? external.MemoryMiB("VmRSS") : 0.0;
     const double peakMiB = outside ? external.MemoryMiB("VmHWM") : 0.0;
@@ -651,7 +679,9 @@ int main(int argc, char** argv) {
         received += s->statesReceived;
     }
     std::sort(coresPerWindow.begin(), coresPerWindow.end());
+    std::sort(botCoresPerWindow.begin(), botCoresPerWindow.end());
     const double cores = coresPerWindow[1];
+    const double per1000 = held > 0 ? 1000.0 / held : 0.0;
     if (outside)
         std::printf("net load: %d rooms asked, %d held (external server %s)%s; setup %.1f s\n",
                     o.rooms, held, o.server.c_str(), ok ? "" : " (setup incomplete)", setupSeconds);
@@ -668,12 +698,17 @@ int main(int argc, char** argv) {
             "1,000 "
             "rooms\n",
             cores, 3, window, held > 0 ? cores * 100.0 * 1000.0 / held : 0.0);
-    if (outside)
+    if (outside) {
         std::printf(
-            "external server process: %.3f cores = %.1f %% of one core per 1,000 rooms; RSS %.1f "
-            "MiB (peak %.1f) = %.1f MiB per 1,000 rooms\n",
-            cores, held > 0 ? cores * 100.0 * 1000.0 / held : 0.0, rssMiB, peakMiB,
-            held > 0 ? rssMiB * 1000.0 / held : 0.0);
+            "external server process: median %.3f cores over %d windows of %.1f s = %.4f cores "
+            "(%.1f %% of one) per 1,000 rooms\n",
+            cores, 3, window, cores * per1000, cores * 100.0 * per1000);
+        std::printf(
+            "external server RSS: %.1f MiB (peak %.1f), %.1f MiB before any bot = %.1f MiB per "
+            "1,000 rooms, %.1f MiB per 1,000 rooms above the idle server\n",
+            rssMiB, peakMiB, idleMiB, rssMiB * per1000, (rssMiB - idleMiB) * per1000);
+        std::printf("bots (this process, apart): median %.3f cores\n", botCoresPerWindow[1]);
+    }
     std::printf(
         "state relay latency (%zu samples): p50 %.2f ms, p99 %.2f ms; delivered %.2f %% of "
         "states\n",

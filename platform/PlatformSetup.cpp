@@ -28,7 +28,7 @@ void AddPlatformSystems(Engine& engine) {
     engine.AddSystem(std::make_unique<UiSystem>());
     engine.AddSystem(std::make_unique<InputSystem>());
     engine.AddSystem(std::move(prefs));
-    engine.AddSystem(std::make_unique<PhysicsWorld>());
+    engine.AddSystem(MakePhysicsWorld(engine));
     // physics, audio, UI, network, adverts, device: added below by their owners
     AddNetSystem(engine);
     engine.AddSystem(std::make_unique<AudioSystem>());

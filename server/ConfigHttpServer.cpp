@@ -79,8 +79,10 @@ std::string Reply(const char* status, const char* type, const std::string& body,
     std::string text =
         std::string("HTTP/1.1 ") + status + "\r\nContent-Type: " + type +
         "\r\nContent-Length: " + std::to_string(body.size()) +
-        "\r\nAccept-Ranges: none\r\nConnection: " + (keepAlive ? "keep-alive" : "close") + "\r\n" +
-        extra + "\r\n";
+        "\r\nAccept-Ranges: none\r\nConnection: " + (keepAlive ? "keep-alive" : "close") +
+        // The document is public and asks for no credentials: a browser build served from
+        // another origin may read it.
+        "\r\nAccess-Control-Allow-Origin: *\r\n" + extra + "\r\n";
     if (!head) text += body;
     return text;
 }

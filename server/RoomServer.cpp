@@ -975,6 +975,9 @@ void RoomServer::StartDirectory() {
     ServerOptions::SplitHostPort(options_.publicAddress, host, publicPort);
     settings.publicAddress =
         publicPort != 0 ? options_.publicAddress : host + ":" + std::to_string(port());
+    // A browser sent here needs the WebSocket port: it rides in the same entry, after a space.
+    if (webSocketPort_ != 0)
+        settings.publicAddress += " " + host + ":" + std::to_string(webSocketPort_);
     settings.ttlMs = options_.directoryTtlMs;
     settings.ticketTtlMs = options_.ticketTtlMs;
     directory_ = std::make_unique<RoomDirectory>(std::move(settings), log_);
@@ -1093,16 +1096,23 @@ void RoomServer::OnTaken(const RoomDirectory::Reply& r) {
         JoinOwnRoom(*player, r.room);
         return;
     }
+    // "ENet address[ WebSocket address]"
+    const std::size_t space = r.address.find(' ');
+    const std::string address = r.address.substr(0, space);
+    const std::string webAddress = space == std::string::npos ? "" : r.address.substr(space + 1);
     std::string host;
-    std::uint16_t port = 0;
-    if (!ServerOptions::SplitHostPort(r.address, host, port) || port == 0) {
+    std::uint16_t port = 0, webPort = 0;
+    if (!ServerOptions::SplitHostPort(address, host, port) || port == 0 ||
+        (space != std::string::npos &&
+         (!ServerOptions::SplitHostPort(webAddress, host, webPort) || webPort == 0))) {
         log_.Error("room directory: instance " + r.instance + " has a bad address '" +
                    r.address.substr(0, 64) + "'");
         Send(*player, WithReason(MsgType::JoinRandomFailed, "no open room"));
         return;
     }
     NetMessage redirect = Simple(MsgType::Redirect);
-    redirect.address = r.address;
+    redirect.address = address;
+    redirect.webAddress = webAddress;
     redirect.ticket = ticket;
     Send(*player, redirect);
     log_.Debug(Describe(*player) + " sent to " + r.address + " for " + r.room + " of instance " +

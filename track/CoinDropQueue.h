@@ -16,7 +16,8 @@ class WNDRotator;
 // every ready sensor's is drawn at the start of the next frame, as that coin's Start would
 // have drawn it had it been built on time, so the sensors still walking draw the same numbers
 // and lay their coins where they always did.
-class CoinDropQueue : public Behaviour {
+// Final, so every sensor's lookup of it reads one class's list.
+class CoinDropQueue final : public Behaviour {
 public:
     static constexpr int kPerFrame = 16;
 

@@ -46,6 +46,16 @@
   // The page never scrolls or zooms under a finger.
   document.addEventListener('touchmove', (e) => e.preventDefault(), {passive: false});
 
+  // QUIT: the game's loop has stopped; its last frame would look like a game that hangs.
+  window.roadhopClosed = function () {
+    window.roadhopClosedAt = performance.now();
+    canvas.style.display = 'none';
+    loading.classList.add('closed');
+    loading.style.display = 'flex';
+    document.getElementById('title').textContent = 'ROADHOP';
+    statusLine.textContent = 'The game has closed. Reload the page to play again.';
+  };
+
   window.roadhopFirstFrame = function () {
     window.roadhopFirstFrameAt = performance.now();
     loading.style.display = 'none';
@@ -54,6 +64,12 @@
 
   // The preferences folder lives on IndexedDB; it is filled before the game starts.
   window.roadhopStorage = {busy: false, again: false, error: '', mounted: false};
+  // "InvalidStateError: ..." names what the browser refused, not only its words.
+  function why(e) {
+    if (!e) return 'unknown failure';
+    const text = String(e.message || e);
+    return e.name && text.indexOf(e.name) < 0 ? e.name + ': ' + text : text;
+  }
   function mountStorage(Module) {
     const FS = Module.FS;
     FS.mkdir('/data');
@@ -61,12 +77,12 @@
       if (!window.indexedDB) throw new Error('this browser keeps no IndexedDB (private window?)');
       FS.mount(FS.filesystems.IDBFS, {}, '/data');
     } catch (e) {
-      window.roadhopStorage.error = String(e.message || e);
+      window.roadhopStorage.error = why(e);
       return;
     }
     Module.addRunDependency('roadhop-storage');
     FS.syncfs(true, (err) => {
-      if (err) window.roadhopStorage.error = String(err.message || err.name || err);
+      if (err) window.roadhopStorage.error = why(err);
       else window.roadhopStorage.mounted = true;
       Module.removeRunDependency('roadhop-storage');
     });

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "platform/core/ClassCasts.h"
 #include "platform/core/Coroutine.h"
 #include "platform/core/Object.h"
 
@@ -76,6 +77,16 @@ public:
     void StopAllCoroutines();
 
     const char* TypeName() const { return typeid(*this).name(); }
+    // This component as T (its class, a base or an interface it implements), or null. Once
+    // the engine has it, the answer comes from its class's learned casts.
+    template <class T>
+    T* As() {
+        return casts_ ? casts_->Cast<T>(this) : dynamic_cast<T*>(this);
+    }
+    template <class T>
+    const T* As() const {
+        return const_cast<Behaviour*>(this)->As<T>();
+    }
     // Start has run (the component has seen a frame).
     bool hasStarted() const { return started; }
 
@@ -125,6 +136,7 @@ private:
 
     GameObject* gameObject_ = nullptr;
     Engine* engine_ = nullptr;
+    ClassCasts* casts_ = nullptr;  // its class's, kept by the engine
     bool enabled_ = true;
 };
 

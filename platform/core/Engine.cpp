@@ -172,7 +172,10 @@ void Engine::Unlist(Behaviour* c) {
 }
 
 void Engine::OnComponentAdded(Behaviour& c) {
-    byType_[&typeid(c)].push_back(&c);
+    ClassIndex& index = byType_[&typeid(c)];
+    index.objects.push_back(&c);
+    c.casts_ = &index.casts;
+    ++hierarchyVersion_;
     if (constructing_ > 0) {
         pendingWake_.push_back(&c);
         return;
@@ -196,6 +199,7 @@ void Engine::Wake(Behaviour& c) {
 }
 
 void Engine::OnActiveChanged(GameObject& go, bool nowActive) {
+    ++hierarchyVersion_;
     // Copy: a hook may add components to the object.
     std::vector<Behaviour*> comps;
     for (auto& c : go.components()) comps.push_back(c.get());
@@ -213,6 +217,7 @@ void Engine::OnActiveChanged(GameObject& go, bool nowActive) {
 }
 
 void Engine::OnEnabledChanged(Behaviour& c, bool enabled) {
+    ++hierarchyVersion_;
     if (enabled) {
         if (c.gameObject().activeInHierarchy() && !(constructing_ > 0 && !c.awoken)) Wake(c);
         return;
@@ -230,12 +235,14 @@ void Engine::Destroy(GameObject* go, float delay) {
         return;
     }
     go->MarkDestroying();
+    ++hierarchyVersion_;  // a dying object is no longer found, from now on
     toDestroy_.push_back(Ref<GameObject>(go));
 }
 
 void Engine::Destroy(Behaviour* component) {
     if (!component || component->IsDestroying()) return;
     component->MarkDestroying();
+    ++hierarchyVersion_;
     componentsToDestroy_.push_back(component);
 }
 
@@ -249,6 +256,7 @@ void Engine::ProcessDestroys() {
     for (auto& d : delayed_) {
         if (d.target && d.due <= time_.time) {
             d.target->MarkDestroying();
+            ++hierarchyVersion_;
             toDestroy_.push_back(d.target);
             d.target.Reset();
         }
@@ -288,6 +296,7 @@ void Engine::CollectSubtree(GameObject& go, std::vector<GameObject*>& out) {
 }
 
 void Engine::DestroyNow(const std::vector<GameObject*>& roots) {
+    ++hierarchyVersion_;
     std::vector<GameObject*> subtree;
     std::vector<GameObject*> ownRoots;
     for (GameObject* r : roots) {
@@ -333,7 +342,8 @@ void Engine::Forget(const std::vector<Behaviour*>& released) {
         types.insert(&typeid(dying));
     }
     auto isReleased = [](Behaviour* b) { return b->released; };
-    for (const std::type_info* t : types) std::erase_if(byType_[t], isReleased);
+    for (const std::type_info* t : types) std::erase_if(byType_[t].objects, isReleased);
+    ++hierarchyVersion_;
     std::erase_if(pendingStart_, isReleased);
     std::erase_if(pendingWake_, isReleased);
 }

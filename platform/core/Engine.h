@@ -104,14 +104,22 @@ public:
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
         static_assert(std::is_polymorphic_v<T>, "find components by their class or interface");
+        if constexpr (std::is_final_v<T> && std::is_base_of_v<Behaviour, T>) {
+            // Nothing derives from a final class: its own list is the whole answer.
+            auto it = byType_.find(&typeid(T));
+            if (it == byType_.end()) return nullptr;
+            for (Behaviour* b : it->second.objects)
+                if (Findable(*b, includeInactive)) return static_cast<T*>(b);
+            return nullptr;
+        }
         T* best = nullptr;
         uint64_t bestId = UINT64_MAX;
-        for (auto& [type, list] : byType_) {
-            if (list.empty() || !dynamic_cast<T*>(list.front())) continue;
-            for (Behaviour* b : list) {  // in creation order
+        for (auto& [type, index] : byType_) {
+            if (index.objects.empty() || !index.objects.front()->template As<T>()) continue;
+            for (Behaviour* b : index.objects) {  // in creation order
                 if (b->InstanceId() >= bestId) break;
                 if (!Findable(*b, includeInactive)) continue;
-                best = dynamic_cast<T*>(b);
+                best = b->As<T>();
                 bestId = b->InstanceId();
                 break;
             }
@@ -122,10 +130,10 @@ public:
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         static_assert(std::is_base_of_v<Behaviour, T>, "find components by their class");
         std::vector<T*> out;
-        for (auto& [type, list] : byType_) {
-            if (list.empty() || !dynamic_cast<T*>(list.front())) continue;
-            for (Behaviour* b : list)
-                if (Findable(*b, includeInactive)) out.push_back(dynamic_cast<T*>(b));
+        for (auto& [type, index] : byType_) {
+            if (index.objects.empty() || !index.objects.front()->template As<T>()) continue;
+            for (Behaviour* b : index.objects)
+                if (Findable(*b, includeInactive)) out.push_back(b->As<T>());
         }
         std::sort(out.begin(), out.end(),
                   [](const T* a, const T* b) { return a->InstanceId() < b->InstanceId(); });
@@ -143,6 +151,11 @@ public:
     void OnEnabledChanged(Behaviour& c, bool enabled);
     // Skips c's FixedUpdate in the next `steps` fixed steps.
     void RestFixedUpdate(Behaviour& c, int steps);
+
+    // Bumped whenever objects or components come or go, turn on or off, or change parent:
+    // a facility that keeps a walk of the scene (the UI's hit order) redoes it only then.
+    uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+    void NoteHierarchyChange() { ++hierarchyVersion_; }
 
     // A hook that throws is logged and the frame goes on.
     template <class F>
@@ -189,14 +202,20 @@ private:
     void Forget(const std::vector<Behaviour*>& released);
 
     std::vector<std::unique_ptr<GameObject>> objects_;
+    // A class's components in creation order, and the casts they share.
+    struct ClassIndex {
+        ClassCasts casts;
+        std::vector<Behaviour*> objects;
+    };
     // By the address of the class's type_info (no name hashed or compared).
-    std::unordered_map<const std::type_info*, std::vector<Behaviour*>> byType_;
+    std::unordered_map<const std::type_info*, ClassIndex> byType_;
     // Only components with an Update (FixedUpdate) of their own stay listed past one frame.
     HookList updates_{&Behaviour::updateSlot};
     HookList fixedUpdates_{&Behaviour::fixedUpdateSlot};
     std::vector<Behaviour*> pendingStart_;
     std::vector<Behaviour*> pendingWake_;
     int constructing_ = 0;
+    uint64_t hierarchyVersion_ = 0;
     double fixedAccumulator_ = 0.0;
     bool quit_ = false;
 

@@ -43,6 +43,7 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::OnParentChanged() {
+    engine_->NoteHierarchyChange();
     RefreshActiveInHierarchy();
 }
 

@@ -31,6 +31,19 @@ EM_JS(void, PageDownload, (const char* path), {
 });
 
 EM_JS(void, PageOpen, (const char* url), { window.open(UTF8ToString(url), '_blank', 'noopener'); });
+EM_JS(void, PageSetFullscreen, (int on), {
+    var d = document, e = d.documentElement;
+    if (on) {
+        var ask = e.requestFullscreen || e.webkitRequestFullscreen;
+        var asked = ask ? ask.call(e) : null;
+        if (!ask) console.warn('fullscreen: this browser has none');
+        if (asked && asked.catch) asked.catch(function(why) { console.warn('fullscreen refused: ' + why.message); });
+    } else if (d.fullscreenElement || d.webkitFullscreenElement) {
+        (d.exitFullscreen || d.webkitExitFullscreen).call(d);
+    }
+});
+
+EM_JS(int, PageFullscreen, (), { return (document.fullscreenElement || document.webkitFullscreenElement) ? 1 : 0; });
 }  // namespace
 
 Rect BrowserPage::SafeArea(int width, int height, double scale) {
@@ -46,5 +59,9 @@ bool BrowserPage::Online() { return PageOnline() != 0; }
 void BrowserPage::Download(const std::string& path) { PageDownload(path.c_str()); }
 
 void BrowserPage::OpenURL(const std::string& url) { PageOpen(url.c_str()); }
+
+void BrowserPage::SetFullscreen(bool on) { PageSetFullscreen(on ? 1 : 0); }
+
+bool BrowserPage::Fullscreen() { return PageFullscreen() != 0; }
 
 }  // namespace rh

@@ -239,7 +239,7 @@ glm::vec2 InputAction::ReadComposite(const Source& s,
 }
 
 glm::vec2 InputAction::Evaluate() const {
-    std::vector<const InputDevice*> devices = map_->asset().ActiveDevices();
+    const std::vector<const InputDevice*>& devices = map_->asset().FrameDevices();
     glm::vec2 best(0.0f);
     float bestMagnitude = 0.0f;
     for (const Source& s : sources_) {

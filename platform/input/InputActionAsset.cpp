@@ -95,8 +95,16 @@ std::vector<const InputDevice*> InputActionAsset::ActiveDevices() const {
     return chosen;
 }
 
+const std::vector<const InputDevice*>& InputActionAsset::FrameDevices() const {
+    if (!updating_) frameDevices_ = ActiveDevices();
+    return frameDevices_;
+}
+
 void InputActionAsset::Update(uint64_t frame) {
+    frameDevices_ = ActiveDevices();
+    updating_ = true;
     for (auto& map : maps_) map->Update(frame);
+    updating_ = false;
 }
 
 }  // namespace rh

@@ -58,6 +58,7 @@ public:
     const std::optional<std::vector<const InputDevice*>>& devices() const { return devices_; }
     void SetDevices(std::optional<std::vector<const InputDevice*>> devices) {
         devices_ = std::move(devices);
+        if (updating_) frameDevices_ = ActiveDevices();  // a listener narrowed it mid-update
     }
     const std::vector<InputControlScheme>& controlSchemes() const { return controlSchemes_; }
     // Every binding of every map, in order.
@@ -71,6 +72,8 @@ public:
     InputSystem* system() const { return system_; }
     // The devices read this frame: the system's, narrowed by `devices()`.
     std::vector<const InputDevice*> ActiveDevices() const;
+    // The same, gathered once for all the set's actions while it updates.
+    const std::vector<const InputDevice*>& FrameDevices() const;
     void Update(uint64_t frame);
     void DetachSystem() { system_ = nullptr; }
 
@@ -86,6 +89,8 @@ private:
     std::vector<InputAction*> actions_;
     std::optional<InputBinding> bindingMask_;
     std::optional<std::vector<const InputDevice*>> devices_;
+    mutable std::vector<const InputDevice*> frameDevices_;
+    bool updating_ = false;  // frameDevices_ holds this update's devices
 
     friend class InputDefinitionReader;
 };

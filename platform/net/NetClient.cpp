@@ -86,6 +86,11 @@ std::string NetClient::ServerConfigUrl() const {
     } else if (!ParseServerSetting(server, net)) {
         return "";
     }
+#ifdef __EMSCRIPTEN__
+    // A page names the server's WebSocket port, which says nothing of where the configuration
+    // is: that is the server's default endpoint, the default game port's next one.
+    net.port = NetSettings::kDefaultPort;
+#endif
     return "http://" + net.address + ":" + std::to_string(net.port + 1) + "/config";
 }
 

@@ -34,7 +34,7 @@ constexpr std::array<NetField, 2> kSceneLoad{F::Actor, F::Number};
 constexpr std::array<NetField, 7> kStateRelay{
     F::Actor, F::ViewId, F::Time, F::Position, F::Rotation, F::Velocity, F::AngularVelocity};
 constexpr std::array<NetField, 1> kTicketOnly{F::Ticket};
-constexpr std::array<NetField, 2> kRedirect{F::Address, F::Ticket};
+constexpr std::array<NetField, 3> kRedirect{F::Address, F::Ticket, F::WebAddress};
 constexpr std::span<const NetField> kNone{};
 
 bool FiniteBounded(const glm::vec3& v) {
@@ -114,6 +114,8 @@ bool ReadField(WireReader& r, NetField field, NetMessage& m) {
             return r.String(m.reason, WireLimits::kMaxStringBytes);
         case F::Address:
             return r.String(m.address, WireLimits::kMaxNameBytes);
+        case F::WebAddress:
+            return r.String(m.webAddress, WireLimits::kMaxNameBytes);
         case F::Ticket:
             return r.String(m.ticket, WireLimits::kMaxNameBytes);
         case F::Payload:
@@ -160,6 +162,8 @@ const char* CheckField(NetField field, const NetMessage& m) {
             return CheckString(m.reason, WireLimits::kMaxStringBytes);
         case F::Address:
             return CheckString(m.address, WireLimits::kMaxNameBytes);
+        case F::WebAddress:
+            return CheckString(m.webAddress, WireLimits::kMaxNameBytes);
         case F::Ticket:
             return CheckString(m.ticket, WireLimits::kMaxNameBytes);
         case F::Payload:
@@ -229,6 +233,9 @@ void WriteField(WireWriter& w, NetField field, const NetMessage& m) {
             break;
         case F::Address:
             w.String(m.address);
+            break;
+        case F::WebAddress:
+            w.String(m.webAddress);
             break;
         case F::Ticket:
             w.String(m.ticket);

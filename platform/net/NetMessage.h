@@ -74,6 +74,7 @@ enum class NetField : std::uint8_t {
     Time,
     Address,
     Ticket,
+    WebAddress,
 };
 
 // Every message of the protocol. Which fields are meaningful depends on the type; Schema()
@@ -103,8 +104,9 @@ struct NetMessage {
     std::string version;
     std::string path;
     std::string reason;
-    std::string address;  // "host:port"
-    std::string ticket;   // a secret: never logged
+    std::string address;     // "host:port"
+    std::string webAddress;  // "host:port" of the same server's WebSocket port; may be empty
+    std::string ticket;      // a secret: never logged
     NetPayload payload;
     std::vector<std::int32_t> actors;
     NetState state;

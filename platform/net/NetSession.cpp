@@ -194,8 +194,13 @@ void NetSession::OnWelcome(INetSessionHandler& h) {
 
 void NetSession::FollowRedirect(INetSessionHandler& h, const NetMessage& m) {
     NetSettings room = settings_;
-    if (inRoom_ || switching_ || m.ticket.empty() || !ParseAddress(m.address, room)) {
-        Warn("dropped a redirect to '" + m.address + "'");
+#ifdef __EMSCRIPTEN__
+    const std::string& address = m.webAddress;  // a browser reaches only WebSocket ports
+#else
+    const std::string& address = m.address;
+#endif
+    if (inRoom_ || switching_ || m.ticket.empty() || !ParseAddress(address, room)) {
+        Warn("dropped a redirect to '" + address + "'");
         if (!inRoom_ && !switching_) h.OnJoinRandomFailed("bad redirect");
         return;
     }

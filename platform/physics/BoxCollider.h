@@ -9,7 +9,7 @@ public:
     Vector3 size() const { return size_; }
     void SetSize(const Vector3& s);
 
-    std::unique_ptr<btCollisionShape> CreateShape(const Vector3& scale) const override;
+    ColliderShape Shape(const Vector3& scale) const override;
     float Volume(const Vector3& scale) const override;
 
     static void Fields(FieldBinder<BoxCollider>& f) {

@@ -1,7 +1,5 @@
 #include "platform/physics/CapsuleCollider.h"
 
-#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
-
 #include <algorithm>
 
 namespace rh {
@@ -19,12 +17,12 @@ void Dimensions(float radius, float height, int axis, const Vector3& scale, floa
 
 }  // namespace
 
-std::unique_ptr<btCollisionShape> CapsuleCollider::CreateShape(const Vector3& scale) const {
-    float r, len;
-    Dimensions(radius_, height_, direction_, scale, r, len);
-    if (direction_ == 0) return std::make_unique<btCapsuleShapeX>(r, len);
-    if (direction_ == 2) return std::make_unique<btCapsuleShapeZ>(r, len);
-    return std::make_unique<btCapsuleShape>(r, len);
+ColliderShape CapsuleCollider::Shape(const Vector3& scale) const {
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Capsule;
+    s.axis = direction_;
+    Dimensions(radius_, height_, direction_, scale, s.radius, s.length);
+    return s;
 }
 
 float CapsuleCollider::Volume(const Vector3& scale) const {

@@ -7,9 +7,8 @@ namespace rh {
 // axis `direction` (0 = X, 1 = Y, 2 = Z).
 class CapsuleCollider : public AxialCollider {
 public:
-    std::unique_ptr<btCollisionShape> CreateShape(const Vector3& scale) const override;
+    ColliderShape Shape(const Vector3& scale) const override;
     float Volume(const Vector3& scale) const override;
-
 };
 
 }  // namespace rh

@@ -1,14 +1,12 @@
 #pragma once
 #include <cstdint>
-#include <memory>
 
 #include "platform/assets/FieldBinder.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
+#include "platform/physics/ColliderShape.h"
 #include "platform/physics/PhysicsFields.h"
 #include "platform/physics/WorldMembership.h"
-
-class btCollisionShape;
 
 namespace rh {
 
@@ -41,8 +39,8 @@ public:
     void OnDisable() override { world_.Leave(); }
     bool WantsUpdate() const override { return false; }
 
-    // Engine-internal: the Bullet shape for the object's scale, without the center offset.
-    virtual std::unique_ptr<btCollisionShape> CreateShape(const Vector3& scale) const = 0;
+    // The geometry at the object's scale, around the collider's own centre (no center offset).
+    virtual ColliderShape Shape(const Vector3& scale) const = 0;
     // Volume for the default centre of mass of a compound body.
     virtual float Volume(const Vector3& scale) const = 0;
     // Only convex shapes join a moving body's compound.
@@ -62,8 +60,8 @@ protected:
     void ShapeChanged();
 
 private:
-    // Engine-internal state kept by the world.
-    friend class PhysicsWorld;
+    // The world's own state, kept by the simulation.
+    friend class BulletPhysicsWorld;
     PhysicsActor* actor = nullptr;  // set by the world while the collider is in it
     uint64_t physicsOrder = 0;      // registration order, for a stable compound layout
 

@@ -1,10 +1,6 @@
 #include "platform/physics/CylinderCollider.h"
 
-#include <BulletCollision/CollisionShapes/btCylinderShape.h>
-
 #include <algorithm>
-
-#include "platform/physics/BulletMath.h"
 
 namespace rh {
 
@@ -18,17 +14,12 @@ Vector3 HalfExtents(float radius, float height, int axis, const Vector3& scale) 
 
 }  // namespace
 
-std::unique_ptr<btCollisionShape> CylinderCollider::CreateShape(const Vector3& scale) const {
-    Vector3 half = HalfExtents(radius_, height_, direction_, scale);
-    std::unique_ptr<btCylinderShape> shape;
-    if (direction_ == 0)
-        shape = std::make_unique<btCylinderShapeX>(ToBt(half));
-    else if (direction_ == 2)
-        shape = std::make_unique<btCylinderShapeZ>(ToBt(half));
-    else
-        shape = std::make_unique<btCylinderShape>(ToBt(half));
-    shape->setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
-    return shape;
+ColliderShape CylinderCollider::Shape(const Vector3& scale) const {
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Cylinder;
+    s.axis = direction_;
+    s.halfExtents = HalfExtents(radius_, height_, direction_, scale);
+    return s;
 }
 
 float CylinderCollider::Volume(const Vector3& scale) const {

@@ -7,9 +7,8 @@ namespace rh {
 // 2 = Z); a rotating shaft is one along X or Z.
 class CylinderCollider : public AxialCollider {
 public:
-    std::unique_ptr<btCollisionShape> CreateShape(const Vector3& scale) const override;
+    ColliderShape Shape(const Vector3& scale) const override;
     float Volume(const Vector3& scale) const override;
-
 };
 
 }  // namespace rh

@@ -1,12 +1,7 @@
 #include "platform/physics/HingeJoint.h"
 
-#include <cmath>
-
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/physics/BulletMath.h"
-#include "platform/physics/HingeJointState.h"
-#include "platform/physics/PhysicsActor.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -48,31 +43,11 @@ void HingeJoint::SetLimits(const JointLimits& l) {
 
 // The turn of this body about the axis since the joint was made, right-handed, in degrees.
 float HingeJoint::angle() const {
-    if (!state || !state->constraint || !state->a) return 0.0f;
-    btQuaternion rotA = state->a->rigid->getWorldTransform().getRotation();
-    btQuaternion relative =
-        state->b ? state->b->rigid->getWorldTransform().getRotation().inverse() * rotA : rotA;
-    btQuaternion delta = relative * state->restRelative.inverse();
-    // The axis in the frame the delta is measured in (B's, or the world's).
-    btVector3 axisWorld = quatRotate(rotA, state->frameA.getBasis().getColumn(2));
-    btVector3 axis =
-        state->b
-            ? quatRotate(state->b->rigid->getWorldTransform().getRotation().inverse(), axisWorld)
-            : axisWorld;
-    btVector3 im(delta.x(), delta.y(), delta.z());
-    float a = 2.0f * std::atan2(float(im.dot(axis)), float(delta.w()));
-    if (a > kPi) a -= 2.0f * kPi;
-    if (a < -kPi) a += 2.0f * kPi;
-    return a * kRad2Deg;
+    return world_ ? world_->HingeAngle(*this) : 0.0f;
 }
 
 float HingeJoint::velocity() const {
-    if (!state || !state->constraint || !state->a) return 0.0f;
-    btVector3 axis =
-        state->a->rigid->getWorldTransform().getBasis() * state->frameA.getBasis().getColumn(2);
-    btVector3 w = state->a->rigid->getAngularVelocity();
-    if (state->b) w -= state->b->rigid->getAngularVelocity();
-    return float(w.dot(axis)) * kRad2Deg;
+    return world_ ? world_->HingeVelocity(*this) : 0.0f;
 }
 
 }  // namespace rh

@@ -54,11 +54,12 @@ public:
         BindProperty(f, "limits", &HingeJoint::limits, &HingeJoint::SetLimits);
     }
 
-    // Engine-internal, driven by the world.
+private:
+    // The world's own state, kept by the simulation.
+    friend class BulletPhysicsWorld;
     struct State;
     State* state = nullptr;
 
-private:
     void Changed();
 
     Vector3 anchor_{0.0f};

@@ -1,29 +1,13 @@
 #include "platform/physics/MeshCollider.h"
 
-#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
-#include <BulletCollision/CollisionShapes/btCompoundShape.h>
-#include <BulletCollision/CollisionShapes/btTriangleMesh.h>
+#include <string>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/physics/BulletMath.h"
-#include "platform/render/MeshBuilder.h"
-#include "platform/render/MeshFilter.h"
 
 namespace rh {
 
 namespace {
-
-// The triangle data must outlive the shape that indexes it, so the shape owns it.
-struct MeshData {
-    std::unique_ptr<btTriangleMesh> mesh = std::make_unique<btTriangleMesh>();
-};
-
-class OwnedMeshShape : private MeshData, public btBvhTriangleMeshShape {
-public:
-    explicit OwnedMeshShape(std::unique_ptr<btTriangleMesh> m)
-        : MeshData{std::move(m)}, btBvhTriangleMeshShape(mesh.get(), true) {}
-};
 
 bool TriangleValid(const std::vector<int>& idx, size_t t, size_t vertexCount) {
     for (size_t k = 0; k < 3; ++k) {
@@ -48,12 +32,12 @@ void MeshCollider::SetIndices(const std::vector<int>& i) {
     SetMesh(vertices_, i);
 }
 
-void MeshCollider::SetMesh(const Mesh& description) {
-    mesh_ = description;
+void MeshCollider::SetTriangles(TriangleList triangles) {
+    triangles_ = std::move(triangles);
     ShapeChanged();
 }
 
-std::vector<Vector3> MeshCollider::Triangles(size_t* skipped) const {
+std::vector<Vector3> MeshCollider::Corners(size_t* skipped) const {
     std::vector<Vector3> out;
     *skipped = 0;
     if (!vertices_.empty() || !indices_.empty()) {
@@ -66,40 +50,37 @@ std::vector<Vector3> MeshCollider::Triangles(size_t* skipped) const {
         }
         return out;
     }
-    const Mesh* m = &mesh_;
-    if (m->empty())
-        if (auto* filter = gameObject().GetComponent<MeshFilter>()) m = &filter->mesh;
-    if (!m->empty()) out = MeshBuilder::Build(*m).positions;
+    if (!triangles_.empty()) return triangles_.corners;
+    if (auto* source = gameObject().GetComponent<ITriangleSource>())
+        return source->Triangles().corners;
     return out;
 }
 
 int MeshCollider::triangleCount() const {
     size_t skipped = 0;
-    return int(Triangles(&skipped).size() / 3);
+    return int(Corners(&skipped).size() / 3);
 }
 
-std::unique_ptr<btCollisionShape> MeshCollider::CreateShape(const Vector3& scale) const {
+ColliderShape MeshCollider::Shape(const Vector3& scale) const {
     // Checked here rather than when set: the vertices and indices arrive one at a time.
     if (indices_.size() % 3 != 0)
         log().Warning("MeshCollider on \"" + gameObject().name +
                       "\": " + std::to_string(indices_.size()) +
                       " indices is not a whole number of triangles; the rest is ignored");
     size_t bad = 0;
-    std::vector<Vector3> corners = Triangles(&bad);
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Mesh;
+    s.corners = Corners(&bad);
     if (bad)
         log().Warning("MeshCollider on \"" + gameObject().name + "\": " + std::to_string(bad) +
                       " triangles index past the " + std::to_string(vertices_.size()) +
                       " vertices and are skipped");
-    auto mesh = std::make_unique<btTriangleMesh>();
-    for (size_t i = 0; i + 2 < corners.size(); i += 3)
-        mesh->addTriangle(ToBt(corners[i] * scale), ToBt(corners[i + 1] * scale),
-                          ToBt(corners[i + 2] * scale), true);
-    if (mesh->getNumTriangles() == 0) {
+    s.corners.resize(s.corners.size() / 3 * 3);
+    for (Vector3& c : s.corners) c *= scale;
+    if (s.corners.empty())
         log().Warning("MeshCollider on \"" + gameObject().name +
                       "\": no triangles; it collides with nothing");
-        return std::make_unique<btCompoundShape>();
-    }
-    return std::make_unique<OwnedMeshShape>(std::move(mesh));
+    return s;
 }
 
 float MeshCollider::Volume(const Vector3&) const {

@@ -1,17 +1,18 @@
 #pragma once
 #include <vector>
 
+#include "platform/core/TriangleList.h"
 #include "platform/physics/Collider.h"
-#include "platform/render/Mesh.h"
 
 namespace rh {
 
 // A static triangle mesh (road surfaces, ramps, props). It never joins a moving body's compound:
 // under a Rigidbody it follows the object as a separate static shape, and a dynamic body does not
 // collide with it as its own. The triangles come from, in this order: its own `vertices` and
-// `indices` (three per triangle, object frame), else its `mesh` description (the same parametric
-// primitives the renderer draws), else the MeshFilter on the same object. They are taken when the
-// shape is built; bad indices are reported to the log then and skipped.
+// `indices` (three per triangle, object frame), else triangles given whole (SetTriangles), else
+// a component on the same object that gives its surface as triangles (the MeshFilter that is
+// drawn). They are taken when the shape is built; bad indices are reported to the log then and
+// skipped.
 class MeshCollider : public Collider {
 public:
     const std::vector<Vector3>& vertices() const { return vertices_; }
@@ -19,32 +20,27 @@ public:
     void SetMesh(std::vector<Vector3> vertices, std::vector<int> indices);
     void SetVertices(const std::vector<Vector3>& v);
     void SetIndices(const std::vector<int>& i);
-    const Mesh& mesh() const { return mesh_; }
-    void SetMesh(const Mesh& description);
+    const TriangleList& triangles() const { return triangles_; }
+    void SetTriangles(TriangleList triangles);
     // Number of triangles the shape is built from.
     int triangleCount() const;
 
-    std::unique_ptr<btCollisionShape> CreateShape(const Vector3& scale) const override;
+    ColliderShape Shape(const Vector3& scale) const override;
     float Volume(const Vector3& scale) const override;
     bool IsConvex() const override { return false; }
 
     static void Fields(FieldBinder<MeshCollider>& f) {
         BindProperty(f, "vertices", &MeshCollider::vertices, &MeshCollider::SetVertices);
         BindProperty(f, "indices", &MeshCollider::indices, &MeshCollider::SetIndices);
-        f.Custom("mesh", [](MeshCollider& c, const nlohmann::json& j, BindContext& ctx) {
-            Mesh m;
-            FieldCodec<Mesh>::Read(j, ctx, m);
-            c.SetMesh(m);
-        });
     }
 
 private:
     // Triangle corners, three per triangle, in the object's frame; counts skipped ones.
-    std::vector<Vector3> Triangles(size_t* skipped) const;
+    std::vector<Vector3> Corners(size_t* skipped) const;
 
     std::vector<Vector3> vertices_;
     std::vector<int> indices_;
-    Mesh mesh_;
+    TriangleList triangles_;
 };
 
 }  // namespace rh

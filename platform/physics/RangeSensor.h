@@ -54,8 +54,8 @@ public:
     }
 
 private:
-    // Engine-internal state kept by the world.
-    friend class PhysicsWorld;
+    // The world's own state, kept by the simulation.
+    friend class BulletPhysicsWorld;
     PhysicsActor* actor = nullptr;
 
     void Changed();

@@ -1,24 +1,21 @@
 #include "platform/physics/Rigidbody.h"
 
-#include <btBulletDynamicsCommon.h>
-
 #include <cmath>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/physics/BulletMath.h"
-#include "platform/physics/PhysicsActor.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace rh {
 
-namespace {
-
-btRigidBody* Built(PhysicsActor* a) {
-    return a && !a->dirty ? a->rigid : nullptr;
+// While the world has not built the body, velocities and pushes wait in `pending`.
+bool Rigidbody::Simulated() const {
+    return world_ && world_->BodySimulated(*this);
 }
 
-}  // namespace
+void Rigidbody::PendingChanged() {
+    if (world_) world_->BodyPending(*this);
+}
 
 void Rigidbody::PropertiesChanged() {
     if (world_) world_->ApplyBodyProperties(*this);
@@ -73,14 +70,13 @@ void Rigidbody::SetContinuousCollision(bool on) {
 
 Vector3 Rigidbody::velocity() const {
     if (pending.hasVelocity) return pending.velocity;
-    if (btRigidBody* b = Built(actor)) return FromBt(b->getLinearVelocity());
+    if (Simulated()) return world_->BodyVelocity(*this);
     return Vector3(0.0f);
 }
 
 void Rigidbody::SetVelocity(const Vector3& v) {
-    if (btRigidBody* b = Built(actor); b && !isKinematic_) {
-        b->setLinearVelocity(ToBt(v));
-        b->activate(true);
+    if (Simulated() && !isKinematic_) {
+        world_->SetBodyVelocity(*this, v);
         return;
     }
     pending.velocity = v;
@@ -89,14 +85,13 @@ void Rigidbody::SetVelocity(const Vector3& v) {
 
 Vector3 Rigidbody::angularVelocity() const {
     if (pending.hasAngularVelocity) return pending.angularVelocity;
-    if (btRigidBody* b = Built(actor)) return FromBt(b->getAngularVelocity());
+    if (Simulated()) return world_->BodyAngularVelocity(*this);
     return Vector3(0.0f);
 }
 
 void Rigidbody::SetAngularVelocity(const Vector3& w) {
-    if (btRigidBody* b = Built(actor); b && !isKinematic_) {
-        b->setAngularVelocity(ToBt(w));
-        b->activate(true);
+    if (Simulated() && !isKinematic_) {
+        world_->SetBodyAngularVelocity(*this, w);
         return;
     }
     pending.angularVelocity = w;
@@ -104,14 +99,14 @@ void Rigidbody::SetAngularVelocity(const Vector3& w) {
 }
 
 Vector3 Rigidbody::GetPointVelocity(const Vector3& worldPoint) const {
-    if (btRigidBody* b = Built(actor))
-        return FromBt(b->getVelocityInLocalPoint(ToBt(worldPoint) - b->getCenterOfMassPosition()));
+    if (Simulated()) return world_->BodyPointVelocity(*this, worldPoint);
     return velocity();
 }
 
 Vector3 Rigidbody::centerOfMass() const {
     if (explicitCom_) return com_;
-    if (actor && !actor->dirty) return actor->com;
+    Vector3 built(0.0f);
+    if (world_ && world_->BodyCenterOfMass(*this, built)) return built;
     return Vector3(0.0f);
 }
 
@@ -153,35 +148,37 @@ void Rigidbody::SetRotation(const Quaternion& q) {
 void Rigidbody::MovePosition(const Vector3& p) {
     pending.movePosition = p;
     pending.hasMovePosition = true;
+    PendingChanged();
 }
 
 void Rigidbody::MoveRotation(const Quaternion& q) {
     pending.moveRotation = glm::normalize(q);
     pending.hasMoveRotation = true;
+    PendingChanged();
 }
 
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
     if (isKinematic_) return;
-    btRigidBody* b = Built(actor);
+    const bool b = Simulated();
     switch (mode) {
         case ForceMode::Force:
             pending.force += force;
+            PendingChanged();
             break;
         case ForceMode::Acceleration:
             pending.force += force * mass_;
+            PendingChanged();
             break;
         case ForceMode::Impulse:
             if (b) {
-                b->applyCentralImpulse(ToBt(force));
-                b->activate(true);
+                world_->ApplyImpulse(*this, force);
             } else {
                 SetVelocity(velocity() + force / mass_);
             }
             break;
         case ForceMode::VelocityChange:
             if (b) {
-                b->setLinearVelocity(b->getLinearVelocity() + ToBt(force));
-                b->activate(true);
+                world_->SetBodyVelocity(*this, world_->BodyVelocity(*this) + force);
             } else {
                 SetVelocity(velocity() + force);
             }
@@ -201,34 +198,33 @@ void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& worldPoi
 
 void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
     if (isKinematic_) return;
-    btRigidBody* b = Built(actor);
+    const bool b = Simulated();
     const float h = world_ ? world_->fixedStep() : 0.02f;
     switch (mode) {
         case ForceMode::Force:
             pending.torque += torque;
+            PendingChanged();
             break;
         case ForceMode::Acceleration:
             // An angular acceleration: the torque that gives it, through the body's inertia.
             if (b) {
-                const btMatrix3x3& r = b->getWorldTransform().getBasis();
-                btVector3 local = r.transpose() * ToBt(torque);
-                pending.torque += FromBt(r * (local * b->getLocalInertia()));
+                pending.torque += world_->TorqueForAngularAcceleration(*this, torque);
+                PendingChanged();
             } else {
                 SetAngularVelocity(angularVelocity() + torque * h);
             }
             break;
         case ForceMode::Impulse:
             if (b) {
-                b->applyTorqueImpulse(ToBt(torque));
-                b->activate(true);
+                world_->ApplyTorqueImpulse(*this, torque);
             } else {
                 pending.torque += torque / h;
+                PendingChanged();
             }
             break;
         case ForceMode::VelocityChange:
             if (b) {
-                b->setAngularVelocity(b->getAngularVelocity() + ToBt(torque));
-                b->activate(true);
+                world_->SetBodyAngularVelocity(*this, world_->BodyAngularVelocity(*this) + torque);
             } else {
                 SetAngularVelocity(angularVelocity() + torque);
             }
@@ -241,20 +237,15 @@ void Rigidbody::AddRelativeTorque(const Vector3& localTorque, ForceMode mode) {
 }
 
 void Rigidbody::WakeUp() {
-    if (btRigidBody* b = Built(actor)) b->activate(true);
+    if (world_) world_->WakeBody(*this);
 }
 
 void Rigidbody::Sleep() {
-    btRigidBody* b = Built(actor);
-    if (!b || b->getActivationState() == DISABLE_DEACTIVATION) return;
-    b->setLinearVelocity(btVector3(0, 0, 0));
-    b->setAngularVelocity(btVector3(0, 0, 0));
-    b->setActivationState(ISLAND_SLEEPING);
+    if (world_) world_->SleepBody(*this);
 }
 
 bool Rigidbody::IsSleeping() const {
-    btRigidBody* b = Built(actor);
-    return b && !b->isActive();
+    return world_ && world_->BodySleeping(*this);
 }
 
 }  // namespace rh

@@ -115,8 +115,8 @@ public:
     Vector3 explicitCenterOfMass() const { return com_; }
 
 private:
-    // Engine-internal state shared with the world and the wheels on the body.
-    friend class PhysicsWorld;
+    // The world's own state, kept by the simulation; wheels ask the world about their body.
+    friend class BulletPhysicsWorld;
     friend class WheelCollider;
     struct Pending {
         Vector3 force{0.0f}, torque{0.0f};
@@ -131,6 +131,9 @@ private:
 
     void PropertiesChanged();
     void RebuildNeeded();
+    bool Simulated() const;
+    // Tells the world that `pending` holds a move, a force or a torque.
+    void PendingChanged();
 
     float mass_ = 1.0f;
     float drag_ = 0.0f;

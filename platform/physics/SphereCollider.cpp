@@ -1,7 +1,5 @@
 #include "platform/physics/SphereCollider.h"
 
-#include <BulletCollision/CollisionShapes/btSphereShape.h>
-
 #include <algorithm>
 
 namespace rh {
@@ -15,8 +13,11 @@ static float ScaledRadius(float r, const Vector3& scale) {
     return std::max(1e-4f, r * std::max({scale.x, scale.y, scale.z}));
 }
 
-std::unique_ptr<btCollisionShape> SphereCollider::CreateShape(const Vector3& scale) const {
-    return std::make_unique<btSphereShape>(ScaledRadius(radius_, scale));
+ColliderShape SphereCollider::Shape(const Vector3& scale) const {
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Sphere;
+    s.radius = ScaledRadius(radius_, scale);
+    return s;
 }
 
 float SphereCollider::Volume(const Vector3& scale) const {

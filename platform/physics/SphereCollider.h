@@ -9,7 +9,7 @@ public:
     float radius() const { return radius_; }
     void SetRadius(float r);
 
-    std::unique_ptr<btCollisionShape> CreateShape(const Vector3& scale) const override;
+    ColliderShape Shape(const Vector3& scale) const override;
     float Volume(const Vector3& scale) const override;
 
     static void Fields(FieldBinder<SphereCollider>& f) {

@@ -1,15 +1,11 @@
 #include "platform/physics/WheelCollider.h"
 
-#include <btBulletDynamicsCommon.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/physics/BulletMath.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/PhysicsActor.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RaycastHit.h"
 #include "platform/physics/Rigidbody.h"
@@ -25,13 +21,6 @@ constexpr float kSlipFloorSpeed = 1.0f;
 
 float Sign(float v) {
     return v < 0.0f ? -1.0f : 1.0f;
-}
-
-// Mass the body shows to a push along `dir` at `rel` from its centre of mass.
-float EffectiveMass(const btRigidBody& b, const btVector3& rel, const btVector3& dir) {
-    btVector3 rxd = rel.cross(dir);
-    float inv = float(b.getInvMass() + rxd.dot(b.getInvInertiaTensorWorld() * rxd));
-    return inv > 1e-12f ? 1.0f / inv : 1e12f;
 }
 
 // A force that never does more than stop the slip within `dt`: the smaller of the curve's
@@ -83,7 +72,7 @@ float WheelCollider::rpm() const {
 Rigidbody* WheelCollider::attachedRigidbody() const {
     for (Transform* t = &transform(); t; t = t->parent()) {
         Rigidbody* rb = t->gameObject().GetComponent<Rigidbody>();
-        if (rb && rb->actor) return rb;
+        if (rb && rb->world_) return rb;
     }
     return nullptr;
 }
@@ -148,10 +137,13 @@ float WheelCollider::SpinStep(float omega, float torque, float dt, float inertia
     return std::abs(w) <= brake ? 0.0f : w - Sign(w) * brake;
 }
 
-void WheelCollider::Simulate(PhysicsWorld&, float h, int groundedWheelsOnBody) {
+void WheelCollider::Simulate(PhysicsWorld& world, float h, int groundedWheelsOnBody) {
+    // Whether the world moves the body (built, and not moved from outside).
+    auto driven = [&world](const Rigidbody* body) {
+        return body && !body->isKinematic() && world.BodySimulated(*body);
+    };
     Rigidbody* rb = attachedRigidbody();
-    btRigidBody* body = rb && !rb->actor->dirty ? rb->actor->rigid : nullptr;
-    if (!body || body->isKinematicObject() || !grounded_) {
+    if (!driven(rb) || !grounded_) {
         // A body moved from outside (a network mirror) still shows its wheels on the road.
         travel_ = grounded_ ? std::clamp(hitDistance_ - radius_, 0.0f, suspensionDistance_)
                             : suspensionDistance_;
@@ -160,15 +152,12 @@ void WheelCollider::Simulate(PhysicsWorld&, float h, int groundedWheelsOnBody) {
         spinAngle_ = std::fmod(spinAngle_ + omega_ * h, 2.0f * kPi);
         return;
     }
-    // A body on wheels must not fall asleep: its wheel forces would be lost.
-    if (body->getActivationState() != DISABLE_DEACTIVATION)
-        body->setActivationState(DISABLE_DEACTIVATION);
+    Rigidbody& body = *rb;
+    world.KeepBodyAwake(body);
 
     const Transform& t = transform();
     const Vector3 up = t.up();
     const float n = float(std::max(groundedWheelsOnBody, 1));
-    const btVector3 com = body->getCenterOfMassPosition();
-    const btVector3 contact = ToBt(hitPoint_);
 
     auto groundVelocity = [&](const Vector3& p) {
         return hitBody_ ? hitBody_->GetPointVelocity(p) : Vector3(0.0f);
@@ -179,9 +168,9 @@ void WheelCollider::Simulate(PhysicsWorld&, float h, int groundedWheelsOnBody) {
     const float centre = hitDistance_ - radius_;
     travel_ = std::clamp(centre, 0.0f, s);
     const float compression = s - centre;  // beyond s when bottomed out
-    Vector3 v = FromBt(body->getVelocityInLocalPoint(contact - com)) - groundVelocity(hitPoint_);
+    Vector3 v = world.BodyPointVelocity(body, hitPoint_) - groundVelocity(hitPoint_);
     const float compressionSpeed = -glm::dot(v, up);
-    const float massUp = EffectiveMass(*body, contact - com, ToBt(up)) / n;
+    const float massUp = world.EffectiveMass(body, hitPoint_, up) / n;
     float damper = spring_.damper * compressionSpeed;
     const float damperCap = massUp * std::abs(compressionSpeed) / h;
     damper = std::clamp(damper, -damperCap, damperCap);
@@ -197,14 +186,13 @@ void WheelCollider::Simulate(PhysicsWorld&, float h, int groundedWheelsOnBody) {
     const Vector3 side = glm::cross(hitNormal_, fwd);
 
     const Vector3 apply = hitPoint_ + up * forceAppPointDistance_;
-    const btVector3 rel = ToBt(apply) - com;
-    v = FromBt(body->getVelocityInLocalPoint(rel)) - groundVelocity(apply);
+    v = world.BodyPointVelocity(body, apply) - groundVelocity(apply);
     const float u = glm::dot(v, fwd);
     const float lateral = glm::dot(v, side);
 
     // Forward: the spin and the road pull on each other; sub-stepped, each step implicit.
     const float inertia = std::max(0.5f * mass_ * radius_ * radius_, 1e-4f);
-    const float massFwd = EffectiveMass(*body, rel, ToBt(fwd)) / n;
+    const float massFwd = world.EffectiveMass(body, apply, fwd) / n;
     const float compliance = radius_ * radius_ / inertia + 1.0f / massFwd;
     const float dt = h / kSpinSubsteps;
     float uLocal = u;
@@ -223,21 +211,19 @@ void WheelCollider::Simulate(PhysicsWorld&, float h, int groundedWheelsOnBody) {
 
     // Sideways: the slip is the sideways speed per rolling speed; no spin to couple with, so
     // one implicit step.
-    const float massSide = EffectiveMass(*body, rel, ToBt(side)) / n;
+    const float massSide = world.EffectiveMass(body, apply, side) / n;
     const float rolling = std::max(std::abs(u), kSlipFloorSpeed);
     const float sideSlip = lateral / rolling;
     const float sideForce =
         frame ? -TyreForce(sideways_, sideSlip, load, h, 1.0f / (massSide * rolling)) : 0.0f;
 
     const Vector3 tyre = fwd * forwardForce + side * sideForce;
-    body->applyForce(ToBt(up * load), contact - com);
-    body->applyForce(ToBt(tyre), rel);
-    if (hitBody_ && hitBody_->actor && hitBody_->actor->rigid &&
-        !hitBody_->actor->rigid->isKinematicObject()) {
-        btRigidBody* ground = hitBody_->actor->rigid;
-        ground->applyForce(ToBt(-(up * load + tyre)),
-                           ToBt(apply) - ground->getCenterOfMassPosition());
-        ground->activate(true);
+    world.ApplyForceAtPoint(body, up * load, hitPoint_);
+    world.ApplyForceAtPoint(body, tyre, apply);
+    // The road pushes back on a ground that moves.
+    if (driven(hitBody_)) {
+        world.ApplyForceAtPoint(*hitBody_, -(up * load + tyre), apply);
+        world.WakeBody(*hitBody_);
     }
     spinAngle_ = std::fmod(spinAngle_ + omega_ * h, 2.0f * kPi);
 

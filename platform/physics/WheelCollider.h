@@ -107,12 +107,14 @@ public:
         BindProperty(f, "steerAngle", &WheelCollider::steerAngle, &WheelCollider::SetSteerAngle);
     }
 
-    // Engine-internal: one physics step of this wheel (ray, forces on the body, spin).
+private:
+    // The world steps its wheels: every wheel probes, then each simulates.
+    friend class BulletPhysicsWorld;
+    // One physics step of this wheel (forces on the body, spin), after its probe.
     void Simulate(PhysicsWorld& world, float h, int groundedWheelsOnBody);
     // Casts the suspension ray only; true when the wheel touches ground.
     bool Probe(PhysicsWorld& world);
 
-private:
     float radius_ = 0.5f;
     float mass_ = 20.0f;
     float dampingRate_ = 0.25f;

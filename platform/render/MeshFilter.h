@@ -1,12 +1,13 @@
 #pragma once
 #include "platform/assets/FieldBinder.h"
 #include "platform/core/Behaviour.h"
+#include "platform/core/TriangleList.h"
 #include "platform/render/Mesh.h"
 
 namespace rh {
 
-// The mesh an object's MeshRenderer draws.
-class MeshFilter : public Behaviour {
+// The mesh an object's MeshRenderer draws; a MeshCollider on the object takes its triangles.
+class MeshFilter : public Behaviour, public ITriangleSource {
 public:
     Mesh mesh;
 
@@ -18,6 +19,7 @@ public:
         ++version_;
     }
     uint64_t version() const { return version_; }
+    TriangleList Triangles() const override;
 
 private:
     uint64_t version_ = 0;

@@ -913,10 +913,14 @@ void Renderer::Impl::UiPass(const UiDrawList& list, int width, int height) {
     glUniform2f(ui.at[kScreen], float(width), float(height));
     glUniform1i(ui.at[kAtlas], 0);
     glActiveTexture(GL_TEXTURE0);
+    // The scene pass leaves the shadow map (a depth texture that compares) on this unit;
+    // WebGL refuses a draw whose plain sampler meets it, so shapes before the first text
+    // would be lost.
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
     std::vector<UiVertex> verts;
-    int boundAtlas = -2;
+    int boundAtlas = -1;
     auto flush = [&] {
         if (verts.empty()) return;
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(UiVertex)), verts.data(),

@@ -8,6 +8,7 @@
 #include "platform/render/WindowSizeRule.h"
 
 #ifdef __EMSCRIPTEN__
+#include "platform/device/BrowserPage.h"
 #include "platform/render/BrowserCanvas.h"
 #endif
 
@@ -140,14 +141,25 @@ void Window::Swap() {
 
 void Window::SetFullscreen(bool on) {
     if (!window_) return;
+#ifdef __EMSCRIPTEN__
+    // The page itself goes fullscreen, at once: SDL's request would wait for the next input
+    // event, and a click that asks is followed by none. The canvas follows the page's size.
+    BrowserPage::SetFullscreen(on);
+    fullscreen_ = on;
+    return;
+#endif
     if (on && !fullscreen_) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
     fullscreen_ = on;
-#ifdef __EMSCRIPTEN__
-    // Back in the page, the canvas takes the viewport's size again.
-    if (!on) BrowserCanvas::DrawingSize(windowedWidth_, windowedHeight_);
-#endif
     if (!on && windowedWidth_ > 0) SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+}
+
+bool Window::fullscreen() const {
+#ifdef __EMSCRIPTEN__
+    // The player may have left it with the browser's own Escape.
+    if (window_) return BrowserPage::Fullscreen();
+#endif
+    return fullscreen_;
 }
 
 void Window::SetWindowedSize(int width, int height) {

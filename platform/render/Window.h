@@ -34,8 +34,8 @@ public:
     // Leaving fullscreen puts the window back at its windowed size (without a window
     // manager nobody else would).
     void SetFullscreen(bool on);
-    bool fullscreen() const { return fullscreen_; }
-    void ToggleFullscreen() { SetFullscreen(!fullscreen_); }
+    bool fullscreen() const;
+    void ToggleFullscreen() { SetFullscreen(!fullscreen()); }
     // The windowed size; while fullscreen it is kept for the way back.
     void SetWindowedSize(int width, int height);
     void SetVsync(bool on);

@@ -85,8 +85,8 @@ void UiFocus::BeginFrame() {
     std::vector<UiSystem::Hit> hits;
     bool hitsRead = false;
     for (Selectable* s : engine_.FindObjectsOfType<Selectable>()) {
-        const bool button = dynamic_cast<Button*>(s), field = dynamic_cast<InputField*>(s);
-        auto* tapped = dynamic_cast<OnScreenButton*>(s);
+        const bool button = s->As<Button>(), field = s->As<InputField>();
+        auto* tapped = s->As<OnScreenButton>();
         const bool tappable = tapped && tapped->keyFocus;
         if (!(button || field || tappable) || !s->IsInteractable()) continue;
         if (!hitsRead) {
@@ -192,10 +192,10 @@ void UiFocus::Submit(KeyNavigation& nav, std::set<std::string>& used) {
     for (const std::string& path : nav.submit) {
         if (used.count(path) || !Pressed(path)) continue;
         used.insert(path);
-        if (auto* button = dynamic_cast<Button*>(s)) button->Click();
+        if (auto* button = s->As<Button>()) button->Click();
         // A field takes the typing until Enter ends it.
-        if (auto* field = dynamic_cast<InputField*>(s)) field->ActivateInputField();
-        if (auto* tapped = dynamic_cast<OnScreenButton*>(s)) tapped->Tap();
+        if (auto* field = s->As<InputField>()) field->ActivateInputField();
+        if (auto* tapped = s->As<OnScreenButton>()) tapped->Tap();
         return;
     }
 }

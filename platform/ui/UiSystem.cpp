@@ -213,15 +213,35 @@ void UiSystem::CollectGraphics(GameObject& go, std::vector<Graphic*>& out) const
     for (Transform* c : go.transform().children()) CollectGraphics(c->gameObject(), out);
 }
 
-std::vector<UiSystem::Hit> UiSystem::HitOrder() const {
+bool UiSystem::HitListCurrent() const {
+    if (!hitListBuilt_ || hitListVersion_ != engine().hierarchyVersion()) return false;
+    return std::all_of(hitCanvases_.begin(), hitCanvases_.end(),
+                       [](const auto& c) { return c.first->sortingOrder == c.second; });
+}
+
+const std::vector<UiSystem::Listed>& UiSystem::HitList() const {
+    if (HitListCurrent()) return hitList_;
     std::vector<Graphic*> all;
-    for (Canvas* c : SortedCanvases()) CollectGraphics(c->gameObject(), all);
-    std::vector<Hit> hits;
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        Graphic* g = *it;
-        if (!g->raycastTarget) continue;
-        if (RectTransform* rt = g->rectTransform()) hits.push_back({g, rt->screenRect()});
+    hitCanvases_.clear();
+    for (Canvas* c : SortedCanvases()) {
+        hitCanvases_.emplace_back(c, c->sortingOrder);
+        CollectGraphics(c->gameObject(), all);
     }
+    hitList_.clear();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (RectTransform* rt = (*it)->rectTransform()) hitList_.push_back({*it, rt});
+    hitListVersion_ = engine().hierarchyVersion();
+    hitListBuilt_ = true;
+    ++hitListBuilds_;
+    return hitList_;
+}
+
+// Rectangles are read fresh each time: layouts, tweens and the screen size move them
+// without changing what is listed.
+std::vector<UiSystem::Hit> UiSystem::HitOrder() const {
+    std::vector<Hit> hits;
+    for (const Listed& l : HitList())
+        if (l.graphic->raycastTarget) hits.push_back({l.graphic, l.rect->screenRect()});
     return hits;
 }
 

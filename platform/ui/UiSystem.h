@@ -19,6 +19,7 @@ class Graphic;
 class InputField;
 class Selectable;
 class GameObject;
+class RectTransform;
 class UiFocus;
 
 // The UI facility: lays out every canvas, routes mouse and touch to the top-most graphic under
@@ -67,6 +68,9 @@ public:
         Rect rect;
     };
     std::vector<Hit> HitOrder() const;
+    // How many times the graphics behind HitOrder were gathered: only when an object, a
+    // component or a canvas's order changed, not every frame.
+    size_t hitListBuilds() const { return hitListBuilds_; }
     // True when a click at the centre of the selectable's rectangle would reach it; many
     // questions in one go can share one HitOrder.
     bool CanClick(const Selectable& s) const;
@@ -94,6 +98,14 @@ private:
     static Graphic* FirstHit(const std::vector<Hit>& hits, const Vector2& screenPixels);
     static Selectable* SelectableOf(Graphic* g);
     std::vector<Canvas*> SortedCanvases() const;
+    // The enabled graphics of the active canvases, top-most first, gathered again when the
+    // scene's objects or the canvases' order changed since the last time.
+    struct Listed {
+        Graphic* graphic;
+        RectTransform* rect;
+    };
+    const std::vector<Listed>& HitList() const;
+    bool HitListCurrent() const;
     void CollectGraphics(GameObject& go, std::vector<Graphic*>& out) const;
     void ApplyLooks();
     void ApplyLayouts();
@@ -111,6 +123,11 @@ private:
     bool holdingInput_ = false;
     Ref<InputField> endedField_;
     std::string endedBy_;
+    mutable std::vector<Listed> hitList_;
+    mutable std::vector<std::pair<Canvas*, int>> hitCanvases_;  // each with its sortingOrder
+    mutable uint64_t hitListVersion_ = 0;
+    mutable bool hitListBuilt_ = false;
+    mutable size_t hitListBuilds_ = 0;
 };
 
 }  // namespace rh

@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     rh::NetMessage redirect = Message(rh::MsgType::Redirect);
     redirect.address = std::string(rh::WireLimits::kMaxNameBytes, '9');
     redirect.ticket = std::string(rh::WireLimits::kMaxNameBytes, 'f');
+    redirect.webAddress = std::string(rh::WireLimits::kMaxNameBytes, '8');
     write("redirect-longest", redirect.Encode());
     write("leave-room", Message(rh::MsgType::LeaveRoom).Encode());
 

@@ -230,6 +230,7 @@ TEST_F(PrefsUnderFaults, SecondGameOnOneFolderPlaysASecondProfileBesideIt) {
     {
         Settings s;
         s.Set("data-dir", dir.str());
+        s.Set("physics", "stand-in");  // the store alone is under test
         auto second = test::MakeEngine(s);
         auto* prefs = second->System<PlayerPrefs>();
         EXPECT_EQ(prefs->path(), fs::path(dir.str() + "-2") / PlayerPrefs::kFileName);
@@ -250,6 +251,7 @@ TEST_F(PrefsUnderFaults, SecondGameOnOneFolderPlaysASecondProfileBesideIt) {
     EXPECT_FALSE(fs::exists(File())) << "the first game's folder was not written";
     Settings s;
     s.Set("data-dir", dir.str());
+    s.Set("physics", "stand-in");
     auto alone = test::MakeEngine(s);
     EXPECT_FALSE(alone->settings().Has("profile")) << "a free folder is the player's own";
     fs::remove_all(dir.str() + "-2");
@@ -261,6 +263,7 @@ TEST_F(PrefsUnderFaults, PlayerIsToldOnceThatProgressCannotBeSaved) {
     std::ofstream(dir.path() / "not-a-folder") << "x";
     Settings s;
     s.Set("data-dir", (dir.path() / "not-a-folder" / "roadhop").string());
+    s.Set("physics", "stand-in");
     auto engine = test::MakeEngine(s);
     engine->System<PlayerPrefs>()->SetInt("Coin", 3);
     auto notices = [&] {

@@ -68,6 +68,8 @@ void MenuFixture::SetUp() {
                      R"({"color": [0.5, 0.5, 0.5]})");
     assets.Write("scenes/0.json", kMenuScene);
     settings.Set("assets", assets.str());
+    // Menus and panels need no physics; a test that plays a level asks for Bullet's world.
+    settings.Set("physics", "stand-in");
 }
 
 void MenuFixture::MakeMenuEngine() {

@@ -28,6 +28,7 @@ NetMessage Filled(MsgType type) {
     m.path = "Cars/Online/3";
     m.reason = "no open room";
     m.address = "10.0.0.7:27850";
+    m.webAddress = "10.0.0.7:27852";
     m.ticket = "0123456789abcdef0123456789abcdef";
     m.payload = {std::int32_t{-5}, std::string("Driver"), std::int32_t{INT32_MAX}};
     m.actors = {1, 2};
@@ -99,6 +100,9 @@ TEST(WireFormat, EveryTypeRoundTripsTheFieldsItCarries) {
                     break;
                 case NetField::Address:
                     EXPECT_EQ(got->address, "10.0.0.7:27850");
+                    break;
+                case NetField::WebAddress:
+                    EXPECT_EQ(got->webAddress, "10.0.0.7:27852");
                     break;
                 case NetField::Ticket:
                     EXPECT_EQ(got->ticket, sent.ticket);

@@ -1,10 +1,10 @@
-#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/physics/SphereCollider.h"
+#include "platform/physics/bullet/BulletPhysicsWorld.h"
 #include "tests/physics/PhysicsTestKit.h"
 
 namespace rh {
@@ -16,8 +16,7 @@ constexpr int kPieces = 3000;
 
 // Depth of the deeper of the broadphase's two trees (the moving and the fixed one).
 int TreeDepth(PhysicsWorld& world) {
-    auto* bp = static_cast<btDbvtBroadphase*>(world.bulletWorld()->getBroadphase());
-    return std::max(btDbvt::maxdepth(bp->m_sets[0].m_root), btDbvt::maxdepth(bp->m_sets[1].m_root));
+    return dynamic_cast<BulletPhysicsWorld&>(world).broadphaseDepth();
 }
 
 // A road of static boxes added in road order, as a level builds it, with a trigger (a coin)

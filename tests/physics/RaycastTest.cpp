@@ -5,6 +5,7 @@
 
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/render/MeshBuilder.h"
 #include "platform/render/MeshFilter.h"
 #include "tests/physics/PhysicsTestKit.h"
 
@@ -107,10 +108,11 @@ TEST(Raycast, ShapesPosesAndScales) {
     ramp->transform().SetPosition({30, 0, 10});
     ramp->AddComponent<MeshCollider>()->SetMesh({{-2, -2, -2}, {2, -2, -2}, {2, 2, 2}, {-2, 2, 2}},
                                                 {0, 1, 2, 0, 2, 3});
-    // Meshes from the renderer's primitive descriptions: its own, or the object's MeshFilter.
+    // Triangles given whole, or taken from the object's MeshFilter.
     GameObject* block = s.engine().CreateGameObject("Block");
     block->transform().SetPosition({40, 0, 10});
-    block->AddComponent<MeshCollider>()->SetMesh(Mesh::Box({2, 2, 2}));
+    block->AddComponent<MeshCollider>()->SetTriangles(
+        TriangleList{MeshBuilder::Build(Mesh::Box({2, 2, 2})).positions});
     GameObject* drawn = s.engine().CreateGameObject("Drawn");
     drawn->transform().SetPosition({50, 0, 10});
     drawn->AddComponent<MeshFilter>()->SetMesh(Mesh::Box({4, 4, 4}));

@@ -198,12 +198,12 @@ std::vector<Step> Panels() {
     };
 }
 
-// Every panel of the menu, the level and the match at six sizes, both ways up, each with a
-// notch: no text or button overlaps another, and each stays on the screen and in its safe
-// area. The layout pictures in docs/ are these panels (docs/layout.script).
+// Every panel of the menu, the level and the match at eight sizes (a phone's browser among
+// them), both ways up, each with a notch: no text or button overlaps another, and each stays
+// on the screen and in its safe area. The layout pictures in docs/ are these panels (docs/layout.script).
 TEST(LayoutCheck, NoTextOrButtonOverlapsOrLeavesTheSafeAreaOnAnyPanelAtAnySize) {
-    const ScreenSize sizes[] = {{800, 600},   {1280, 720}, {1920, 1080},
-                                {2560, 1440}, {600, 800},  {1440, 2560}};
+    const ScreenSize sizes[] = {{800, 600}, {1280, 720},  {1920, 1080}, {2560, 1440},
+                                {600, 800}, {1440, 2560}, {390, 844},   {844, 390}};
     for (const ScreenSize& size : sizes) {
         const Rect screen(0, 0, float(size.width), float(size.height));
         const Rect safe = SafeAreaFor(size);

@@ -16,7 +16,7 @@ def main():
         for name, size in (("portrait", webgame.PHONE_PORTRAIT), ("landscape", webgame.PHONE_LANDSCAPE)):
             b = webgame.Browser(size)
             try:
-                b.open(url)
+                b.open(url + "index.html?config=http://127.0.0.1:9/config")
                 b.wait_for("window.roadhopFrames >= 30", 30)
                 b.screenshot(os.path.join(docs, f"web-menu-{name}.png"))
                 T.BrowserGame("test_tap_start_then_hold_go_with_steer_drives_the_car").start_level(b)

@@ -11,6 +11,7 @@ Exits 77 (skipped) when there is no browser build or no chromium.
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -25,10 +26,17 @@ BUILD = SERVER = DRIVE = None
 
 COINS_MENU = "Canvas/Safe Area/Balance/Coin Text"
 ONLINE = "Canvas/Safe Area/Online Button"
+STORE = "Canvas/Safe Area/Menu Buttons/Store Button"
 STATUS = "Canvas/Safe Area/Lobby Panel/Card/Status"
 QUICK_MATCH = "Canvas/Safe Area/Lobby Panel/Card/Quick Match Button"
 NAME_FIELD = "Canvas/Safe Area/Lobby Panel/Nickname Panel/Card/Name Field"
 NAME_BUTTON = "Canvas/Safe Area/Lobby Panel/Nickname Panel/Card/Name Button"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
 
 
 def number(text):
@@ -101,8 +109,8 @@ class OnlineRace(unittest.TestCase):
             text += "---- browser\n" + "\n".join(browser.log[-60:])
         return text
 
-    def server(self):
-        s = Process([SERVER, "--port", "0", "--ws-port", "0", "--log-level", "debug"])
+    def server(self, *extra):
+        s = Process([SERVER, "--port", "0", "--ws-port", "0", "--log-level", "debug", *extra])
         self.children.append(s)
         m = s.wait_for(r"listening on [0-9.]+:(\d+).*WebSocket on (\d+)", 10)
         self.assertTrue(m, "the server did not start\n" + s.output())
@@ -120,7 +128,7 @@ class OnlineRace(unittest.TestCase):
         return False
 
     # The browser's player: lobby, nickname, quick match, then waiting in its new room.
-    def browser_searches(self, b):
+    def browser_searches(self, b, waiting=("Waiting for Players",)):
         b.tap(b.centre(ONLINE))
         b.wait_for(f"Module.ccall('roadhop_rect','string',['string'],['{NAME_FIELD}'])", 20)
         b.tap(b.centre(NAME_FIELD))
@@ -133,26 +141,75 @@ class OnlineRace(unittest.TestCase):
         self.assertTrue(self.wait_status(b, ("I'm Online",), 30),
                         f"the lobby says {self.status(b)!r}\n" + self.logs(b))
         b.tap(b.centre(QUICK_MATCH))
-        self.assertTrue(self.wait_status(b, ("Waiting for Players",), 30),
+        self.assertTrue(self.wait_status(b, waiting, 30) or b.scene() == 2,
                         f"the lobby says {self.status(b)!r}\n" + self.logs(b))
 
     def test_a_browser_player_and_a_desktop_player_race_to_one_winner(self):
         port, ws_port = self.server()
-        b = webgame.Browser(webgame.PHONE_PORTRAIT)
-        self.browsers.append(b)
-        b.open(self.url + f"index.html?server=127.0.0.1:{ws_port}")
-        b.wait_for("window.roadhopFrames >= 30", 30)
+        b = self.open_browser(ws_port)
         start = number(b.text(COINS_MENU))
         self.assertIsNotNone(start)
         self.browser_searches(b)
-
         # The desktop player joins the browser's room and drives to the win place; the
         # browser's car stays parked.
-        data = os.path.join(self.work, "drive")
+        drive = self.driver(port)
+        self.race(b, drive, start)
+
+    def test_a_browser_sent_to_another_server_follows_to_its_websocket_port(self):
+        redis_port = free_port()
+        redis = Process(["redis-server", "--port", str(redis_port), "--bind", "127.0.0.1",
+                         "--save", "", "--appendonly", "no"])
+        self.children.append(redis)
+        self.assertTrue(redis.wait_for(r"[Rr]eady to accept connections", 10), redis.output())
+        cluster = ["--directory", f"redis://127.0.0.1:{redis_port}", "--public-address", "127.0.0.1:0"]
+        _, here_ws = self.server(*cluster)
+        here = self.children[-1]
+        there_port, _ = self.server(*cluster)
+        there = self.children[-1]
+        # The desktop player waits in a room on the other server; the browser, on this one,
+        # is sent there and must take that server's WebSocket port with its ticket.
+        drive = self.driver(there_port)
+        self.assertTrue(there.wait_for(r"created room-\d+", 30), self.logs())
+        b = self.open_browser(here_ws)
+        start = number(b.text(COINS_MENU))
+        self.browser_searches(b, waiting=("Joined Room", "Match Found"))
+        self.assertTrue(here.wait_for(r"sent to 127\.0\.0\.1:\d+ 127\.0\.0\.1:\d+ for", 5), self.logs(b))
+        self.race(b, drive, start)
+
+    def test_a_page_naming_only_the_websocket_port_reads_the_servers_configuration(self):
+        # The configuration endpoint keeps its default port; an address of its own keeps this
+        # test clear of anything else on this machine that uses that port.
+        config = os.path.join(self.work, "config.json")
+        with open(config, "w") as f:
+            f.write('{"Version": 1, "StoreUrl": "https://example.org/roadhop"}')
+        s = Process([SERVER, "--address", "127.0.0.93", "--port", "0", "--ws-port", "0",
+                     "--http-port", "27851", "--config", config])
+        self.children.append(s)
+        m = s.wait_for(r"WebSocket on (\d+)", 10)
+        self.assertTrue(m, "the server did not start\n" + s.output())
+        b = webgame.Browser(webgame.PHONE_PORTRAIT)
+        self.browsers.append(b)
+        b.open(self.url + f"index.html?server=127.0.0.93:{m.group(1)}")
+        # The store page button shows only once the configuration named an address.
+        b.wait_for(f"Module.ccall('roadhop_rect','string',['string'],['{STORE}'])", 30)
+
+    def open_browser(self, ws_port):
+        b = webgame.Browser(webgame.PHONE_PORTRAIT)
+        self.browsers.append(b)
+        # Only the WebSocket port is named: the configuration comes from the server's own host.
+        b.open(self.url + f"index.html?server=127.0.0.1:{ws_port}")
+        b.wait_for("window.roadhopFrames >= 30", 30)
+        return b
+
+    def driver(self, port):
+        data = os.path.join(self.work, f"drive-{port}")
         os.makedirs(data)
         drive = Process([DRIVE, "--online", "--server", f"127.0.0.1:{port}", "--car", "1",
                          "--name", "Drivy", "--data-dir", data, "--verbose"])
         self.children.append(drive)
+        return drive
+
+    def race(self, b, drive, start):
         saw_match = False
         end = time.time() + 400
         while drive.proc.poll() is None and time.time() < end:

@@ -55,15 +55,21 @@ def serve(folder):
 class Browser:
     """One chromium with its own profile folder (so saved progress can outlive a page)."""
 
-    def __init__(self, size, touch=True, pixel_ratio=1.0, profile=None, extra_args=()):
+    def __init__(self, size, touch=True, pixel_ratio=1.0, profile=None, extra_args=(),
+                 before_page=None, downloads=None):
+        """`before_page`: a script run in every page before its own (a pad plugged in, a
+        recorder of calls); `downloads`: the folder downloads land in."""
         self.profile = profile or tempfile.mkdtemp(prefix="roadhop-chromium-")
         self.own_profile = profile is None
         o = webdriver.ChromeOptions()
+        if downloads:
+            o.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                                "download.prompt_for_download": False})
         o.binary_location = find_chromium()
         args = ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                 "--ignore-gpu-blocklist", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--disable-quic",
-                "--disable-default-apps", "--autoplay-policy=user-gesture-required",
+                "--disable-default-apps", "--autoplay-policy=document-user-activation-required",
                 f"--user-data-dir={self.profile}", f"--window-size={size[0]},{size[1]}"]
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             args.append("--no-sandbox")  # chromium refuses to start as root otherwise
@@ -78,6 +84,12 @@ class Browser:
         if touch:
             self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
                                         {"enabled": True, "maxTouchPoints": 5})
+        if downloads:
+            self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                        {"behavior": "allow", "downloadPath": downloads})
+        if before_page:
+            self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                        {"source": before_page})
         self.log = []
 
     def close(self):
@@ -148,6 +160,30 @@ class Browser:
         self.touch("touchStart", [(0, point)])
         time.sleep(0.12)
         self.touch("touchEnd", [])
+
+    # A mouse and a keyboard, as the browser gets them from the system.
+    def click(self, point):
+        for kind in ("mouseMoved", "mousePressed", "mouseReleased"):
+            self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                "type": kind, "x": point[0], "y": point[1], "button": "left", "clickCount": 1})
+            time.sleep(0.05)
+
+    KEYS = {"Enter": (13, "\r"), "Escape": (27, ""), "F11": (122, ""), "w": (87, "w"),
+            "o": (79, "o")}
+
+    def key(self, name, down=True):
+        code, text = self.KEYS[name]
+        event = {"type": ("keyDown" if text else "rawKeyDown") if down else "keyUp",
+                 "key": name, "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code,
+                 "code": ("Key" + name.upper()) if len(name) == 1 else name}
+        if down and text:
+            event["text"] = text
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", event)
+
+    def press(self, name):
+        self.key(name)
+        time.sleep(0.12)
+        self.key(name, down=False)
 
     def screenshot(self, path):
         self.driver.save_screenshot(path)

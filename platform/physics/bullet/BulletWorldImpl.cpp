@@ -1,4 +1,4 @@
-#include "platform/physics/PhysicsWorldImpl.h"
+#include "platform/physics/bullet/BulletWorldImpl.h"
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
@@ -7,13 +7,14 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/physics/BulletMath.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/HingeJoint.h"
-#include "platform/physics/HingeJointState.h"
 #include "platform/physics/RangeSensor.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
+#include "platform/physics/bullet/BulletMath.h"
+#include "platform/physics/bullet/BulletShapes.h"
+#include "platform/physics/bullet/HingeJointState.h"
 
 namespace rh {
 
@@ -24,16 +25,18 @@ using Kind = PhysicsActor::Kind;
 // Broadphase pairs go through the actors' rules instead of Bullet's group bits.
 class ActorFilter : public btOverlapFilterCallback {
 public:
-    explicit ActorFilter(const PhysicsWorld::Impl& impl) : impl_(impl) {}
+    explicit ActorFilter(const BulletPhysicsWorld::Impl& impl) : impl_(impl) {}
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-        auto* a = PhysicsWorld::Impl::ActorOf(static_cast<btCollisionObject*>(p0->m_clientObject));
-        auto* b = PhysicsWorld::Impl::ActorOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+        auto* a =
+            BulletPhysicsWorld::Impl::ActorOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+        auto* b =
+            BulletPhysicsWorld::Impl::ActorOf(static_cast<btCollisionObject*>(p1->m_clientObject));
         if (!a || !b) return false;
         return impl_.PairAllowed(*a, *b);
     }
 
 private:
-    const PhysicsWorld::Impl& impl_;
+    const BulletPhysicsWorld::Impl& impl_;
 };
 
 // Sensors keep broadphase pairs for their queries but never take part in the step.
@@ -64,7 +67,8 @@ Vector3 MaxAbs(const Vector3& v) {
 // so the islands and the solver's order come out the same.
 class BodiesOnlyIslands : public btSimulationIslandManager {
 public:
-    explicit BodiesOnlyIslands(const std::vector<PhysicsActor*>& bodies) : bodies_(bodies) {}
+    BodiesOnlyIslands(const std::vector<PhysicsActor*>& bodies, std::vector<btRigidBody*>& moving)
+        : bodies_(bodies), moving_(moving) {}
 
     void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
         moving_.clear();
@@ -98,7 +102,7 @@ public:
 
 private:
     const std::vector<PhysicsActor*>& bodies_;
-    std::vector<btRigidBody*> moving_;
+    std::vector<btRigidBody*>& moving_;
 };
 
 // Bullet walks every collision object a few times per step; here only the bodies are walked
@@ -107,15 +111,15 @@ private:
 // Bullet's own.
 class BodiesOnlyWorld : public btDiscreteDynamicsWorld {
 public:
-    BodiesOnlyWorld(const std::vector<PhysicsActor*>& bodies, btDispatcher* dispatcher,
-                    btBroadphaseInterface* broadphase, btConstraintSolver* solver,
-                    btCollisionConfiguration* config)
+    BodiesOnlyWorld(const std::vector<PhysicsActor*>& bodies, std::vector<btRigidBody*>& moving,
+                    btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                    btConstraintSolver* solver, btCollisionConfiguration* config)
         : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), bodies_(bodies) {
         // The world frees its island manager as it made it.
         m_islandManager->~btSimulationIslandManager();
         btAlignedFree(m_islandManager);
         void* mem = btAlignedAlloc(sizeof(BodiesOnlyIslands), 16);
-        m_islandManager = new (mem) BodiesOnlyIslands(bodies);
+        m_islandManager = new (mem) BodiesOnlyIslands(bodies, moving);
     }
 
     void updateAabbs() override {
@@ -139,12 +143,11 @@ private:
 
 }  // namespace
 
-PhysicsWorld::Impl::Impl(PhysicsWorld& s) : self(s) {
-    collideMask.fill(0xFFFFFFFFu);
+BulletPhysicsWorld::Impl::Impl(BulletPhysicsWorld& s) : self(s) {
     CreateBulletWorld();
 }
 
-PhysicsWorld::Impl::~Impl() {
+BulletPhysicsWorld::Impl::~Impl() {
     for (HingeJoint* j : joints) RemoveJoint(*j);
     for (auto& a : actors)
         if (a) Retire(*a);
@@ -154,16 +157,16 @@ PhysicsWorld::Impl::~Impl() {
     DestroyBulletWorld();
 }
 
-void PhysicsWorld::Impl::CreateBulletWorld() {
+void BulletPhysicsWorld::Impl::CreateBulletWorld() {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     dispatcher->setNearCallback(&NearCallback);
     pairCache = std::make_unique<BatchPairCache>();
-    broadphase = std::make_unique<btDbvtBroadphase>(pairCache.get());
+    broadphase = std::make_unique<SettlingBroadphase>(pairCache.get());
     addedSinceBalanced = 0;
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<BodiesOnlyWorld>(bodies, dispatcher.get(), broadphase.get(),
-                                              solver.get(), config.get());
+    world = std::make_unique<BodiesOnlyWorld>(bodies, dynamicBodies, dispatcher.get(),
+                                              broadphase.get(), solver.get(), config.get());
     world->setGravity(ToBt(self.gravity()));
     world->setForceUpdateAllAabbs(false);
     world->getDispatchInfo().m_deterministicOverlappingPairs = true;
@@ -173,8 +176,9 @@ void PhysicsWorld::Impl::CreateBulletWorld() {
     world->getPairCache()->setOverlapFilterCallback(filter.get());
 }
 
-void PhysicsWorld::Impl::DestroyBulletWorld() {
+void BulletPhysicsWorld::Impl::DestroyBulletWorld() {
     world.reset();
+    dynamicBodies.clear();
     solver.reset();
     broadphase.reset();
     pairCache.reset();
@@ -184,7 +188,7 @@ void PhysicsWorld::Impl::DestroyBulletWorld() {
     ghostCallback.reset();
 }
 
-bool PhysicsWorld::Impl::PairAllowed(const PhysicsActor& a, const PhysicsActor& b) const {
+bool BulletPhysicsWorld::Impl::PairAllowed(const PhysicsActor& a, const PhysicsActor& b) const {
     if (a.kind == Kind::Sensor) return SensorMayDetect(a, b);
     if (b.kind == Kind::Sensor) return SensorMayDetect(b, a);
     if (!LayersCollide(a.layer, b.layer)) return false;
@@ -209,8 +213,8 @@ bool PhysicsWorld::Impl::PairAllowed(const PhysicsActor& a, const PhysicsActor& 
     }
 }
 
-bool PhysicsWorld::Impl::SensorMayDetect(const PhysicsActor& sensor,
-                                         const PhysicsActor& other) const {
+bool BulletPhysicsWorld::Impl::SensorMayDetect(const PhysicsActor& sensor,
+                                               const PhysicsActor& other) const {
     if (other.kind == Kind::Sensor) return false;
     const RangeSensor* s = sensor.sensor;
     if (!s) return false;
@@ -218,7 +222,7 @@ bool PhysicsWorld::Impl::SensorMayDetect(const PhysicsActor& sensor,
     return ((static_cast<uint32_t>(s->layerMask()) >> other.layer) & 1u) != 0;
 }
 
-PhysicsActor* PhysicsWorld::Impl::NewActor(Kind kind, GameObject* owner) {
+PhysicsActor* BulletPhysicsWorld::Impl::NewActor(Kind kind, GameObject* owner) {
     auto a = std::make_unique<PhysicsActor>();
     a->id = nextActorId++;
     a->kind = kind;
@@ -240,12 +244,12 @@ PhysicsActor* PhysicsWorld::Impl::NewActor(Kind kind, GameObject* owner) {
     return actors.back().get();
 }
 
-void PhysicsWorld::Impl::MarkDirty(PhysicsActor& a) {
+void BulletPhysicsWorld::Impl::MarkDirty(PhysicsActor& a) {
     a.dirty = true;
     dirtyIds.push_back(a.id);
 }
 
-void PhysicsWorld::Impl::CompactActors() {
+void BulletPhysicsWorld::Impl::CompactActors() {
     if (actorHoles == 0) return;
     std::erase(actors, nullptr);
     for (size_t i = 0; i < actors.size(); ++i) actors[i]->slot = i;
@@ -253,21 +257,22 @@ void PhysicsWorld::Impl::CompactActors() {
     std::erase_if(watched, [](const Ref<Transform>& r) { return !r; });
 }
 
-PhysicsActor* PhysicsWorld::Impl::ActorById(uint64_t id) const {
+PhysicsActor* BulletPhysicsWorld::Impl::ActorById(uint64_t id) const {
     auto it = std::lower_bound(
         actors.begin(), actors.end(), id,
         [](const std::unique_ptr<PhysicsActor>& a, uint64_t want) { return a->id < want; });
     return it != actors.end() && (*it)->id == id ? it->get() : nullptr;
 }
 
-void PhysicsWorld::Impl::ActorsOf(const GameObject& go, std::vector<PhysicsActor*>& out) const {
+void BulletPhysicsWorld::Impl::ActorsOf(const GameObject& go,
+                                        std::vector<PhysicsActor*>& out) const {
     if (auto it = byOwner.find(&go); it != byOwner.end())
         out.insert(out.end(), it->second.begin(), it->second.end());
 }
 
 // Fills `due` with the actors to look at, each once, in id order (the order a full pass
 // would take them in).
-void PhysicsWorld::Impl::TakeDue() {
+void BulletPhysicsWorld::Impl::TakeDue() {
     CompactActors();
     due.clear();
     for (Ref<Transform>& r : changed)
@@ -284,7 +289,7 @@ void PhysicsWorld::Impl::TakeDue() {
     due.erase(std::unique(due.begin(), due.end()), due.end());
 }
 
-void PhysicsWorld::Impl::RemoveFromWorld(PhysicsActor& a) {
+void BulletPhysicsWorld::Impl::RemoveFromWorld(PhysicsActor& a) {
     if (!a.inWorld || !world) {
         a.inWorld = false;
         return;
@@ -296,7 +301,7 @@ void PhysicsWorld::Impl::RemoveFromWorld(PhysicsActor& a) {
     a.inWorld = false;
 }
 
-void PhysicsWorld::Impl::Retire(PhysicsActor& a) {
+void BulletPhysicsWorld::Impl::Retire(PhysicsActor& a) {
     if (a.inWorld && world) {
         a.object->setUserPointer(nullptr);
         retired.push_back({std::move(a.object), std::move(a.shape), std::move(a.childShapes)});
@@ -309,7 +314,7 @@ void PhysicsWorld::Impl::Retire(PhysicsActor& a) {
     a.inWorld = false;
 }
 
-void PhysicsWorld::Impl::FlushRetired() {
+void BulletPhysicsWorld::Impl::FlushRetired() {
     if (retired.empty()) return;
     auto gone = [](const btBroadphasePair& p) {
         return !static_cast<btCollisionObject*>(p.m_pProxy0->m_clientObject)->getUserPointer() ||
@@ -326,19 +331,21 @@ void PhysicsWorld::Impl::FlushRetired() {
     retired.clear();
 }
 
-void PhysicsWorld::Impl::CompactBodies() {
+void BulletPhysicsWorld::Impl::CompactBodies() {
     if (bodyHoles == 0) return;
     std::erase(bodies, nullptr);
     for (size_t i = 0; i < bodies.size(); ++i) bodies[i]->bodySlot = i;
     bodyHoles = 0;
 }
 
-void PhysicsWorld::Impl::DestroyActor(PhysicsActor* a) {
+void BulletPhysicsWorld::Impl::DestroyActor(PhysicsActor* a) {
     if (!a) return;
     ++revision;
     if (a->kind == Kind::Body) RemoveJointsOf(*a);  // joints hold bodies only
     Retire(*a);
     if (a->kind == Kind::Body) {
+        if (a->pendingListed) std::erase(pendingBodies, a);
+        if (a->kinematicMoved) std::erase(movedKinematic, a);
         if (a->bodySlot < bodies.size() && bodies[a->bodySlot] == a) {
             bodies[a->bodySlot] = nullptr;
             ++bodyHoles;
@@ -356,7 +363,7 @@ void PhysicsWorld::Impl::DestroyActor(PhysicsActor* a) {
     }
 }
 
-Rigidbody* PhysicsWorld::Impl::FindBody(const Collider& c) const {
+Rigidbody* BulletPhysicsWorld::Impl::FindBody(const Collider& c) const {
     for (Transform* t = &c.transform(); t; t = t->parent()) {
         Rigidbody* rb = t->gameObject().GetComponent<Rigidbody>();
         if (rb && rb->actor) return rb;
@@ -364,7 +371,7 @@ Rigidbody* PhysicsWorld::Impl::FindBody(const Collider& c) const {
     return nullptr;
 }
 
-void PhysicsWorld::Impl::Detach(Collider& c) {
+void BulletPhysicsWorld::Impl::Detach(Collider& c) {
     PhysicsActor* a = c.actor;
     if (!a) return;
     c.actor = nullptr;
@@ -380,7 +387,7 @@ void PhysicsWorld::Impl::Detach(Collider& c) {
 }
 
 // Puts a collider where it belongs: a part of its body's compound, or an actor of its own.
-void PhysicsWorld::Impl::Resolve(Collider& c) {
+void BulletPhysicsWorld::Impl::Resolve(Collider& c) {
     Rigidbody* rb = FindBody(c);
     bool part = rb && !c.isTrigger() && c.IsConvex();
     if (part) {
@@ -409,7 +416,7 @@ void PhysicsWorld::Impl::Resolve(Collider& c) {
     c.actor = a;
 }
 
-void PhysicsWorld::Impl::ResolveAttachments() {
+void BulletPhysicsWorld::Impl::ResolveAttachments() {
     if (bodiesChanged) {
         bodiesChanged = false;
         unresolved.clear();
@@ -422,7 +429,7 @@ void PhysicsWorld::Impl::ResolveAttachments() {
     for (Collider* c : list) Resolve(*c);
 }
 
-void PhysicsWorld::Impl::Sync() {
+void BulletPhysicsWorld::Impl::Sync() {
     FlushRetired();
     CompactBodies();
     ResolveAttachments();
@@ -446,14 +453,14 @@ void PhysicsWorld::Impl::Sync() {
     SyncJoints();
 }
 
-btTransform PhysicsWorld::Impl::SinglePose(const PhysicsActor& a) const {
+btTransform BulletPhysicsWorld::Impl::SinglePose(const PhysicsActor& a) const {
     const Transform& t = a.owner->transform();
     Quaternion r = t.rotation();
     Vector3 offset = a.kind == Kind::Sensor ? a.sensor->center() : a.collider->center();
     return ToBt(t.position() + r * (offset * a.scale), r);
 }
 
-void PhysicsWorld::Impl::Build(PhysicsActor& a) {
+void BulletPhysicsWorld::Impl::Build(PhysicsActor& a) {
     a.dirty = false;
     a.layer = a.owner->layer();
     ++a.generation;
@@ -474,12 +481,12 @@ void PhysicsWorld::Impl::Build(PhysicsActor& a) {
     KeepTreesBalanced(true);
 }
 
-void PhysicsWorld::Impl::BuildSingle(PhysicsActor& a) {
+void BulletPhysicsWorld::Impl::BuildSingle(PhysicsActor& a) {
     RemoveFromWorld(a);
     Collider& c = *a.collider;
     a.scale = c.transform().lossyScale();
     a.object.reset();
-    a.shape = c.CreateShape(MaxAbs(a.scale));
+    a.shape = MakeBulletShape(c.Shape(MaxAbs(a.scale)));
     auto obj = std::make_unique<btCollisionObject>();
     obj->setCollisionShape(a.shape.get());
     obj->setUserPointer(&a);
@@ -490,16 +497,17 @@ void PhysicsWorld::Impl::BuildSingle(PhysicsActor& a) {
     if (a.kind == Kind::Trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     obj->setCollisionFlags(flags);
     a.object = std::move(obj);
+    // A collider that does not move goes straight into the broadphase's fixed tree. Triggers
+    // stay awake, so Bullet refits their bounds on the next step anyway.
+    if (a.kind == Kind::Static && a.followBody == 0) broadphase->SettleNext();
     world->addCollisionObject(a.object.get(), btBroadphaseProxy::StaticFilter,
                               btBroadphaseProxy::AllFilter);
     // Solid statics rest; triggers stay awake so that they see sleeping bodies too.
     if (a.kind == Kind::Static) a.object->setActivationState(ISLAND_SLEEPING);
     a.inWorld = true;
-    // Triggers stay awake, so Bullet refits their bounds on the next step anyway.
-    if (a.kind == Kind::Static && a.followBody == 0) SettleStatic(*a.object);
 }
 
-void PhysicsWorld::Impl::BuildSensor(PhysicsActor& a) {
+void BulletPhysicsWorld::Impl::BuildSensor(PhysicsActor& a) {
     RemoveFromWorld(a);
     RangeSensor& s = *a.sensor;
     a.scale = s.transform().lossyScale();
@@ -523,7 +531,7 @@ void PhysicsWorld::Impl::BuildSensor(PhysicsActor& a) {
     a.cacheStep = -1;
 }
 
-void PhysicsWorld::Impl::BuildBody(PhysicsActor& a) {
+void BulletPhysicsWorld::Impl::BuildBody(PhysicsActor& a) {
     Rigidbody& rb = *a.body;
     Transform& t = rb.transform();
     btVector3 linear(0, 0, 0), angular(0, 0, 0);
@@ -553,7 +561,7 @@ void PhysicsWorld::Impl::BuildBody(PhysicsActor& a) {
         p.relRotation = glm::normalize(inv * pt.rotation());
         p.scale = pt.lossyScale();
         Vector3 c = p.relPosition + p.relRotation * (p.collider->center() * p.scale);
-        a.childShapes.push_back(p.collider->CreateShape(MaxAbs(p.scale)));
+        a.childShapes.push_back(MakeBulletShape(p.collider->Shape(MaxAbs(p.scale))));
         locals.push_back(ToBt(c, p.relRotation));
         float v = p.collider->Volume(MaxAbs(p.scale));
         totalVolume += v;
@@ -608,7 +616,7 @@ void PhysicsWorld::Impl::BuildBody(PhysicsActor& a) {
     if (activation == DISABLE_DEACTIVATION) a.rigid->setActivationState(DISABLE_DEACTIVATION);
 }
 
-void PhysicsWorld::Impl::ApplyBodyProperties(PhysicsActor& a) {
+void BulletPhysicsWorld::Impl::ApplyBodyProperties(PhysicsActor& a) {
     if (!a.rigid) return;
     Rigidbody& rb = *a.body;
     btRigidBody& body = *a.rigid;
@@ -651,7 +659,7 @@ void PhysicsWorld::Impl::ApplyBodyProperties(PhysicsActor& a) {
     }
 }
 
-bool PhysicsWorld::Impl::PartsMoved(const PhysicsActor& a) const {
+bool BulletPhysicsWorld::Impl::PartsMoved(const PhysicsActor& a) const {
     const Transform& t = a.owner->transform();
     bool lookedUp = false;
     Vector3 pos(0.0f);
@@ -674,7 +682,7 @@ bool PhysicsWorld::Impl::PartsMoved(const PhysicsActor& a) const {
     return false;
 }
 
-void PhysicsWorld::Impl::SyncPose(PhysicsActor& a) {
+void BulletPhysicsWorld::Impl::SyncPose(PhysicsActor& a) {
     Transform& t = a.owner->transform();
     if (t.version() == a.version) return;
     if (a.kind == Kind::Body) {
@@ -711,7 +719,7 @@ void PhysicsWorld::Impl::SyncPose(PhysicsActor& a) {
     }
 }
 
-Collider* PhysicsWorld::Impl::PartCollider(const PhysicsActor& a, int childIndex) const {
+Collider* BulletPhysicsWorld::Impl::PartCollider(const PhysicsActor& a, int childIndex) const {
     if (a.kind != Kind::Body) return a.collider;
     if (childIndex >= 0 && childIndex < int(a.parts.size())) return a.parts[childIndex].collider;
     return a.parts.empty() ? nullptr : a.parts.front().collider;

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "platform/core/GameObject.h"
-#include "platform/physics/BulletMath.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/physics/RangeSensor.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/bullet/BulletMath.h"
+#include "platform/physics/bullet/BulletWorldImpl.h"
 
 namespace rh {
 
@@ -41,7 +41,7 @@ public:
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (!filter.Accepts(PhysicsWorld::Impl::ActorOf(obj))) return false;
+        if (!filter.Accepts(BulletPhysicsWorld::Impl::ActorOf(obj))) return false;
         if (obj->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return true;
         const_cast<RayCallback*>(this)->HitBox(*obj);
         return false;
@@ -59,8 +59,8 @@ public:
 
 private:
     bool AddedLater(const btCollisionObject& obj) const {
-        const PhysicsActor* a = PhysicsWorld::Impl::ActorOf(&obj);
-        const PhysicsActor* b = PhysicsWorld::Impl::ActorOf(m_collisionObject);
+        const PhysicsActor* a = BulletPhysicsWorld::Impl::ActorOf(&obj);
+        const PhysicsActor* b = BulletPhysicsWorld::Impl::ActorOf(m_collisionObject);
         return a && b && a->id > b->id;
     }
     // Slab test in the box's frame; a ray starting inside the box does not hit it.
@@ -112,7 +112,7 @@ public:
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return obj != query_ && filter_.Accepts(PhysicsWorld::Impl::ActorOf(obj));
+        return obj != query_ && filter_.Accepts(BulletPhysicsWorld::Impl::ActorOf(obj));
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
                              const btCollisionObjectWrapper* w1, int, int i1) override {
@@ -121,7 +121,7 @@ public:
         const btCollisionObject* other =
             firstIsQuery ? w1->getCollisionObject() : w0->getCollisionObject();
         int child = std::max(0, firstIsQuery ? i1 : i0);
-        hits.push_back({PhysicsWorld::Impl::ActorOf(other), child, float(cp.getDistance())});
+        hits.push_back({BulletPhysicsWorld::Impl::ActorOf(other), child, float(cp.getDistance())});
         return 0;
     }
 
@@ -139,9 +139,9 @@ private:
 
 }  // namespace
 
-bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
-                           int layerMask, RaycastHit& out, bool hitTriggers,
-                           const Rigidbody* ignore) {
+bool BulletPhysicsWorld::CastRay(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                 int layerMask, RaycastHit& out, bool hitTriggers,
+                                 const Rigidbody* ignore) {
     float len = glm::length(direction);
     if (!(len > 1e-12f) || !(maxDistance > 0.0f) || !std::isfinite(maxDistance)) return false;
     Vector3 dir = direction / len;
@@ -162,14 +162,8 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, floa
     return true;
 }
 
-bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
-                           int layerMask) {
-    RaycastHit hit;
-    return Raycast(origin, direction, maxDistance, layerMask, hit);
-}
-
-std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vector3& center, float radius,
-                                                   int layerMask, bool hitTriggers) {
+std::vector<Collider*> BulletPhysicsWorld::FindOverlaps(const Vector3& center, float radius,
+                                                        int layerMask, bool hitTriggers) {
     std::vector<Collider*> out;
     if (!(radius > 0.0f)) return out;
     btSphereShape sphere(radius);
@@ -203,7 +197,8 @@ bool TagAccepted(const RangeSensor& s, const GameObject& go) {
 
 }  // namespace
 
-void PhysicsWorld::QuerySensor(RangeSensor& s, std::vector<std::pair<float, Collider*>>& out) {
+void BulletPhysicsWorld::QuerySensor(RangeSensor& s,
+                                     std::vector<std::pair<float, Collider*>>& out) {
     out.clear();
     PhysicsActor* a = s.actor;
     if (!a) return;
@@ -212,7 +207,7 @@ void PhysicsWorld::QuerySensor(RangeSensor& s, std::vector<std::pair<float, Coll
     } else if (a->version != s.transform().version()) {
         impl_->SyncPose(*a);
     }
-    if (a->cacheStep == stepCount_ && a->cacheVersion == a->version &&
+    if (a->cacheStep == stepCount() && a->cacheVersion == a->version &&
         a->cacheRevision == impl_->revision) {
         // Objects asked to go this frame are gone to the game already.
         for (const auto& entry : a->cache)
@@ -273,7 +268,7 @@ void PhysicsWorld::QuerySensor(RangeSensor& s, std::vector<std::pair<float, Coll
         return x.second->physicsOrder < y.second->physicsOrder;
     });
     a->cache = out;
-    a->cacheStep = stepCount_;
+    a->cacheStep = stepCount();
     a->cacheVersion = a->version;
     a->cacheRevision = impl_->revision;
 }

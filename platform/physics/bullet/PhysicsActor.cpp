@@ -1,4 +1,4 @@
-#include "platform/physics/PhysicsActor.h"
+#include "platform/physics/bullet/PhysicsActor.h"
 
 #include <btBulletDynamicsCommon.h>
 

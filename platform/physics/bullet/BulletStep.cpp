@@ -5,27 +5,39 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/physics/BulletMath.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/HingeJoint.h"
-#include "platform/physics/HingeJointState.h"
-#include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
+#include "platform/physics/bullet/BulletMath.h"
+#include "platform/physics/bullet/BulletWorldImpl.h"
+#include "platform/physics/bullet/HingeJointState.h"
 
 namespace rh {
 
 using Kind = PhysicsActor::Kind;
 
-void PhysicsWorld::Impl::ApplyPending(float h) {
+void BulletPhysicsWorld::Impl::ListPending(PhysicsActor& a) {
+    if (a.pendingListed) return;
+    a.pendingListed = true;
+    pendingBodies.push_back(&a);
+}
+
+void BulletPhysicsWorld::Impl::ApplyPending(float h) {
     if (h != dampingStep) {
         dampingStep = h;
         for (PhysicsActor* a : bodies)
             if (a->rigid) ApplyBodyProperties(*a);
     }
-    for (PhysicsActor* ap : bodies) {
+    // A body not built yet keeps its writes for the step after it is.
+    size_t kept = 0;
+    for (PhysicsActor* ap : pendingBodies) {
         PhysicsActor& a = *ap;
-        if (!a.rigid) continue;
+        if (!a.rigid) {
+            pendingBodies[kept++] = ap;
+            continue;
+        }
+        a.pendingListed = false;
         Rigidbody& rb = *a.body;
         auto& p = rb.pending;
         const Transform& t = rb.transform();
@@ -35,6 +47,7 @@ void PhysicsWorld::Impl::ApplyPending(float h) {
             btTransform pose = ToBt(pos + rot * a.com, rot);
             if (a.rigid->isKinematicObject()) {
                 a.rigid->setWorldTransform(pose);
+                if (!a.kinematicMoved) movedKinematic.push_back(&a);
                 a.kinematicMoved = true;
             } else {
                 btVector3 lin = a.rigid->getLinearVelocity(), ang = a.rigid->getAngularVelocity();
@@ -57,9 +70,10 @@ void PhysicsWorld::Impl::ApplyPending(float h) {
         }
         p.force = p.torque = Vector3(0.0f);
     }
+    pendingBodies.resize(kept);
 }
 
-void PhysicsWorld::Impl::SimulateWheels(float h) {
+void BulletPhysicsWorld::Impl::SimulateWheels(float h) {
     // Every wheel probes first, so each knows how many wheels share its body's load.
     std::vector<std::pair<Rigidbody*, int>> grounded;
     for (WheelCollider* w : wheels) {
@@ -82,26 +96,35 @@ void PhysicsWorld::Impl::SimulateWheels(float h) {
     }
 }
 
-void PhysicsWorld::Impl::WriteBack() {
-    for (PhysicsActor* ap : bodies) {
-        PhysicsActor& a = *ap;
-        if (!a.rigid) continue;
-        Transform& t = a.body->transform();
-        if (a.rigid->isKinematicObject()) {
-            if (!a.kinematicMoved) continue;
-            a.kinematicMoved = false;
-        } else if (!a.rigid->isActive() && a.version == t.version()) {
-            continue;
-        }
-        const btTransform& w = a.rigid->getWorldTransform();
-        Quaternion rot = glm::normalize(FromBt(w.getRotation()));
-        Vector3 pos = FromBt(w.getOrigin()) - rot * a.com;
-        t.SetPositionAndRotation(pos, rot);
-        a.version = t.version();
+// Only what moved writes back: the kinematic bodies moves took somewhere, and the dynamic bodies
+// that are awake (or were moved by the game while asleep).
+void BulletPhysicsWorld::Impl::WriteBack() {
+    for (PhysicsActor* a : movedKinematic) {
+        if (a->rigid && a->kinematicMoved) WriteBackPose(*a);
+        a->kinematicMoved = false;
+    }
+    movedKinematic.clear();
+    for (btRigidBody* body : dynamicBodies) {
+        PhysicsActor& a = *ActorOf(body);
+        if (!body->isActive() && a.version == a.body->transform().version()) continue;
+        WriteBackPose(a);
     }
 }
 
-void PhysicsWorld::Impl::CollectTriggerEntries() {
+void BulletPhysicsWorld::Impl::WriteBackPose(PhysicsActor& a) {
+    Transform& t = a.body->transform();
+    const btTransform& w = a.rigid->getWorldTransform();
+    Quaternion rot = glm::normalize(FromBt(w.getRotation()));
+    Vector3 pos = FromBt(w.getOrigin()) - rot * a.com;
+    // The world's own write is no news to it: only the colliders below (that follow the body)
+    // are listed for the next sync.
+    t.WatchChanges(nullptr);
+    t.SetPositionAndRotation(pos, rot);
+    t.WatchChanges(&changed);
+    a.version = t.version();
+}
+
+void BulletPhysicsWorld::Impl::CollectTriggerEntries() {
     std::vector<std::tuple<uint64_t, uint64_t, int, PhysicsActor*, PhysicsActor*>> now;
     const int count = dispatcher->getNumManifolds();
     for (int i = 0; i < count; ++i) {
@@ -169,7 +192,7 @@ void Notify(Engine& engine, GameObject& go, Collider& other) {
 
 }  // namespace
 
-void PhysicsWorld::Impl::DeliverTriggerEntries() {
+void BulletPhysicsWorld::Impl::DeliverTriggerEntries() {
     Engine* engine = self.engineOrNull();
     std::vector<Entry> list;
     list.swap(entries);
@@ -192,20 +215,20 @@ void PhysicsWorld::Impl::DeliverTriggerEntries() {
 
 // ---- joints ---------------------------------------------------------------------------------
 
-void PhysicsWorld::Impl::RemoveJoint(HingeJoint& j) {
+void BulletPhysicsWorld::Impl::RemoveJoint(HingeJoint& j) {
     if (!j.state || !j.state->constraint) return;
     if (world) world->removeConstraint(j.state->constraint.get());
     j.state->constraint.reset();
     j.state->a = j.state->b = nullptr;
 }
 
-void PhysicsWorld::Impl::RemoveJointsOf(const PhysicsActor& a) {
+void BulletPhysicsWorld::Impl::RemoveJointsOf(const PhysicsActor& a) {
     for (HingeJoint* j : joints)
         if (j->state && j->state->constraint && (j->state->a == &a || j->state->b == &a))
             RemoveJoint(*j);
 }
 
-void PhysicsWorld::Impl::SyncJoints() {
+void BulletPhysicsWorld::Impl::SyncJoints() {
     for (HingeJoint* j : joints) {
         HingeJoint::State& s = *j->state;
         if (!s.body || s.body->IsDestroying()) s.body = j->gameObject().GetComponent<Rigidbody>();
@@ -222,7 +245,7 @@ void PhysicsWorld::Impl::SyncJoints() {
     }
 }
 
-void PhysicsWorld::Impl::BuildJoint(HingeJoint& j) {
+void BulletPhysicsWorld::Impl::BuildJoint(HingeJoint& j) {
     HingeJoint::State& s = *j.state;
     Rigidbody* rbA = j.gameObject().GetComponent<Rigidbody>();
     PhysicsActor& A = *rbA->actor;
@@ -260,7 +283,7 @@ void PhysicsWorld::Impl::BuildJoint(HingeJoint& j) {
     s.dirty = false;
 }
 
-void PhysicsWorld::Impl::ApplyJointSprings() {
+void BulletPhysicsWorld::Impl::ApplyJointSprings() {
     for (HingeJoint* j : joints) {
         HingeJoint::State& s = *j->state;
         // A body at rest on its spring may sleep: the torque then holds what it balances, and

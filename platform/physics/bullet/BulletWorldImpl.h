@@ -1,5 +1,5 @@
 #pragma once
-// Engine-internal: the Bullet objects behind PhysicsWorld and the bookkeeping of components.
+// The Bullet objects behind BulletPhysicsWorld and the bookkeeping of components.
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -10,16 +10,17 @@
 
 #include "platform/core/Ref.h"
 #include "platform/core/Transform.h"
-#include "platform/physics/BatchPairCache.h"
-#include "platform/physics/PhysicsActor.h"
-#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/bullet/BatchPairCache.h"
+#include "platform/physics/bullet/BulletPhysicsWorld.h"
+#include "platform/physics/bullet/PhysicsActor.h"
+#include "platform/physics/bullet/SettlingBroadphase.h"
 
 namespace rh {
 
 class Engine;
 
-struct PhysicsWorld::Impl {
-    explicit Impl(PhysicsWorld& self);
+struct BulletPhysicsWorld::Impl {
+    explicit Impl(BulletPhysicsWorld& self);
     ~Impl();
 
     // Bullet world life.
@@ -30,7 +31,7 @@ struct PhysicsWorld::Impl {
     static PhysicsActor* ActorOf(const btCollisionObject* o) {
         return o ? static_cast<PhysicsActor*>(o->getUserPointer()) : nullptr;
     }
-    bool LayersCollide(int a, int b) const { return ((collideMask[a] >> b) & 1u) != 0; }
+    bool LayersCollide(int a, int b) const { return self.LayersCollide(a, b); }
     bool PairAllowed(const PhysicsActor& a, const PhysicsActor& b) const;
     bool SensorMayDetect(const PhysicsActor& sensor, const PhysicsActor& other) const;
 
@@ -64,28 +65,30 @@ struct PhysicsWorld::Impl {
     btTransform SinglePose(const PhysicsActor& a) const;
     void ApplyBodyProperties(PhysicsActor& a);
     void SyncJoints();
-    // Broadphase shape (PhysicsBroadphase.cpp).
-    void SettleStatic(btCollisionObject& obj);
+    // Broadphase shape (BulletBroadphase.cpp).
     void KeepTreesBalanced(bool bulkArriving = false);
+    int BroadphaseDepth() const;
     void BuildJoint(HingeJoint& j);
     void RemoveJoint(HingeJoint& j);
     void RemoveJointsOf(const PhysicsActor& a);
 
     // Step.
+    void ListPending(PhysicsActor& a);
     void ApplyPending(float h);
     void SimulateWheels(float h);
     void ApplyJointSprings();
     void WriteBack();
+    void WriteBackPose(PhysicsActor& a);
     void CollectTriggerEntries();
     void DeliverTriggerEntries();
 
     Collider* PartCollider(const PhysicsActor& a, int childIndex) const;
 
-    PhysicsWorld& self;
+    BulletPhysicsWorld& self;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<BatchPairCache> pairCache;  // the broadphase's; outlives it
-    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<SettlingBroadphase> broadphase;
     // Colliders new to the broadphase since its trees were last rebuilt balanced.
     static constexpr int kRebalanceMinimum = 64;
     // Bullet finishes a top-down rebuild bottom-up below this many leaves, at a cost cubic in
@@ -97,7 +100,6 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btGhostPairCallback> ghostCallback;
     std::unique_ptr<btOverlapFilterCallback> filter;
 
-    std::array<uint32_t, 32> collideMask{};
     uint64_t nextActorId = 1;
     uint64_t nextColliderOrder = 1;
     // In id order; a removed actor leaves a hole until the next sync.
@@ -123,6 +125,12 @@ struct PhysicsWorld::Impl {
     std::vector<PhysicsActor*> due;
     std::vector<Collider*> unresolved;
     bool bodiesChanged = false;
+    // A step looks only at what moves: the bodies with a move, force or torque to apply, the
+    // kinematic bodies those moves took somewhere, and the dynamic bodies in the world (the
+    // island manager's list, refreshed every step).
+    std::vector<PhysicsActor*> pendingBodies;
+    std::vector<PhysicsActor*> movedKinematic;
+    std::vector<btRigidBody*> dynamicBodies;
     std::vector<WheelCollider*> wheels;
     std::vector<RangeSensor*> sensors;
     std::vector<HingeJoint*> joints;

@@ -65,6 +65,7 @@ struct PhysicsActor {
     Vector3 com{0.0f};            // Body: centre of mass in the body frame
     uint64_t generation = 0;      // bumped on every rebuild (joints re-attach)
     bool kinematicMoved = false;  // Body: a Move* took a kinematic body somewhere this step
+    bool pendingListed = false;   // Body: on the world's list of bodies with pending writes
 
     // Sensor: whether the ghost's pair list matches its pose; cached answer.
     bool pairsValid = false;
