@@ -8,7 +8,11 @@
 - time from opening the page to the first menu frame (median of fresh loads);
 - memory of the browser tab at level 150 (the wasm heap, and the tab's renderer process).
 
-    web_bench.py [--build DIR] [--build-web DIR] [--size WxH] [--seconds S] [--runs N]
+    web_bench.py [--build DIR] [--build-web DIR] [--size WxH] [--seconds S] [--runs N] [--cpus LIST]
+
+--cpus 2-3 (or running it under `taskset -c 2-3`) pins the bench and everything it starts:
+chromium with its GPU process, the native game, Xvfb; both software rasterisers then share
+the same CPUs.
 """
 import argparse
 import base64
@@ -29,13 +33,16 @@ import webgame  # noqa: E402
 
 
 def prefs_file(folder, level):
-    """A saved game at `level`, in the preferences store's own layout."""
+    """A saved game at `level`, in the preferences store's own layout. The 3D view is held at
+    full size: the automatic scale would draw the slower side smaller, and the two rates
+    would then be of different frames."""
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, "prefs.sqlite")
     db = sqlite3.connect(path)
     db.execute("PRAGMA journal_mode=DELETE")
     db.execute("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)")
     db.execute("INSERT OR REPLACE INTO prefs VALUES('Level', 0, ?)", (level,))
+    db.execute("INSERT OR REPLACE INTO prefs VALUES('Settings Render Scale Auto', 0, 0)")
     db.commit()
     db.close()
     return path
@@ -171,6 +178,14 @@ def download_sizes(build_web):
     return out
 
 
+def cpu_list(text):
+    cpus = set()
+    for part in text.split(","):
+        first, _, last = part.partition("-")
+        cpus.update(range(int(first), int(last or first) + 1))
+    return cpus
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--build", default=os.path.join(ROOT, "build"))
@@ -180,7 +195,11 @@ def main():
     p.add_argument("--size", default="600x1300")
     p.add_argument("--seconds", type=float, default=8)
     p.add_argument("--runs", type=int, default=3)
+    p.add_argument("--cpus", help="pin to these CPUs, as taskset -c takes them (2-3, 0,2)")
     a = p.parse_args()
+    if a.cpus:
+        os.sched_setaffinity(0, cpu_list(a.cpus))
+    print(f"on CPUs {','.join(map(str, sorted(os.sched_getaffinity(0))))}")
     size = tuple(int(v) for v in a.size.split("x"))
     mb = 1024 * 1024
 

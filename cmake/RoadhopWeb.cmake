@@ -66,6 +66,9 @@ target_link_options(roadhop PRIVATE
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file ${ROADHOP_FONTS}/DejaVuSans.ttf@${ROADHOP_FONTS}/DejaVuSans.ttf"
   "SHELL:--preload-file ${ROADHOP_FONTS}/DejaVuSans-Bold.ttf@${ROADHOP_FONTS}/DejaVuSans-Bold.ttf")
+# Any build but a debug one links optimised, without the runtime's assertions, whatever
+# build type it was configured with (the root's default keeps debug information).
+target_link_options(roadhop PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O3;-sASSERTIONS=0;-g0>")
 set_target_properties(roadhop PROPERTIES SUFFIX ".js")
 
 # The page and its script sit beside the program.

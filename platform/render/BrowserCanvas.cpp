@@ -46,10 +46,18 @@ EM_JS(void, PageSetFullscreen, (int on), {
 
 EM_JS(int, PageFullscreen, (), { return (document.fullscreenElement || document.webkitFullscreenElement) ? 1 : 0; });
 
+// The compositor copies the canvas to the screen every frame; unfiltered is the same picture
+// when the sizes match, and under a software rasteriser a cheaper copy.
+EM_JS(void, ShowUnfiltered, (int on), {
+    var canvas = Module['canvas'];
+    if (canvas) canvas.style.imageRendering = on ? 'pixelated' : '';
+});
+
 EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* user) {
     int w = 0, h = 0;
     BrowserCanvas::DrawingSize(w, h);
     SDL_SetWindowSize(static_cast<SDL_Window*>(user), w, h);
+    ShowUnfiltered(BrowserCanvas::OnePixelPerPixel());
     return EM_FALSE;
 }
 }  // namespace
@@ -70,7 +78,12 @@ void BrowserCanvas::DrawingSize(int& width, int& height) {
     height = std::max(1, int(std::lround(h * scale)));
 }
 
+bool BrowserCanvas::OnePixelPerPixel() {
+    return std::abs(Scale() - emscripten_get_device_pixel_ratio()) < 1e-6;
+}
+
 void BrowserCanvas::Follow(SDL_Window* window) {
+    ShowUnfiltered(OnePixelPerPixel());
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, window, EM_FALSE, OnResize);
     // A turned phone reports the new layout a little after the event on some browsers.
     emscripten_set_orientationchange_callback(

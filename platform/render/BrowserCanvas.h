@@ -17,6 +17,9 @@ public:
     static void DrawingSize(int& width, int& height);
     // Drawing pixels per layout (CSS) pixel.
     static double Scale();
+    // The drawing buffer has the screen's own pixels (the ratio was not capped): the page then
+    // shows it unfiltered.
+    static bool OnePixelPerPixel();
     // Resizes `window` whenever the viewport changes.
     static void Follow(SDL_Window* window);
     // Offers a file the canvas's capture wrote (in the browser's file system) as a download
