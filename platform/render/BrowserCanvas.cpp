@@ -50,7 +50,7 @@ EM_JS(int, PageFullscreen, (), { return (document.fullscreenElement || document.
 // when the sizes match, and under a software rasteriser a cheaper copy.
 EM_JS(void, ShowUnfiltered, (int on), {
     var canvas = Module['canvas'];
-    if (canvas) canvas.style.imageRendering = on ? 'pixelated' : '';
+    if (canvas) canvas.style.imageRendering = on ? 'pixelated' : 'auto';
 });
 
 EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* user) {
