@@ -408,13 +408,7 @@ def main():
     if not args:
         sys.exit(__doc__)
     BUILD = os.path.abspath(args.pop(0))
-    if not os.path.isfile(os.path.join(BUILD, "roadhop.js")):
-        print(f"skipped: no browser build in {BUILD} (scripts/web --build-only makes one)")
-        sys.exit(77)
-    if not webgame.find_chromium() or not webgame.find_chromedriver():
-        print("skipped: chromium and chromedriver are not on PATH (scripts/web-deps installs them)")
-        sys.exit(77)
-    unittest.main(argv=[sys.argv[0]] + args, verbosity=2)
+    webgame.run_tests(BUILD, args)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ import sys
 import tempfile
 import threading
 import time
+import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -37,6 +38,18 @@ def find_chromedriver():
         if name and shutil.which(name):
             return shutil.which(name)
     return None
+
+
+def run_tests(build, args):
+    """Runs this module's test cases on the browser build in `build`, or exits 77 (skipped) when
+    there is no build or no browser."""
+    if not os.path.isfile(os.path.join(build, "roadhop.js")):
+        print(f"skipped: no browser build in {build} (scripts/web --build-only makes one)")
+        sys.exit(77)
+    if not find_chromium() or not find_chromedriver():
+        print("skipped: chromium and chromedriver are not on PATH (scripts/web-deps installs them)")
+        sys.exit(77)
+    unittest.main(argv=[sys.argv[0]] + args, verbosity=2)
 
 
 @contextlib.contextmanager
