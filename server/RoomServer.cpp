@@ -99,6 +99,21 @@ bool RoomServer::Start(std::string& error) {
     const std::size_t wanted = options_.Connections();
     const bool shared = options_.threadedIo && options_.sharedPort;
     const std::size_t hostCount = HostCount(wanted, shared);
+    if (!ListenersFit(wanted, hostCount, shared, error)) return false;
+    if (!OpenHosts(wanted, hostCount, shared, error) ||
+        (options_.webSocket && !StartWebSocket(error))) {
+        hosts_.clear();
+        ports_.clear();
+        return false;
+    }
+    if (options_.threadedIo) StartIoThreads();
+    if (!options_.directoryHost.empty()) StartDirectory();
+    LogListening(wanted, hostCount, shared);
+    return true;
+}
+
+bool RoomServer::ListenersFit(std::size_t wanted, std::size_t hostCount, bool shared,
+                              std::string& error) const {
     if (hostCount > static_cast<std::size_t>(ServerOptions::kMaxListeners)) {
         error = std::to_string(wanted) + " connections need " + std::to_string(hostCount) +
                 " listeners; a server runs at most " + std::to_string(ServerOptions::kMaxListeners);
@@ -109,6 +124,11 @@ bool RoomServer::Start(std::string& error) {
                 std::to_string(hostCount) + " listeners";
         return false;
     }
+    return true;
+}
+
+bool RoomServer::OpenHosts(std::size_t wanted, std::size_t hostCount, bool shared,
+                           std::string& error) {
     for (std::size_t i = 0; i < hostCount; ++i) {
         // Shared hosts all take the first one's port, which port 0 has the kernel pick.
         std::uint16_t port = options_.port == 0 ? 0 : static_cast<std::uint16_t>(options_.port + i);
@@ -122,32 +142,27 @@ bool RoomServer::Start(std::string& error) {
         auto host = ServerHost::Create(
             options_.address, port, peers,
             2 * static_cast<std::size_t>(options_.maxConnectionsPerAddress), shared, error);
-        if (!host) {
-            hosts_.clear();
-            ports_.clear();
-            return false;
-        }
+        if (!host) return false;
         if (!shared || ports_.empty()) ports_.push_back(host->port());
         host->SetOversizedNote([this](const std::string& line) { log_.Warning(line); });
         hosts_.push_back(std::move(host));
     }
-    if (options_.webSocket && !StartWebSocket(error)) {
-        hosts_.clear();
-        ports_.clear();
-        return false;
+    return true;
+}
+
+void RoomServer::StartIoThreads() {
+    for (auto& host : hosts_) {
+        host->StartThread(kTickUs, [this] {
+            {
+                std::lock_guard lock(arrivedMutex_);
+                arrived_ = true;
+            }
+            arrivedSignal_.notify_one();
+        });
     }
-    if (options_.threadedIo) {
-        for (auto& host : hosts_) {
-            host->StartThread(kTickUs, [this] {
-                {
-                    std::lock_guard lock(arrivedMutex_);
-                    arrived_ = true;
-                }
-                arrivedSignal_.notify_one();
-            });
-        }
-    }
-    if (!options_.directoryHost.empty()) StartDirectory();
+}
+
+void RoomServer::LogListening(std::size_t wanted, std::size_t hostCount, bool shared) {
     std::string list;
     for (std::uint16_t p : ports_) list += (list.empty() ? "" : ",") + std::to_string(p);
     log_.Info("room server listening on " + options_.address + ":" + list + " for " +
@@ -157,7 +172,6 @@ bool RoomServer::Start(std::string& error) {
                : options_.threadedIo ? ", one I/O thread per port"
                                      : "") +
               (webSocketPort_ != 0 ? ", WebSocket on " + std::to_string(webSocketPort_) : ""));
-    return true;
 }
 
 bool RoomServer::StartWebSocket(std::string& error) {
@@ -673,28 +687,42 @@ void RoomServer::HandleCreateRoom(ServerPlayer& player, const NetMessage& m) {
                                 "rooms hold at most " + std::to_string(limit) + " players"));
         return;
     }
-    // Two players who search in the same instant both find no room and both create one: a
-    // public room for two made while such a room waits is a join of the waiting one.
-    if (IsPublicPair(m)) {
-        if (Room* waiting = matchmaker_.Pick(NowMs())) {
-            std::string why;
-            if (!MayJoin(player, why)) {
-                Send(player, WithReason(MsgType::CreateRoomFailed, why));
-                return;
-            }
-            log_.Debug(Describe(player) + " asked for a room and joins " + waiting->name() +
-                       ", which waits for a player");
-            JoinRoom(player, *waiting, false);
-            return;
-        }
+    if (JoinedWaitingPair(player, m)) return;
+    if (OverRoomBudget(player)) return;
+    std::string why;
+    if (!MayJoin(player, why)) {
+        Send(player, WithReason(MsgType::CreateRoomFailed, why));
+        return;
     }
+    CreateRoom(player, m.number == 0 ? limit : m.number, m.flags);
+}
+
+// Two players who search in the same instant both find no room and both create one: a public
+// room for two made while such a room waits is a join of the waiting one.
+bool RoomServer::JoinedWaitingPair(ServerPlayer& player, const NetMessage& m) {
+    if (!IsPublicPair(m)) return false;
+    Room* waiting = matchmaker_.Pick(NowMs());
+    if (!waiting) return false;
+    std::string why;
+    if (!MayJoin(player, why)) {
+        Send(player, WithReason(MsgType::CreateRoomFailed, why));
+        return true;
+    }
+    log_.Debug(Describe(player) + " asked for a room and joins " + waiting->name() +
+               ", which waits for a player");
+    JoinRoom(player, *waiting, false);
+    return true;
+}
+
+// The room table, the sender's address and its /24 each hold a share of the rooms; a request
+// past one is refused and told which.
+bool RoomServer::OverRoomBudget(ServerPlayer& player) {
     if (static_cast<int>(rooms_.size()) >= options_.maxRooms) {
         log_.Warning("room limit of " + std::to_string(options_.maxRooms) + " reached");
         Send(player, WithReason(MsgType::CreateRoomFailed, "the server is full"));
-        return;
+        return true;
     }
-    AddressUse& use = UseOf(player.address);
-    AddressUse& range = RangeUseOf(player.address);
+    const AddressUse& range = RangeUseOf(player.address);
     int waiting = 0, rangeWaiting = 0;
     CountWaiting(player.address, waiting, rangeWaiting);
     if (waiting >= options_.maxRoomsPerAddress) {
@@ -702,26 +730,24 @@ void RoomServer::HandleCreateRoom(ServerPlayer& player, const NetMessage& m) {
              AddressText(player.address) + " already holds " + std::to_string(waiting) +
                  " rooms waiting for players");
         Send(player, WithReason(MsgType::CreateRoomFailed, "too many rooms from your address"));
-        return;
+        return true;
     }
     if (rangeWaiting >= options_.RoomsPerRange() || range.allRooms >= options_.AllRoomsPerRange()) {
         Drop(player, "CreateRoom",
              RangeText(player.address) + " already holds " + std::to_string(range.allRooms) +
                  " rooms, " + std::to_string(rangeWaiting) + " waiting for players");
         Send(player, WithReason(MsgType::CreateRoomFailed, "too many rooms from your network"));
-        return;
+        return true;
     }
-    std::string why;
-    if (!MayJoin(player, why)) {
-        Send(player, WithReason(MsgType::CreateRoomFailed, why));
-        return;
-    }
-    ++use.allRooms;
-    ++range.allRooms;
+    return false;
+}
+
+void RoomServer::CreateRoom(ServerPlayer& player, int maxPlayers, std::uint8_t flags) {
+    ++UseOf(player.address).allRooms;
+    ++RangeUseOf(player.address).allRooms;
     std::string name = "room-" + std::to_string(nextRoomNumber_++);
-    auto room = std::make_unique<Room>(name, m.number == 0 ? limit : m.number,
-                                       (m.flags & NetMessage::kFlagOpen) != 0,
-                                       (m.flags & NetMessage::kFlagVisible) != 0);
+    auto room = std::make_unique<Room>(name, maxPlayers, (flags & NetMessage::kFlagOpen) != 0,
+                                       (flags & NetMessage::kFlagVisible) != 0);
     room->creatorAddress = player.address;
     matchmaker_.Created(*room, NowMs());
     Room& ref = *room;

@@ -135,7 +135,15 @@ private:
     void AskForOlderRooms(std::uint64_t now);
     void OnOldest(const RoomDirectory::Reply& reply);
     Room* OldestWaitingRoom() const;
+    bool ListenersFit(std::size_t wanted, std::size_t hostCount, bool shared,
+                      std::string& error) const;
+    bool OpenHosts(std::size_t wanted, std::size_t hostCount, bool shared, std::string& error);
+    void StartIoThreads();
+    void LogListening(std::size_t wanted, std::size_t hostCount, bool shared);
     void HandleCreateRoom(ServerPlayer& player, const NetMessage& m);
+    bool JoinedWaitingPair(ServerPlayer& player, const NetMessage& m);
+    bool OverRoomBudget(ServerPlayer& player);
+    void CreateRoom(ServerPlayer& player, int maxPlayers, std::uint8_t flags);
     void HandleLeaveRoom(ServerPlayer& player);
     void HandleRoomFlags(ServerPlayer& player, const NetMessage& m);
     void HandleEvent(ServerPlayer& player, const NetMessage& m);

@@ -145,10 +145,6 @@ public:
     size_t FixedUpdateCount() const { return fixedUpdates_.listed(); }
     size_t ObjectCount() const { return objects_.size(); }
 
-    // Called by game objects and components.
-    void OnComponentAdded(Behaviour& c);
-    void OnActiveChanged(GameObject& go, bool nowActive);
-    void OnEnabledChanged(Behaviour& c, bool enabled);
     // Skips c's FixedUpdate in the next `steps` fixed steps.
     void RestFixedUpdate(Behaviour& c, int steps);
 
@@ -162,6 +158,13 @@ public:
     void Guard(Behaviour& c, const char* hook, F&& f);
 
 private:
+    // What game objects and components tell the engine of themselves.
+    friend class GameObject;
+    friend class Behaviour;
+    void OnComponentAdded(Behaviour& c);
+    void OnActiveChanged(GameObject& go, bool nowActive);
+    void OnEnabledChanged(Behaviour& c, bool enabled);
+
     // Batches of new objects wake together once fully built (ConstructionBatch).
     friend class ConstructionBatch;
     void BeginConstruction() { ++constructing_; }

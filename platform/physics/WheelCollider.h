@@ -72,7 +72,6 @@ public:
     // Revolutions per minute, positive rolling forward.
     float rpm() const;
     float angularVelocity() const { return omega_; }  // radians per second
-    bool isGrounded() const { return grounded_; }
     bool GetGroundHit(WheelHit& out) const;
     // The wheel's centre on its suspension and its rotation with steer and spin, for the mesh.
     void GetWorldPose(Vector3& position, Quaternion& rotation) const;
