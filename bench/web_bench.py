@@ -9,10 +9,22 @@
 - memory of the browser tab at level 150 (the wasm heap, and the tab's renderer process).
 
     web_bench.py [--build DIR] [--build-web DIR] [--size WxH] [--seconds S] [--runs N] [--cpus LIST]
+                 [--gpu swiftshader,no-gpu] [--split]
 
 --cpus 2-3 (or running it under `taskset -c 2-3`) pins the bench and everything it starts:
 chromium with its GPU process, the native game, Xvfb; both software rasterisers then share
 the same CPUs.
+
+--gpu names the ways chromium draws that are measured (tests/web/webgame.py GPU_FLAGS), each
+against the same native runs: "swiftshader" puts WebGL and the compositor on SwiftShader and
+has chromium count it as a GPU; "no-gpu" passes no GPU flags, so chromium does what it does on
+a machine without a GPU (WebGL on SwiftShader, the page composited in software).
+
+--split shows where a browser frame at level 0 goes: the CPU time per frame of chromium's GPU
+process (where SwiftShader draws), the tab and the browser process, for the whole frame and
+with parts of it left out in the page (the mesh shader's shadow lookups, all mesh shading, the
+mesh draws, every draw), and with `perf` on PATH the GPU process's time by library (shader and
+pixel routines SwiftShader compiles at run time have none).
 """
 import argparse
 import base64
@@ -73,9 +85,35 @@ def native_fps(build, level, size, seconds):
     return (long_ - short) / max(1e-6, b - a)
 
 
-def browser(size, profile=None):
-    return webgame.Browser(size, touch=True, profile=profile,
-                           extra_args=["--disable-gpu-vsync", "--disable-frame-rate-limit"])
+# Without --disable-frame-rate-limit: with it chromium's display compositor draws frames
+# without pause and takes most of a CPU from the rasteriser (one of the two the bench pins it
+# to). Frames then come at most at the screen's 60 a second, which the browser stays well under.
+BROWSER_ARGS = ["--disable-gpu-vsync"]
+
+
+def browser(size, gpu="swiftshader", before_page=None):
+    return webgame.Browser(size, touch=True, gpu=gpu, before_page=before_page,
+                           extra_args=BROWSER_ARGS)
+
+
+def pin_threads(b):
+    """Holds every thread of the browser to the bench's CPUs. SwiftShader sets its workers'
+    affinity itself, to the first CPUs of the machine as many as it was given (0-1 for 2-3),
+    so they would draw on CPUs the bench was not given."""
+    cpus = os.sched_getaffinity(0)
+    if cpus == set(range(os.cpu_count())):
+        return
+    for kind in ("browser", "gpu-process", "renderer", "utility"):
+        for pid in chromium_processes(b.profile, kind):
+            try:
+                tasks = os.listdir(f"/proc/{pid}/task")
+            except OSError:
+                continue
+            for tid in tasks:
+                try:
+                    os.sched_setaffinity(int(tid), cpus)
+                except OSError:
+                    pass
 
 
 def put_level(b, level):
@@ -92,41 +130,78 @@ def put_level(b, level):
         FS.syncfs(false, (err) => done(err ? String(err) : ''));""", data)
 
 
-def browser_fps(url, level, size, seconds):
-    b = browser(size)
+def start_level(b, url, level):
+    b.open(url)
+    put_level(b, level)
+    b.driver.refresh()
+    b.wait_for("window.roadhopFrames >= 2", 60)
+    b.tap(b.centre("Canvas/Safe Area/Start Button"))
+    # A long stay in the menu shows an advert first; close it and start again.
+    end = time.time() + 40
+    while b.scene() != 1 and time.time() < end:
+        if b.rect_css("Advert Overlay/Advert Close"):
+            b.wait_for("Module.ccall('roadhop_text','string',['string'],['Advert Overlay/Advert Countdown']).indexOf('earned') >= 0", 30)
+            b.tap(b.centre("Advert Overlay/Advert Close"))
+            time.sleep(0.5)
+            b.tap(b.centre("Canvas/Safe Area/Start Button"))
+        time.sleep(0.2)
+    if b.scene() != 1:
+        raise RuntimeError("the level did not start")
+    pin_threads(b)
+    time.sleep(2)  # past the load and its first frames
+
+
+# Where the browser's CPU time goes: SwiftShader's drawing threads ("Thread<NN>"), the rest of
+# the GPU process (the WebGL commands, the display compositor), the tab, the browser.
+SHARES = ("SwiftShader", "GPU process", "tab", "browser")
+
+
+def cpu_by_share(b):
+    out = dict.fromkeys(SHARES, 0.0)
+    for kind, share in (("gpu-process", "GPU process"), ("renderer", "tab"), ("browser", "browser")):
+        for pid in chromium_processes(b.profile, kind):
+            try:
+                tasks = os.listdir(f"/proc/{pid}/task")
+            except OSError:
+                continue
+            for tid in tasks:
+                try:
+                    with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                        name = f.read().strip()
+                    with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                except OSError:
+                    continue
+                worker = kind == "gpu-process" and name.startswith("Thread<")
+                out["SwiftShader" if worker else share] += (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return out
+
+
+def measure_frames(b, seconds):
+    """Frames a second over `seconds`, and the CPU milliseconds per frame of each share."""
+    c0 = cpu_by_share(b)
+    f0, t0 = b.js("return [window.roadhopFrames, performance.now()]")
+    time.sleep(seconds)
+    f1, t1 = b.js("return [window.roadhopFrames, performance.now()]")
+    c1 = cpu_by_share(b)
+    frames = max(1, f1 - f0)
+    return frames / ((t1 - t0) / 1000.0), {k: (c1[k] - c0[k]) * 1000.0 / frames for k in SHARES}
+
+
+def browser_fps(url, level, size, seconds, gpu):
+    b = browser(size, gpu)
     try:
-        b.open(url)
-        put_level(b, level)
-        b.driver.refresh()
-        b.wait_for("window.roadhopFrames >= 2", 60)
-        b.tap(b.centre("Canvas/Safe Area/Start Button"))
-        # A long stay in the menu shows an advert first; close it and start again.
-        end = time.time() + 40
-        while b.scene() != 1 and time.time() < end:
-            if b.rect_css("Advert Overlay/Advert Close"):
-                b.wait_for("Module.ccall('roadhop_text','string',['string'],['Advert Overlay/Advert Countdown']).indexOf('earned') >= 0", 30)
-                b.tap(b.centre("Advert Overlay/Advert Close"))
-                time.sleep(0.5)
-                b.tap(b.centre("Canvas/Safe Area/Start Button"))
-            time.sleep(0.2)
-        if b.scene() != 1:
-            raise RuntimeError("the level did not start")
-        time.sleep(2)  # past the load and its first frames
-        f0, t0 = b.js("return [window.roadhopFrames, performance.now()]")
-        time.sleep(seconds)
-        f1, t1 = b.js("return [window.roadhopFrames, performance.now()]")
-        memory = None
-        if level >= 150:
-            heap = b.js("return Module.HEAP8.length")
-            memory = (heap, renderer_rss(b.profile))
-        return (f1 - f0) / ((t1 - t0) / 1000.0), memory
+        start_level(b, url, level)
+        fps, _ = measure_frames(b, seconds)
+        memory = tab_memory(b) if level >= 150 else None
+        return fps, memory
     finally:
         b.close()
 
 
-def renderer_rss(profile):
-    """Resident memory of this browser's renderer processes (the tab), bytes: renderers whose
-    ancestors include the browser started with `profile`."""
+def chromium_processes(profile, kind):
+    """Pids of the processes of the browser started with `profile`: its own ("browser") or its
+    children of a `--type=` (renderer: the tab; gpu-process)."""
     procs = {}
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
@@ -138,6 +213,8 @@ def renderer_rss(profile):
         except (OSError, IndexError):
             continue
     ours = {pid for pid, (_, cmd) in procs.items() if profile.encode() in cmd}
+    if kind == "browser":
+        return [pid for pid in ours if b"--type=" not in procs[pid][1]]
 
     def descends(pid):
         for _ in range(16):
@@ -146,18 +223,129 @@ def renderer_rss(profile):
             pid = procs.get(pid, ("0",))[0]
         return False
 
+    tag = f"--type={kind}".encode()
+    return [pid for pid, (_, cmd) in procs.items() if tag in cmd and descends(pid)]  # substring of the line
+
+
+def status_bytes(pids, field):
     total = 0
-    for pid, (_, cmd) in procs.items():
-        if b"--type=renderer" not in cmd or not descends(pid):  # substring of the line
-            continue
+    for pid in pids:
         try:
             with open(f"/proc/{pid}/status") as f:
                 for line in f:
-                    if line.startswith("VmRSS:"):
+                    if line.startswith(field + ":"):
                         total += int(line.split()[1]) * 1024
         except OSError:
             continue
     return total
+
+
+def largest_mapping_rss(pids):
+    """Resident bytes of the largest anonymous mapping of the processes: the wasm memory, which
+    the browser reserves many gigabytes of address space for."""
+    best = (0, 0)
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps") as f:
+                size = None
+                for line in f:
+                    head = line.split()
+                    if "-" in head[0] and len(head) >= 5:
+                        lo, hi = (int(v, 16) for v in head[0].split("-"))
+                        size = hi - lo if len(head) == 5 else None  # no file behind it
+                    elif head[0] == "Rss:" and size is not None and size > best[0]:
+                        best = (size, int(head[1]) * 1024)
+        except OSError:
+            continue
+    return best[1]
+
+
+def tab_memory(b):
+    renderers = chromium_processes(b.profile, "renderer")
+    b.driver.execute_cdp_cmd("Performance.enable", {})
+    metrics = {m["name"]: m["value"]
+               for m in b.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]}
+    return {
+        "wasm heap": b.js("return Module.HEAP8.length"),
+        "wasm heap touched": largest_mapping_rss(renderers),
+        "JS heap used": metrics.get("JSHeapUsedSize", 0),
+        "renderer resident": status_bytes(renderers, "VmRSS"),
+        "renderer anonymous": status_bytes(renderers, "RssAnon"),
+        "GPU process resident": status_bytes(chromium_processes(b.profile, "gpu-process"), "VmRSS"),
+    }
+
+
+# Parts of the frame left out in the page, to see what each costs: a script run before the
+# page's own that edits the shaders it compiles or skips draw calls.
+LEAVE_OUT = {
+    "nothing": "",
+    # The mesh shader (the one with a shadow sampler) reads no shadow map: every lookup lit.
+    "shadow lookups": """
+        const source = WebGL2RenderingContext.prototype.shaderSource;
+        WebGL2RenderingContext.prototype.shaderSource = function (s, text) {
+            if (/uniform\s+sampler2DShadow/.test(text))
+                text = text.replace(/\\n/, '\\n#define texture(a, b) 1.0\\n');
+            return source.call(this, s, text);
+        };""",
+    # Every mesh fragment a constant colour: the pixels cost only SwiftShader's own work.
+    "mesh shading": """
+        const source = WebGL2RenderingContext.prototype.shaderSource;
+        WebGL2RenderingContext.prototype.shaderSource = function (s, text) {
+            if (/uniform\s+sampler2DShadow/.test(text)) {
+                const out = /out\\s+vec4\\s+(\\w+)\\s*;/.exec(text)[1];
+                text = text.slice(0, text.lastIndexOf('void main')) + 'void main() { ' + out + ' = vec4(0.5, 0.5, 0.5, 1.0); }';
+            }
+            return source.call(this, s, text);
+        };""",
+    "mesh draws": """
+        WebGL2RenderingContext.prototype.drawElementsInstanced = function () {};""",
+    "every draw": """
+        for (const name of ['drawElementsInstanced', 'drawArrays', 'drawElements', 'blitFramebuffer'])
+            WebGL2RenderingContext.prototype[name] = function () {};""",
+}
+
+
+def perf_by_library(pid, seconds):
+    """Shares of the process's CPU samples by library, largest first."""
+    if not shutil.which("perf"):
+        return None
+    with tempfile.TemporaryDirectory() as d:
+        data = os.path.join(d, "perf.data")
+        rec = subprocess.run(["perf", "record", "-q", "-F", "999", "-p", str(pid), "-o", data, "--",
+                              "sleep", str(seconds)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if rec.returncode != 0:
+            return None
+        rep = subprocess.run(["perf", "report", "-i", data, "--sort", "dso", "--stdio", "-q"],
+                             capture_output=True, text=True)
+    shares = []
+    for line in rep.stdout.splitlines():
+        parts = line.split()
+        if len(parts) >= 2 and parts[0].endswith("%"):
+            shares.append((float(parts[0].rstrip("%")), " ".join(parts[1:])))
+    return shares
+
+
+def frame_split(url, size, seconds, gpu):
+    print(f"where a browser frame goes (level 0, {gpu}): CPU ms per frame, " + " / ".join(SHARES))
+    full = None
+    for part, script in LEAVE_OUT.items():
+        b = browser(size, gpu, before_page=script or None)
+        try:
+            start_level(b, url, 0)
+            fps, ms = measure_frames(b, seconds)
+            if part == "nothing":
+                full = ms
+                gpu_pids = chromium_processes(b.profile, "gpu-process")
+                shares = perf_by_library(gpu_pids[0], seconds) if gpu_pids else None
+        finally:
+            b.close()
+        total = sum(ms.values())
+        saved = f" (saves {sum(full.values()) - total:.1f})" if part != "nothing" else ""
+        print(f"  {'left out: ' + part:26} {fps:5.1f} fps  " +
+              " / ".join(f"{ms[k]:5.1f}" for k in SHARES) + f" ms, in all {total:.1f}{saved}")
+        if part == "nothing" and shares:
+            print("  the GPU process's time by library: " +
+                  ", ".join(f"{name} {share:.0f} %" for share, name in shares[:6]))
 
 
 def first_frame_seconds(url, size):
@@ -196,7 +384,14 @@ def main():
     p.add_argument("--seconds", type=float, default=8)
     p.add_argument("--runs", type=int, default=3)
     p.add_argument("--cpus", help="pin to these CPUs, as taskset -c takes them (2-3, 0,2)")
+    p.add_argument("--gpu", default="swiftshader,no-gpu",
+                   help="how chromium draws, one or more of " + ", ".join(webgame.GPU_FLAGS))
+    p.add_argument("--split", action="store_true", help="where a browser frame at level 0 goes")
     a = p.parse_args()
+    gpus = a.gpu.split(",")
+    for g in gpus:
+        if g not in webgame.GPU_FLAGS:
+            p.error(f"--gpu: {g} is none of " + ", ".join(webgame.GPU_FLAGS))
     if a.cpus:
         os.sched_setaffinity(0, cpu_list(a.cpus))
     print(f"on CPUs {','.join(map(str, sorted(os.sched_getaffinity(0))))}")
@@ -216,18 +411,24 @@ def main():
               f"of {', '.join(f'{v:.2f}' for v in firsts)} (goal under 3)")
         for level in (0, 150):
             native = [native_fps(a.build, level, size, a.seconds) for _ in range(a.runs)]
-            web, memory = [], None
-            for _ in range(a.runs):
-                fps, mem = browser_fps(url, level, size, a.seconds)
-                web.append(fps)
-                memory = mem or memory
-            n, w = statistics.median(native), statistics.median(web)
-            print(f"level {level} at {size[0]}x{size[1]}: browser {w:.1f} fps, native {n:.1f} fps, "
-                  f"ratio {w / n:.2f} (goal at least 0.7); runs browser "
-                  f"{', '.join(f'{v:.1f}' for v in web)}, native {', '.join(f'{v:.1f}' for v in native)}")
-            if memory:
-                print(f"tab memory at level {level}: wasm heap {memory[0] / mb:.0f} MB, "
-                      f"renderer process {memory[1] / mb:.0f} MB resident")
+            n = statistics.median(native)
+            print(f"level {level} at {size[0]}x{size[1]}: native {n:.1f} fps (runs "
+                  f"{', '.join(f'{v:.1f}' for v in native)})")
+            for gpu in gpus:
+                web, memory = [], None
+                for _ in range(a.runs):
+                    fps, mem = browser_fps(url, level, size, a.seconds, gpu)
+                    web.append(fps)
+                    memory = mem or memory
+                w = statistics.median(web)
+                print(f"  browser ({gpu}) {w:.1f} fps, ratio {w / n:.2f} (goal at least 0.7); runs "
+                      f"{', '.join(f'{v:.1f}' for v in web)}")
+                if memory:
+                    print(f"  tab memory at level {level} ({gpu}): " +
+                          ", ".join(f"{k} {v / mb:.0f} MB" for k, v in memory.items()))
+        if a.split:
+            for gpu in gpus:
+                frame_split(url, size, a.seconds, gpu)
 
 
 if __name__ == "__main__":

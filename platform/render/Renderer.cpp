@@ -5,7 +5,9 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <map>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/assets/AssetDatabase.h"
@@ -283,7 +285,7 @@ bool AttachColourAndDepth(GLuint fbo, const GLuint rb[2], int width, int height)
 
 struct Renderer::Impl {
     struct GpuMesh {
-        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLuint vbo = 0, ibo = 0;
         GLsizei count = 0;  // indices, three a triangle
         Vector3 center{0.0f}, extents{0.0f};
     };
@@ -301,11 +303,25 @@ struct Renderer::Impl {
         const GpuMesh* gpu;
         float distance;
     };
+    // Where a batch's instances lie in the instance buffer, and the vertex array that reads
+    // its mesh and that region. The same batch (mesh, list, mirror, its place among that
+    // mesh's batches in the list) keeps its slot from frame to frame, so a frame whose batches
+    // fit their regions points no attribute at all: under WebGL every pointer is a call the
+    // browser's GPU process checks and forwards.
+    struct InstanceSlot {
+        GLuint vao = 0;
+        size_t first = 0, capacity = 0;  // in instances
+        size_t used = 0;                 // by this frame's batch
+        long lastFrame = 0;              // the last frame that drew it
+        bool pointed = false;            // its attributes point at `first`
+    };
+    using SlotKey = std::tuple<const GpuMesh*, int, bool, size_t>;
     // Consecutive instances of one mesh, drawn with one call.
     struct Batch {
         const GpuMesh* gpu;
         bool mirrored;
-        size_t first, count;
+        size_t first, count;  // in `instances`
+        InstanceSlot* slot = nullptr;
     };
 
     Program<kMeshUniforms> mesh;
@@ -320,6 +336,10 @@ struct Renderer::Impl {
     // of the screen at the car.
     int shadowSize = 1024;
     GLuint instanceVbo = 0;
+    std::map<SlotKey, InstanceSlot> slots;
+    size_t instanceCapacity = 0;  // instances the buffer holds, every slot's region
+    long frame = 0;
+    std::vector<Instance> staged;  // the buffer's contents, each batch at its slot
     // Where a view drawn smaller than the window goes first.
     GLuint sceneFbo = 0, sceneRb[2] = {0, 0};
     int sceneWidth = 0, sceneHeight = 0;
@@ -349,7 +369,8 @@ struct Renderer::Impl {
     void Batches(const std::vector<Drawn>& list, bool group, bool withNormals, const View& v,
                  std::vector<Batch>& out);
     void UploadInstances();
-    void BindInstances(const GpuMesh& g, size_t first);
+    void LayOutSlots();
+    void PointSlot(const GpuMesh& g, InstanceSlot& slot);
     void DrawBatches(const std::vector<Batch>& batches, RenderStats* stats);
 
     void ShadowPass(const View& v);
@@ -384,27 +405,17 @@ const Renderer::Impl::GpuMesh& Renderer::Impl::Upload(const MeshData& d) {
         if (added) data.insert(data.end(), corners[i].begin(), corners[i].end());
         indices.push_back(at->second);
     }
-    glGenVertexArrays(1, &g.vao);
+    // The vertex arrays that read these buffers are the slots' (PointSlot). An element buffer
+    // binds into the bound vertex array, so the one with no attributes takes it meanwhile.
+    glBindVertexArray(emptyVao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
-    glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(),
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)),
                  indices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                          reinterpret_cast<void*>(3 * sizeof(float)));
-    // Attributes 2 to 11 come per instance; BindInstances points them into the batch.
-    for (GLuint a = 2; a <= 11; ++a) {
-        glEnableVertexAttribArray(a);
-        glVertexAttribDivisor(a, 1);
-    }
-    glBindVertexArray(0);
     g.count = GLsizei(d.positions.size());
     g.center = (d.boundsMin + d.boundsMax) * 0.5f;
     g.extents = (d.boundsMax - d.boundsMin) * 0.5f;
@@ -441,8 +452,9 @@ void Renderer::Impl::Release() {
     for (auto& [data, g] : meshes) {
         glDeleteBuffers(1, &g.vbo);
         glDeleteBuffers(1, &g.ibo);
-        glDeleteVertexArrays(1, &g.vao);
     }
+    for (auto& [key, slot] : slots)
+        if (slot.vao) glDeleteVertexArrays(1, &slot.vao);
     for (GLuint p : {mesh.id, depth.id, sky.id, quad.id, ui.id})
         if (p) glDeleteProgram(p);
     glDeleteFramebuffers(1, &shadowFbo);
@@ -704,16 +716,76 @@ void Renderer::Impl::Batches(const std::vector<Drawn>& list, bool group, bool wi
     }
 }
 
+// Gives every batch of the frame its slot, makes room where one has outgrown its region, and
+// uploads the instances, each batch at its slot's place.
 void Renderer::Impl::UploadInstances() {
+    ++frame;
+    bool fits = true;
+    std::vector<Batch>* lists[] = {&opaqueBatches, &transparentBatches, &casterBatches};
+    for (int list = 0; list < 3; ++list) {
+        std::map<std::pair<const GpuMesh*, bool>, size_t> seen;
+        for (Batch& b : *lists[list]) {
+            const size_t nth = seen[{b.gpu, b.mirrored}]++;
+            InstanceSlot& slot = slots[{b.gpu, list, b.mirrored, nth}];
+            slot.used = b.count;
+            slot.lastFrame = frame;
+            fits = fits && b.count <= slot.capacity;
+            b.slot = &slot;
+        }
+    }
+    if (!fits) LayOutSlots();
+    for (auto& [key, slot] : slots)
+        if (slot.lastFrame == frame && !slot.pointed) PointSlot(*std::get<0>(key), slot);
+    staged.resize(instanceCapacity);
+    for (const std::vector<Batch>* list : lists)
+        for (const Batch& b : *list)
+            std::copy_n(instances.begin() + std::ptrdiff_t(b.first), b.count,
+                        staged.begin() + std::ptrdiff_t(b.slot->first));
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(),
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(staged.size() * sizeof(Instance)), staged.data(),
                  GL_STREAM_DRAW);
 }
 
-void Renderer::Impl::BindInstances(const GpuMesh& g, size_t first) {
-    glBindVertexArray(g.vao);
+// Lays the regions out anew, one after another: a slot that outgrew its region gets half as
+// much again as it needs, so a count that wobbles with the view does not lay them out every
+// frame. Slots no frame has drawn for a while (another scene's) give their room up.
+void Renderer::Impl::LayOutSlots() {
+    constexpr long kKeepFrames = 600;
+    size_t next = 0;
+    for (auto& [key, slot] : slots) {
+        const bool recent = frame - slot.lastFrame < kKeepFrames;
+        size_t capacity = recent ? slot.capacity : 0;
+        if (slot.lastFrame == frame && slot.used > capacity)
+            capacity = std::max<size_t>(4, slot.used + slot.used / 2);
+        if (capacity != slot.capacity || next != slot.first) slot.pointed = false;
+        slot.first = next;
+        slot.capacity = capacity;
+        next += capacity;
+    }
+    instanceCapacity = next;
+}
+
+// The slot's vertex array: the mesh's corners and normals, and attributes 2 to 11 once per
+// instance from the slot's region.
+void Renderer::Impl::PointSlot(const GpuMesh& g, InstanceSlot& slot) {
+    if (!slot.vao) {
+        glGenVertexArrays(1, &slot.vao);
+        glBindVertexArray(slot.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                              reinterpret_cast<void*>(3 * sizeof(float)));
+        for (GLuint a = 2; a <= 11; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+    }
+    glBindVertexArray(slot.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    const size_t base = first * sizeof(Instance);
+    const size_t base = slot.first * sizeof(Instance);
     auto attr = [&](GLuint index, GLint size, size_t offset) {
         glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Instance),
                               reinterpret_cast<void*>(base + offset));
@@ -725,13 +797,17 @@ void Renderer::Impl::BindInstances(const GpuMesh& g, size_t first) {
     attr(8, 2, offsetof(Instance, flags));
     for (GLuint c = 0; c < 3; ++c)
         attr(9 + c, 3, offsetof(Instance, normalMat) + c * sizeof(glm::vec3));
+    glBindVertexArray(0);
+    slot.pointed = true;
 }
 
 void Renderer::Impl::DrawBatches(const std::vector<Batch>& batches, RenderStats* stats) {
+    GLenum front = 0;
     for (const Batch& b : batches) {
         // Meshes wind clockwise on screen in this left-handed view; a mirror flips that.
-        glFrontFace(b.mirrored ? GL_CCW : GL_CW);
-        BindInstances(*b.gpu, b.first);
+        const GLenum wanted = b.mirrored ? GL_CCW : GL_CW;
+        if (wanted != front) glFrontFace(front = wanted);
+        glBindVertexArray(b.slot->vao);
         glDrawElementsInstanced(GL_TRIANGLES, b.gpu->count, GL_UNSIGNED_INT, nullptr,
                                 GLsizei(b.count));
         if (stats) stats->triangles += int(b.count) * (b.gpu->count / 3);

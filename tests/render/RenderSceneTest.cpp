@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -199,6 +200,66 @@ TEST_F(RenderScene, CaptureAtAWholeMultipleOfTheWindow) {
     EXPECT_EQ(pic.h, 1440);
     EXPECT_TRUE(engine->log().Contains("Screen captured to " + (dir.path() / "big.png").string() +
                                        " (2560x1440)"));
+}
+
+// Instances of a mesh keep their own colour and place as the number drawn grows past what the
+// frames before held, shrinks again, and mirrored copies join: every box shows its colour at
+// its place. Without a sun a face shows its colour as it is.
+TEST_F(RenderScene, EveryInstanceShowsItsOwnColourAsTheBatchesGrowAndShrink) {
+    Engine& e = *engine;
+    GameObject* camGo = e.CreateGameObject("Main Camera");
+    camGo->transform().SetPosition({0, 0, -30});
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->fog = false;
+    constexpr int kColumns = 8, kRows = 5;
+    auto place = [](int i) {
+        return Vector3(float(i % kColumns) * 2.5f - 8.75f, float(i / kColumns) * 2.5f - 5.0f, 0);
+    };
+    auto colour = [](int i) {
+        return Color(float(i % kColumns) / (kColumns - 1), float(i / kColumns) / (kRows - 1),
+                     i % 2 ? 0.2f : 0.8f, 1);
+    };
+    std::vector<GameObject*> boxes(kColumns * kRows, nullptr);
+    // How many boxes are there in each frame checked, which of them mirrored (scaled by -1).
+    struct Phase {
+        int boxes;
+        std::vector<int> mirrored;
+    };
+    const Phase phases[] = {
+        {3, {1}}, {kColumns * kRows, {1, 17}}, {12, {5}}, {kColumns * kRows, {}}};
+    int shot = 0;
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE("phase with " + std::to_string(phase.boxes) + " boxes");
+        for (int i = 0; i < int(boxes.size()); ++i) {
+            const bool wanted = i < phase.boxes;
+            if (wanted && !boxes[i])
+                boxes[i] = Solid(e, "Box " + std::to_string(i),
+                                 {MeshShape::Box, {1.6f, 1.6f, 1.6f}}, place(i), colour(i));
+            if (!wanted && boxes[i]) {
+                e.DestroyImmediate(boxes[i]);
+                boxes[i] = nullptr;
+            }
+            if (boxes[i]) {
+                const bool mirror = std::find(phase.mirrored.begin(), phase.mirrored.end(), i) !=
+                                    phase.mirrored.end();
+                boxes[i]->transform().SetLocalScale({mirror ? -1.0f : 1.0f, 1, 1});
+            }
+        }
+        e.RunFrame(1 / 60.0f);
+        const std::string file = "instances" + std::to_string(shot++) + ".png";
+        ScreenCapture::CaptureScreenshot(e, file);
+        e.RunFrame(1 / 60.0f);
+        render->FinishCaptures();
+        Picture pic;
+        ASSERT_TRUE(Load((dir.path() / file).string(), pic));
+        for (int i = 0; i < phase.boxes; ++i) {
+            const Color want = colour(i);
+            const Color got = pic.AtGl(Vector2(cam->WorldToScreenPoint(place(i), {1280, 720})));
+            EXPECT_NEAR(got.r, want.r, 0.02f) << "box " << i;
+            EXPECT_NEAR(got.g, want.g, 0.02f) << "box " << i;
+            EXPECT_NEAR(got.b, want.b, 0.02f) << "box " << i;
+        }
+    }
 }
 
 TEST(HeadlessCapture, IsSkippedWithALogLine) {

@@ -161,6 +161,31 @@ class BrowserGame(unittest.TestCase):
         self.assertGreater(x1 - x0, 1.0, f"steering with a second finger moved the car from x {x0:.2f} to {x1:.2f}")
         self.assertGreater(still, before + 10, "GO let go when a second finger came")
 
+    # Counts the page's instanced draws and vertex attribute pointers.
+    GL_CALLS = """
+        window.roadhopGl = {draws: 0, pointers: 0};
+        const P = WebGL2RenderingContext.prototype, draw = P.drawElementsInstanced, point = P.vertexAttribPointer;
+        P.drawElementsInstanced = function () { window.roadhopGl.draws++; return draw.apply(this, arguments); };
+        P.vertexAttribPointer = function () { window.roadhopGl.pointers++; return point.apply(this, arguments); };"""
+
+    def test_driving_draws_without_pointing_vertex_attributes_each_draw(self):
+        # Every pointer is a call the browser's GPU process checks: the batches' vertex arrays
+        # are kept from frame to frame, so a drive with the road coming into view makes far
+        # fewer of them than draws.
+        b = self.browser(webgame.PHONE_PORTRAIT, before_page=self.GL_CALLS)
+        b.open(self.url)
+        self.start_level(b)
+        b.touch("touchStart", [(0, b.centre(GO))])
+        time.sleep(1)
+        d0, p0 = b.js("return [roadhopGl.draws, roadhopGl.pointers]")
+        time.sleep(3)
+        d1, p1 = b.js("return [roadhopGl.draws, roadhopGl.pointers]")
+        b.touch("touchEnd", [])
+        draws, pointers = d1 - d0, p1 - p0
+        print(f"driving: {draws} instanced draws, {pointers} attribute pointers", file=sys.stderr)
+        self.assertGreater(draws, 100, "the level drew next to nothing")
+        self.assertLess(pointers, draws / 4, f"{pointers} attribute pointers for {draws} draws")
+
     # On a desktop browser: a keyboard, a mouse and perhaps a pad; no touch.
     DESKTOP = (1280, 720)
 

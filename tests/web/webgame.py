@@ -65,13 +65,22 @@ def serve(folder):
         server.server_close()
 
 
+# How chromium draws: WebGL and the compositor both on SwiftShader, which chromium then counts
+# as a GPU ("swiftshader"), or what it picks by itself on a machine without a GPU ("no-gpu":
+# WebGL still on SwiftShader, the page composited in software).
+GPU_FLAGS = {
+    "swiftshader": ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"],
+    "no-gpu": [],
+}
+
+
 class Browser:
     """One chromium with its own profile folder (so saved progress can outlive a page)."""
 
     def __init__(self, size, touch=True, pixel_ratio=1.0, profile=None, extra_args=(),
-                 before_page=None, downloads=None):
+                 before_page=None, downloads=None, gpu="swiftshader"):
         """`before_page`: a script run in every page before its own (a pad plugged in, a
-        recorder of calls); `downloads`: the folder downloads land in."""
+        recorder of calls); `downloads`: the folder downloads land in; `gpu`: a GPU_FLAGS key."""
         self.profile = profile or tempfile.mkdtemp(prefix="roadhop-chromium-")
         self.own_profile = profile is None
         o = webdriver.ChromeOptions()
@@ -79,8 +88,8 @@ class Browser:
             o.add_experimental_option("prefs", {"download.default_directory": downloads,
                                                 "download.prompt_for_download": False})
         o.binary_location = find_chromium()
-        args = ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-                "--ignore-gpu-blocklist", "--no-first-run", "--disable-background-networking",
+        args = ["--headless=new"] + GPU_FLAGS[gpu] + [
+                "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--disable-quic",
                 "--disable-default-apps", "--autoplay-policy=document-user-activation-required",
                 f"--user-data-dir={self.profile}", f"--window-size={size[0]},{size[1]}"]
