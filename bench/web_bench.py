@@ -240,37 +240,56 @@ def status_bytes(pids, field):
     return total
 
 
-def largest_mapping_rss(pids):
-    """Resident bytes of the largest anonymous mapping of the processes: the wasm memory, which
-    the browser reserves many gigabytes of address space for."""
-    best = (0, 0)
-    for pid in pids:
-        try:
-            with open(f"/proc/{pid}/smaps") as f:
-                size = None
-                for line in f:
-                    head = line.split()
-                    if "-" in head[0] and len(head) >= 5:
-                        lo, hi = (int(v, 16) for v in head[0].split("-"))
-                        size = hi - lo if len(head) == 5 else None  # no file behind it
-                    elif head[0] == "Rss:" and size is not None and size > best[0]:
-                        best = (size, int(head[1]) * 1024)
-        except OSError:
-            continue
-    return best[1]
+def smaps_rollup(pid):
+    out = {}
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                head = line.split()
+                if len(head) == 3 and head[2] == "kB":
+                    out[head[0].rstrip(":")] = int(head[1]) * 1024
+    except OSError:
+        pass
+    return out
+
+
+def mapping_rss(pid, size):
+    """Resident bytes of the process's largest-resident private writable mapping of exactly
+    `size` bytes with no file behind it: the wasm memory."""
+    best, cur = 0, None
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            for line in f:
+                head = line.split()
+                if "-" in head[0] and len(head) >= 5:
+                    lo, hi = (int(v, 16) for v in head[0].split("-"))
+                    cur = hi - lo == size and head[1].startswith("rw") and len(head) == 5
+                elif head[0] == "Rss:" and cur:
+                    best = max(best, int(head[1]) * 1024)
+    except OSError:
+        pass
+    return best
 
 
 def tab_memory(b):
+    """The tab's memory. Chromium keeps more than one renderer (a spare for the next page),
+    and each maps chromium's own code, shared by all of its processes: the tab is the renderer
+    with the most private memory, and what is its own is what no other process shares."""
     renderers = chromium_processes(b.profile, "renderer")
+    rollups = {pid: smaps_rollup(pid) for pid in renderers}
+    tab = max(renderers, key=lambda pid: rollups[pid].get("Private_Dirty", 0))
+    own = rollups[tab].get("Private_Dirty", 0) + rollups[tab].get("Private_Clean", 0)
+    heap = b.js("return Module.HEAP8.length")
     b.driver.execute_cdp_cmd("Performance.enable", {})
     metrics = {m["name"]: m["value"]
                for m in b.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]}
     return {
-        "wasm heap": b.js("return Module.HEAP8.length"),
-        "wasm heap touched": largest_mapping_rss(renderers),
+        "wasm heap": heap,
+        "of it touched": mapping_rss(tab, heap),
         "JS heap used": metrics.get("JSHeapUsedSize", 0),
-        "renderer resident": status_bytes(renderers, "VmRSS"),
-        "renderer anonymous": status_bytes(renderers, "RssAnon"),
+        "tab's own (private)": own,
+        "tab resident": rollups[tab].get("Rss", 0),
+        f"all {len(renderers)} renderers resident": sum(r.get("Rss", 0) for r in rollups.values()),
         "GPU process resident": status_bytes(chromium_processes(b.profile, "gpu-process"), "VmRSS"),
     }
 

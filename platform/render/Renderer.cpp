@@ -746,23 +746,17 @@ void Renderer::Impl::UploadInstances() {
                  GL_STREAM_DRAW);
 }
 
-// Lays the regions out anew, one after another: a slot that outgrew its region gets half as
-// much again as it needs, so a count that wobbles with the view does not lay them out every
-// frame. Slots no frame has drawn for a while (another scene's) give their room up.
+// A slot that outgrew its region moves to the end of the buffer with twice the room it needs,
+// so only its own vertex array is pointed again. The room it leaves stays unused: a region at
+// least doubles each move, so what was left behind adds up to less than the slots hold now.
 void Renderer::Impl::LayOutSlots() {
-    constexpr long kKeepFrames = 600;
-    size_t next = 0;
     for (auto& [key, slot] : slots) {
-        const bool recent = frame - slot.lastFrame < kKeepFrames;
-        size_t capacity = recent ? slot.capacity : 0;
-        if (slot.lastFrame == frame && slot.used > capacity)
-            capacity = std::max<size_t>(4, slot.used + slot.used / 2);
-        if (capacity != slot.capacity || next != slot.first) slot.pointed = false;
-        slot.first = next;
-        slot.capacity = capacity;
-        next += capacity;
+        if (slot.lastFrame != frame || slot.used <= slot.capacity) continue;
+        slot.first = instanceCapacity;
+        slot.capacity = std::max<size_t>(4, slot.used * 2);
+        slot.pointed = false;
+        instanceCapacity += slot.capacity;
     }
-    instanceCapacity = next;
 }
 
 // The slot's vertex array: the mesh's corners and normals, and attributes 2 to 11 once per
