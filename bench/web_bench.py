@@ -9,7 +9,7 @@
 - memory of the browser tab at level 150 (the wasm heap, and the tab's renderer process).
 
     web_bench.py [--build DIR] [--build-web DIR] [--size WxH] [--seconds S] [--runs N] [--cpus LIST]
-                 [--gpu swiftshader,no-gpu] [--split]
+                 [--gpu swiftshader,no-gpu] [--pace unlimited,60hz] [--split]
 
 --cpus 2-3 (or running it under `taskset -c 2-3`) pins the bench and everything it starts:
 chromium with its GPU process, the native game, Xvfb; both software rasterisers then share
@@ -20,16 +20,20 @@ against the same native runs: "swiftshader" puts WebGL and the compositor on Swi
 has chromium count it as a GPU; "no-gpu" passes no GPU flags, so chromium does what it does on
 a machine without a GPU (WebGL on SwiftShader, the page composited in software).
 
---split shows where a browser frame at level 0 goes: the CPU time per frame of chromium's GPU
-process (where SwiftShader draws), the tab and the browser process, for the whole frame and
-with parts of it left out in the page (the mesh shader's shadow lookups, all mesh shading, the
-mesh draws, every draw), and with `perf` on PATH the GPU process's time by library (shader and
-pixel routines SwiftShader compiles at run time have none).
+--pace names how chromium paces the page's frames (PACES below): "unlimited", as the native
+game runs, or "60hz", as a browser shows a page.
+
+--split shows where a browser frame at level 0 goes (paced at 60 Hz): the CPU time per frame
+of SwiftShader's threads, the rest of chromium's GPU process, the tab and the browser, for the
+whole frame and with parts of it left out in the page (LEAVE_OUT below), and with `perf` on
+PATH the GPU process's time by library (the shader and pixel routines SwiftShader compiles at
+run time show as its "swiftshader_jit" memory).
 """
 import argparse
 import base64
 import gzip
 import os
+import resource
 import shutil
 import sqlite3
 import statistics
@@ -61,8 +65,9 @@ def prefs_file(folder, level):
 
 
 def native_fps(build, level, size, seconds):
-    """Steady frames a second of the native level in a window: two runs of different lengths,
-    so loading costs the same in both and drops out of the difference."""
+    """Steady frames a second of the native level in a window, and the CPU milliseconds per
+    frame of the game and its X server: two runs of different lengths, so loading costs the
+    same in both and drops out of the difference."""
     exe = os.path.join(build, "roadhop")
     short, long_ = 120, 120 + int(seconds * 60)
 
@@ -75,45 +80,33 @@ def native_fps(build, level, size, seconds):
             if not os.environ.get("DISPLAY"):
                 cmd = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24"] + cmd
             env = dict(os.environ, ALSOFT_DRIVERS="null")
-            t = time.perf_counter()
+            t, c = time.perf_counter(), children_cpu()
             subprocess.run(cmd, check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            return time.perf_counter() - t
+            return time.perf_counter() - t, children_cpu() - c
         finally:
             shutil.rmtree(data, ignore_errors=True)
 
-    a, b = run(short), run(long_)
-    return (long_ - short) / max(1e-6, b - a)
+    (ta, ca), (tb, cb) = run(short), run(long_)
+    return (long_ - short) / max(1e-6, tb - ta), (cb - ca) * 1000.0 / (long_ - short)
 
 
-# Without --disable-frame-rate-limit: with it chromium's display compositor draws frames
-# without pause and takes most of a CPU from the rasteriser (one of the two the bench pins it
-# to). Frames then come at most at the screen's 60 a second, which the browser stays well under.
-BROWSER_ARGS = ["--disable-gpu-vsync"]
+def children_cpu():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
 
 
-def browser(size, gpu="swiftshader", before_page=None):
-    return webgame.Browser(size, touch=True, gpu=gpu, before_page=before_page,
-                           extra_args=BROWSER_ARGS)
+# How chromium paces the page's frames. "unlimited" as the native game runs: a frame as soon as
+# the last is done, but chromium's display compositor then draws without pause and takes most
+# of a CPU (of the two the bench may use). "60hz" as a browser shows a page: a frame starts only
+# on one of the screen's 60 ticks a second, so a frame's time rounds up to a whole tick.
+PACES = {
+    "unlimited": ["--disable-gpu-vsync", "--disable-frame-rate-limit"],
+    "60hz": ["--disable-gpu-vsync"],
+}
 
 
-def pin_threads(b):
-    """Holds every thread of the browser to the bench's CPUs. SwiftShader sets its workers'
-    affinity itself, to the first CPUs of the machine as many as it was given (0-1 for 2-3),
-    so they would draw on CPUs the bench was not given."""
-    cpus = os.sched_getaffinity(0)
-    if cpus == set(range(os.cpu_count())):
-        return
-    for kind in ("browser", "gpu-process", "renderer", "utility"):
-        for pid in chromium_processes(b.profile, kind):
-            try:
-                tasks = os.listdir(f"/proc/{pid}/task")
-            except OSError:
-                continue
-            for tid in tasks:
-                try:
-                    os.sched_setaffinity(int(tid), cpus)
-                except OSError:
-                    pass
+def browser(size, gpu="swiftshader", before_page=None, pace="unlimited"):
+    return webgame.Browser(size, touch=True, gpu=gpu, before_page=before_page, extra_args=PACES[pace])
 
 
 def put_level(b, level):
@@ -140,14 +133,13 @@ def start_level(b, url, level):
     end = time.time() + 40
     while b.scene() != 1 and time.time() < end:
         if b.rect_css("Advert Overlay/Advert Close"):
-            b.wait_for("Module.ccall('roadhop_text','string',['string'],['Advert Overlay/Advert Countdown']).indexOf('earned') >= 0", 30)
+            b.wait_for("Module.ccall('roadhop_text','string',['string'],['Advert Overlay/Advert Countdown']).indexOf('earned') >= 0", 60)
             b.tap(b.centre("Advert Overlay/Advert Close"))
             time.sleep(0.5)
             b.tap(b.centre("Canvas/Safe Area/Start Button"))
         time.sleep(0.2)
     if b.scene() != 1:
         raise RuntimeError("the level did not start")
-    pin_threads(b)
     time.sleep(2)  # past the load and its first frames
 
 
@@ -159,7 +151,7 @@ SHARES = ("SwiftShader", "GPU process", "tab", "browser")
 def cpu_by_share(b):
     out = dict.fromkeys(SHARES, 0.0)
     for kind, share in (("gpu-process", "GPU process"), ("renderer", "tab"), ("browser", "browser")):
-        for pid in chromium_processes(b.profile, kind):
+        for pid in webgame.chromium_processes(b.profile, kind):
             try:
                 tasks = os.listdir(f"/proc/{pid}/task")
             except OSError:
@@ -188,43 +180,15 @@ def measure_frames(b, seconds):
     return frames / ((t1 - t0) / 1000.0), {k: (c1[k] - c0[k]) * 1000.0 / frames for k in SHARES}
 
 
-def browser_fps(url, level, size, seconds, gpu):
-    b = browser(size, gpu)
+def browser_fps(url, level, size, seconds, gpu, pace):
+    b = browser(size, gpu, pace=pace)
     try:
         start_level(b, url, level)
-        fps, _ = measure_frames(b, seconds)
+        fps, ms = measure_frames(b, seconds)
         memory = tab_memory(b) if level >= 150 else None
-        return fps, memory
+        return fps, sum(ms.values()), memory
     finally:
         b.close()
-
-
-def chromium_processes(profile, kind):
-    """Pids of the processes of the browser started with `profile`: its own ("browser") or its
-    children of a `--type=` (renderer: the tab; gpu-process)."""
-    procs = {}
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                cmd = f.read().replace(b"\0", b" ")  # chromium rewrites its own as one line
-            with open(f"/proc/{pid}/stat") as f:
-                ppid = f.read().rsplit(")", 1)[1].split()[1]
-            procs[pid] = (ppid, cmd)
-        except (OSError, IndexError):
-            continue
-    ours = {pid for pid, (_, cmd) in procs.items() if profile.encode() in cmd}
-    if kind == "browser":
-        return [pid for pid in ours if b"--type=" not in procs[pid][1]]
-
-    def descends(pid):
-        for _ in range(16):
-            if pid in ours:
-                return True
-            pid = procs.get(pid, ("0",))[0]
-        return False
-
-    tag = f"--type={kind}".encode()
-    return [pid for pid, (_, cmd) in procs.items() if tag in cmd and descends(pid)]  # substring of the line
 
 
 def status_bytes(pids, field):
@@ -275,7 +239,7 @@ def tab_memory(b):
     """The tab's memory. Chromium keeps more than one renderer (a spare for the next page),
     and each maps chromium's own code, shared by all of its processes: the tab is the renderer
     with the most private memory, and what is its own is what no other process shares."""
-    renderers = chromium_processes(b.profile, "renderer")
+    renderers = webgame.chromium_processes(b.profile, "renderer")
     rollups = {pid: smaps_rollup(pid) for pid in renderers}
     tab = max(renderers, key=lambda pid: rollups[pid].get("Private_Dirty", 0))
     own = rollups[tab].get("Private_Dirty", 0) + rollups[tab].get("Private_Clean", 0)
@@ -290,7 +254,7 @@ def tab_memory(b):
         "tab's own (private)": own,
         "tab resident": rollups[tab].get("Rss", 0),
         f"all {len(renderers)} renderers resident": sum(r.get("Rss", 0) for r in rollups.values()),
-        "GPU process resident": status_bytes(chromium_processes(b.profile, "gpu-process"), "VmRSS"),
+        "GPU process resident": status_bytes(webgame.chromium_processes(b.profile, "gpu-process"), "VmRSS"),
     }
 
 
@@ -316,10 +280,27 @@ LEAVE_OUT = {
             }
             return source.call(this, s, text);
         };""",
+    # The shadow map's drawing: the draws into a framebuffer whose depth is a texture.
+    "shadow map drawing": """
+        const P = WebGL2RenderingContext.prototype, bind = P.bindFramebuffer, attach = P.framebufferTexture2D,
+              draw = P.drawElementsInstanced, maps = new Set();
+        let bound = null;
+        P.bindFramebuffer = function (target, fb) { if (target != this.READ_FRAMEBUFFER) bound = fb; return bind.apply(this, arguments); };
+        P.framebufferTexture2D = function (target, point) { if (point == this.DEPTH_ATTACHMENT) maps.add(bound); return attach.apply(this, arguments); };
+        P.drawElementsInstanced = function () { if (!maps.has(bound)) return draw.apply(this, arguments); };""",
+    # The sky: the one draw of a single triangle.
+    "sky": """
+        const P = WebGL2RenderingContext.prototype, draw = P.drawArrays;
+        P.drawArrays = function (mode, first, count) { if (count != 3) return draw.apply(this, arguments); };""",
     "mesh draws": """
         WebGL2RenderingContext.prototype.drawElementsInstanced = function () {};""",
     "every draw": """
         for (const name of ['drawElementsInstanced', 'drawArrays', 'drawElements', 'blitFramebuffer'])
+            WebGL2RenderingContext.prototype[name] = function () {};""",
+    # What is left is showing the frame: chromium's own clear of a new drawing buffer and the
+    # compositor's copy of it to the screen.
+    "every draw and clear": """
+        for (const name of ['drawElementsInstanced', 'drawArrays', 'drawElements', 'blitFramebuffer', 'clear'])
             WebGL2RenderingContext.prototype[name] = function () {};""",
 }
 
@@ -344,17 +325,17 @@ def perf_by_library(pid, seconds):
     return shares
 
 
-def frame_split(url, size, seconds, gpu):
-    print(f"where a browser frame goes (level 0, {gpu}): CPU ms per frame, " + " / ".join(SHARES))
+def frame_split(url, size, seconds, gpu, pace):
+    print(f"where a browser frame goes (level 0, {gpu}, {pace}): CPU ms per frame, " + " / ".join(SHARES))
     full = None
     for part, script in LEAVE_OUT.items():
-        b = browser(size, gpu, before_page=script or None)
+        b = browser(size, gpu, before_page=script or None, pace=pace)
         try:
             start_level(b, url, 0)
             fps, ms = measure_frames(b, seconds)
             if part == "nothing":
                 full = ms
-                gpu_pids = chromium_processes(b.profile, "gpu-process")
+                gpu_pids = webgame.chromium_processes(b.profile, "gpu-process")
                 shares = perf_by_library(gpu_pids[0], seconds) if gpu_pids else None
         finally:
             b.close()
@@ -405,12 +386,15 @@ def main():
     p.add_argument("--cpus", help="pin to these CPUs, as taskset -c takes them (2-3, 0,2)")
     p.add_argument("--gpu", default="swiftshader,no-gpu",
                    help="how chromium draws, one or more of " + ", ".join(webgame.GPU_FLAGS))
+    p.add_argument("--pace", default="unlimited,60hz",
+                   help="how chromium paces frames, one or more of " + ", ".join(PACES))
     p.add_argument("--split", action="store_true", help="where a browser frame at level 0 goes")
     a = p.parse_args()
-    gpus = a.gpu.split(",")
-    for g in gpus:
-        if g not in webgame.GPU_FLAGS:
-            p.error(f"--gpu: {g} is none of " + ", ".join(webgame.GPU_FLAGS))
+    gpus, paces = a.gpu.split(","), a.pace.split(",")
+    for name, chosen, known in (("--gpu", gpus, webgame.GPU_FLAGS), ("--pace", paces, PACES)):
+        for c in chosen:
+            if c not in known:
+                p.error(f"{name}: {c} is none of " + ", ".join(known))
     if a.cpus:
         os.sched_setaffinity(0, cpu_list(a.cpus))
     print(f"on CPUs {','.join(map(str, sorted(os.sched_getaffinity(0))))}")
@@ -430,24 +414,28 @@ def main():
               f"of {', '.join(f'{v:.2f}' for v in firsts)} (goal under 3)")
         for level in (0, 150):
             native = [native_fps(a.build, level, size, a.seconds) for _ in range(a.runs)]
-            n = statistics.median(native)
-            print(f"level {level} at {size[0]}x{size[1]}: native {n:.1f} fps (runs "
-                  f"{', '.join(f'{v:.1f}' for v in native)})")
+            n = statistics.median(fps for fps, _ in native)
+            print(f"level {level} at {size[0]}x{size[1]}: native {n:.1f} fps, "
+                  f"{statistics.median(ms for _, ms in native):.1f} CPU ms a frame (runs "
+                  f"{', '.join(f'{fps:.1f}' for fps, _ in native)})")
             for gpu in gpus:
-                web, memory = [], None
-                for _ in range(a.runs):
-                    fps, mem = browser_fps(url, level, size, a.seconds, gpu)
-                    web.append(fps)
-                    memory = mem or memory
-                w = statistics.median(web)
-                print(f"  browser ({gpu}) {w:.1f} fps, ratio {w / n:.2f} (goal at least 0.7); runs "
-                      f"{', '.join(f'{v:.1f}' for v in web)}")
-                if memory:
-                    print(f"  tab memory at level {level} ({gpu}): " +
-                          ", ".join(f"{k} {v / mb:.0f} MB" for k, v in memory.items()))
+                for pace in paces:
+                    web, memory = [], None
+                    for _ in range(a.runs):
+                        fps, ms, mem = browser_fps(url, level, size, a.seconds, gpu, pace)
+                        web.append((fps, ms))
+                        memory = mem or memory
+                    w = statistics.median(fps for fps, _ in web)
+                    print(f"  browser ({gpu}, {pace}) {w:.1f} fps, ratio {w / n:.2f} (goal at least 0.7), "
+                          f"{statistics.median(ms for _, ms in web):.1f} CPU ms a frame; runs "
+                          f"{', '.join(f'{fps:.1f}' for fps, _ in web)}")
+                    if memory:
+                        print(f"  tab memory at level {level} ({gpu}, {pace}): " +
+                              ", ".join(f"{k} {v / mb:.0f} MB" for k, v in memory.items()))
         if a.split:
+            # Paced, so chromium's compositor spends nothing on frames the page did not draw.
             for gpu in gpus:
-                frame_split(url, size, a.seconds, gpu)
+                frame_split(url, size, a.seconds, gpu, "60hz")
 
 
 if __name__ == "__main__":

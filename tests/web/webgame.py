@@ -65,6 +65,69 @@ def serve(folder):
         server.server_close()
 
 
+def chromium_processes(profile, kind):
+    """Pids of the processes of the browser started with `profile`: its own ("browser") or its
+    children of a `--type=` (renderer: the tab; gpu-process)."""
+    procs = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                cmd = f.read().replace(b"\0", b" ")  # chromium rewrites its own as one line
+            with open(f"/proc/{pid}/stat") as f:
+                ppid = f.read().rsplit(")", 1)[1].split()[1]
+            procs[pid] = (ppid, cmd)
+        except (OSError, IndexError):
+            continue
+    ours = {pid for pid, (_, cmd) in procs.items() if profile.encode() in cmd}
+    if kind == "browser":
+        return [pid for pid in ours if b"--type=" not in procs[pid][1]]
+
+    def descends(pid):
+        for _ in range(16):
+            if pid in ours:
+                return True
+            pid = procs.get(pid, ("0",))[0]
+        return False
+
+    tag = f"--type={kind}".encode()
+    return [pid for pid, (_, cmd) in procs.items() if tag in cmd and descends(pid)]  # substring of the line
+
+
+def keep_pinned(profile, stop):
+    """Holds every thread of the browser started with `profile` to the CPUs this process may
+    use, looking again every quarter second until `stop` is set. SwiftShader sets its workers'
+    affinity itself, to the machine's first CPUs, as many as it was given (0-8 for 6-14), so
+    they would draw on CPUs kept for other work."""
+    cpus = os.sched_getaffinity(0)
+    if cpus == set(range(os.cpu_count())):
+        return
+
+    def watch():
+        pids, looks = [], 0
+        while not stop.wait(0.25):
+            if looks % 8 == 0:  # a new page may bring a new renderer; the threads change often
+                pids = [pid for kind in ("browser", "gpu-process", "renderer", "utility")
+                        for pid in chromium_processes(profile, kind)]
+            looks += 1
+            pin_threads(pids, cpus)
+
+    threading.Thread(target=watch, daemon=True).start()
+
+
+def pin_threads(pids, cpus):
+    for pid in pids:
+        try:
+            tasks = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for tid in tasks:
+            try:
+                if os.sched_getaffinity(int(tid)) != cpus:
+                    os.sched_setaffinity(int(tid), cpus)
+            except OSError:
+                pass
+
+
 # How chromium draws: WebGL and the compositor both on SwiftShader, which chromium then counts
 # as a GPU ("swiftshader"), or what it picks by itself on a machine without a GPU ("no-gpu":
 # WebGL still on SwiftShader, the page composited in software).
@@ -113,8 +176,11 @@ class Browser:
             self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                         {"source": before_page})
         self.log = []
+        self.pinning = threading.Event()
+        keep_pinned(self.profile, self.pinning)
 
     def close(self):
+        self.pinning.set()
         with contextlib.suppress(Exception):
             self.driver.quit()
         if self.own_profile:
