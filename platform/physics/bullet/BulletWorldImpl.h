@@ -66,7 +66,6 @@ struct BulletPhysicsWorld::Impl {
     void ApplyBodyProperties(PhysicsActor& a);
     void SyncJoints();
     // Broadphase shape (BulletBroadphase.cpp).
-    void KeepTreesBalanced(bool bulkArriving = false);
     int BroadphaseDepth() const;
     void BuildJoint(HingeJoint& j);
     void RemoveJoint(HingeJoint& j);
@@ -89,12 +88,6 @@ struct BulletPhysicsWorld::Impl {
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<BatchPairCache> pairCache;  // the broadphase's; outlives it
     std::unique_ptr<SettlingBroadphase> broadphase;
-    // Colliders new to the broadphase since its trees were last rebuilt balanced.
-    static constexpr int kRebalanceMinimum = 64;
-    // Bullet finishes a top-down rebuild bottom-up below this many leaves, at a cost cubic in
-    // that number (at its default of 128 a road's rebuild took a third of a second).
-    static constexpr int kBottomUpBelow = 8;
-    int addedSinceBalanced = 0;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::unique_ptr<btGhostPairCallback> ghostCallback;
