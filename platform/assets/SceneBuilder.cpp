@@ -175,29 +175,42 @@ void SceneBuilder::BindAll(const std::string& file) {
 }
 
 // A field is reported against the file that set it last: a patch's, else the component's.
+// The names are looked up only for a fault: a road binds hundreds of thousands of fields.
 void SceneBuilder::BindPending(const Pending& p, const std::string& file) {
     const nlohmann::json& entryJson = *p.entryJson;
-    const std::string written = entryJson.value("__file", file);
-    faultFile_ = written;
+    const std::string* written = &file;
+    if (auto f = entryJson.find("__file"); f != entryJson.end() && f->is_string())
+        written = &f->get_ref<const std::string&>();
     const nlohmann::json& fields = entryJson["fields"];
-    if (!fields.is_object()) throw BindError(p.where + ", \"fields\": expected an object");
-    const nlohmann::json noPatches = nlohmann::json::object();
-    const nlohmann::json& patched =
-        entryJson.contains("__fieldFiles") ? entryJson["__fieldFiles"] : noPatches;
+    if (!fields.is_object()) {
+        faultFile_ = *written;
+        throw BindError(p.where + ", \"fields\": expected an object");
+    }
+    const auto patches = entryJson.find("__fieldFiles");
+    const bool patched = patches != entryJson.end() && patches->is_object();
+    auto fileOf = [&](const std::string& field) {
+        if (patched)
+            if (auto f = patches->find(field); f != patches->end() && f->is_string())
+                return f->get<std::string>();
+        return *written;
+    };
     BindContext ctx;
     ctx.engine = &engine_;
     ctx.scopeRoot = p.scopeRoot;
     ctx.sceneRoots = &roots_;
+    ctx.file = *written;
     for (auto it = fields.begin(); it != fields.end(); ++it) {
-        faultFile_ = patched.value(it.key(), written);
-        ctx.file = faultFile_;
+        if (patched) ctx.file = fileOf(it.key());
         try {
             p.entry->BindField(*p.component, it.key(), it.value(), ctx);
         } catch (const BindError& e) {
+            faultFile_ = fileOf(it.key());
             throw BindError(p.where + ", " + e.what());
+        } catch (...) {
+            faultFile_ = fileOf(it.key());
+            throw;
         }
     }
-    faultFile_.clear();
 }
 
 bool SceneBuilder::Build(const nlohmann::json& doc, const std::string& file, bool scene,

@@ -20,7 +20,12 @@ namespace rh {
 // waiting proxy) puts the waiting ones in first.
 class SettlingBroadphase : public btDbvtBroadphase {
 public:
-    explicit SettlingBroadphase(btOverlappingPairCache* pairCache) : btDbvtBroadphase(pairCache) {}
+    explicit SettlingBroadphase(btOverlappingPairCache* pairCache) : btDbvtBroadphase(pairCache) {
+        // Bullet re-sorts a hundredth of the fixed tree every step after anything settles into
+        // it (a road's worth of passes for a coin); it is built balanced here, so one pass a
+        // step will do.
+        m_fupdates = 0;
+    }
 
     void SettleNext() { settleNext_ = true; }
     void BeginBulk() { bulk_ = true; }
