@@ -120,7 +120,8 @@ GameObject* SceneBuilder::BuildObject(const nlohmann::json& node, Transform* par
     if (node.contains("components")) {
         if (!node["components"].is_array())
             throw BindError(here + ", field \"components\": expected an array");
-        for (const auto& c : node["components"]) AddComponent(c, *go, scope, here);
+        std::optional<size_t> named;
+        for (const auto& c : node["components"]) AddComponent(c, *go, scope, here, named);
     }
     if (node.contains("children")) {
         if (!node["children"].is_array())
@@ -157,17 +158,27 @@ void SceneBuilder::ReadValues(const nlohmann::json& node, GameObject& go) {
 }
 
 void SceneBuilder::AddComponent(const nlohmann::json& c, GameObject& go, GameObject* scope,
-                                const std::string& here) {
-    if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                                const std::string& here, std::optional<size_t>& named) {
+    const auto type = c.is_object() ? c.find("type") : c.end();
+    if (!c.is_object() || type == c.end() || !type->is_string())
         throw BindError(here + ": a component entry needs a \"type\" naming its class");
-    const std::string type = c["type"].get<std::string>();
-    const ComponentRegistry::Entry* entry = engine_.registry().Find(type);
-    if (!entry) throw BindError(here + ": unknown component \"" + type + "\"");
+    const std::string& name = type->get_ref<const std::string&>();
+    const ComponentRegistry::Entry* entry = engine_.registry().Find(name);
+    if (!entry) throw BindError(here + ": unknown component \"" + name + "\"");
     Behaviour* comp = go.AddComponent(entry->make());
-    if (c.contains("enabled") && c["enabled"].is_boolean() && !c["enabled"].get<bool>())
+    if (auto enabled = c.find("enabled");
+        enabled != c.end() && enabled->is_boolean() && !enabled->get<bool>())
         comp->SetEnabled(false);
-    if (c.contains("fields"))
-        pending_.push_back({comp, entry, &c, scope, here + ", component \"" + type + "\""});
+    if (!c.contains("fields")) return;
+    if (!named) {
+        named = objectNames_.size();
+        objectNames_.push_back(here);
+    }
+    pending_.push_back({comp, entry, &c, scope, *named, &name});
+}
+
+std::string SceneBuilder::Where(const Pending& p) const {
+    return objectNames_[p.object] + ", component \"" + *p.type + "\"";
 }
 
 void SceneBuilder::BindAll(const std::string& file) {
@@ -184,7 +195,7 @@ void SceneBuilder::BindPending(const Pending& p, const std::string& file) {
     const nlohmann::json& fields = entryJson["fields"];
     if (!fields.is_object()) {
         faultFile_ = *written;
-        throw BindError(p.where + ", \"fields\": expected an object");
+        throw BindError(Where(p) + ", \"fields\": expected an object");
     }
     const auto patches = entryJson.find("__fieldFiles");
     const bool patched = patches != entryJson.end() && patches->is_object();
@@ -205,7 +216,7 @@ void SceneBuilder::BindPending(const Pending& p, const std::string& file) {
             p.entry->BindField(*p.component, it.key(), it.value(), ctx);
         } catch (const BindError& e) {
             faultFile_ = fileOf(it.key());
-            throw BindError(p.where + ", " + e.what());
+            throw BindError(Where(p) + ", " + e.what());
         } catch (...) {
             faultFile_ = fileOf(it.key());
             throw;
@@ -216,6 +227,7 @@ void SceneBuilder::BindPending(const Pending& p, const std::string& file) {
 bool SceneBuilder::Build(const nlohmann::json& doc, const std::string& file, bool scene,
                          Transform* parent, std::string& error) {
     pending_.clear();
+    objectNames_.clear();
     roots_.clear();
     sceneMode_ = scene;
     faultFile_.clear();
