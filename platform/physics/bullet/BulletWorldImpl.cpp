@@ -415,14 +415,14 @@ void BulletPhysicsWorld::Impl::Resolve(Collider& c) {
     c.actor = a;
 }
 
+void BulletPhysicsWorld::Impl::ResolveAgainUnder(Transform& root) {
+    // Colliders without an actor are either out of the world or on the list already.
+    for (Collider* c : root.gameObject().GetComponents<Collider>())
+        if (c->actor) unresolved.push_back(c);
+    for (Transform* child : root.children()) ResolveAgainUnder(*child);
+}
+
 void BulletPhysicsWorld::Impl::ResolveAttachments() {
-    if (bodiesChanged) {
-        bodiesChanged = false;
-        unresolved.clear();
-        for (auto& [order, c] : colliders)
-            if (c) Resolve(*c);
-        return;
-    }
     std::vector<Collider*> list;
     list.swap(unresolved);
     for (Collider* c : list) Resolve(*c);

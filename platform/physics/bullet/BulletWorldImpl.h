@@ -48,6 +48,8 @@ struct BulletPhysicsWorld::Impl {
     void Resolve(Collider& c);
     void Detach(Collider& c);
     void ResolveAttachments();
+    // A body that comes or goes changes what the colliders below it belong to, and no others.
+    void ResolveAgainUnder(Transform& root);
 
     // Sync and build.
     void MarkDirty(PhysicsActor& a);
@@ -117,7 +119,6 @@ struct BulletPhysicsWorld::Impl {
     std::vector<uint64_t> dirtyIds;
     std::vector<PhysicsActor*> due;
     std::vector<Collider*> unresolved;
-    bool bodiesChanged = false;
     // A step looks only at what moves: the bodies with a move, force or torque to apply, the
     // kinematic bodies those moves took somewhere, and the dynamic bodies in the world (the
     // island manager's list, refreshed every step).
