@@ -30,7 +30,20 @@ FramePresenter::~FramePresenter() {
     if (context_) Window::DeleteContext(context_);
 }
 
+bool FramePresenter::SoftwareRasteriser() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = name ? name : "";
+    return renderer.find("llvmpipe") != std::string::npos ||
+           renderer.find("softpipe") != std::string::npos;
+}
+
 bool FramePresenter::Start(bool vsync, std::string& error) {
+    if (!SoftwareRasteriser()) {
+        const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        error = std::string("the driver (") + (name ? name : "unnamed") +
+                ") draws on threads of its own";
+        return false;
+    }
     context_ = window_.CreateSharedContext(error);
     if (!context_) return false;
     vsync_ = vsync;

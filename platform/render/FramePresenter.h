@@ -25,7 +25,9 @@ public:
     FramePresenter& operator=(const FramePresenter&) = delete;
 
     // Makes the thread's context and starts the thread. False with `error` when the driver
-    // cannot make a second context; then the game swaps itself.
+    // draws on threads of its own (a graphics card: its queue already runs ahead, and its swap
+    // hands out a new back buffer the game's context would not see in time) or cannot make a
+    // second context; then the game swaps itself.
     bool Start(bool vsync, std::string& error);
     // Hands over the frame drawn since the last one (the calling thread's context).
     void Submit();
@@ -37,6 +39,9 @@ public:
     int64_t presented() const { return presented_; }
 
     static constexpr int kWaitMs = 1000;
+    // Whether the current context's driver is a software rasteriser that draws on the calling
+    // thread and keeps one back buffer (Mesa's llvmpipe and softpipe).
+    static bool SoftwareRasteriser();
 
 private:
     void Run();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/render/Camera.h"
+#include "platform/render/FramePresenter.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Window.h"
 #include "tests/support/TestEngine.h"
@@ -12,9 +13,9 @@
 namespace rh::test {
 namespace {
 
-// A thread of its own shows the frames: each one drawn reaches the window, the latest last,
-// and the game's thread never swaps. With the thread switched off the game's thread shows
-// them, a frame later.
+// Under a software rasteriser a thread of its own shows the frames: each one drawn reaches the
+// window, the latest last, and the game's thread never swaps. With the thread switched off the
+// game's thread shows them, a frame later.
 TEST(FramePresenter, EveryFrameDrawnIsShownOnTheWindowTheLatestLast) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
     struct Case {
@@ -35,6 +36,8 @@ TEST(FramePresenter, EveryFrameDrawnIsShownOnTheWindowTheLatestLast) {
         Camera* cam = engine->CreateGameObject("Main Camera")->AddComponent<Camera>();
         cam->drawSky = false;
         SDL_Window* window = render->window()->sdlWindow();
+        // A graphics card's driver keeps the swap on the game's thread.
+        const bool ownThread = c.ownThread && FramePresenter::SoftwareRasteriser();
         const struct {
             Color colour;
             long shown;
@@ -51,7 +54,7 @@ TEST(FramePresenter, EveryFrameDrawnIsShownOnTheWindowTheLatestLast) {
                 RunFrames(*engine, 3);
                 frames += 3;
                 // The game's own thread shows a frame when it draws the next one.
-                if (!c.ownThread) RunFrames(*engine, 1);
+                if (!ownThread) RunFrames(*engine, 1);
                 render->FinishShowing();
                 SDL_Delay(20);  // the X server takes the copy in its own time
                 shown = ShownColour(window);
@@ -59,7 +62,7 @@ TEST(FramePresenter, EveryFrameDrawnIsShownOnTheWindowTheLatestLast) {
             }
             EXPECT_EQ(shown, step.shown);
         }
-        EXPECT_EQ(render->framesShown(), c.ownThread ? frames : 0);
+        EXPECT_EQ(render->framesShown(), ownThread ? frames : 0);
     }
 }
 
