@@ -113,6 +113,8 @@ constexpr const char* kMeshUniformNames[kMeshUniforms] = {
     "uCamPos",   "uCamFwd",        "uFog",      "uFogColor",   "uShadow"};
 enum DepthUniform { kDepthLightViewProj, kDepthUniforms };
 constexpr const char* kDepthUniformNames[kDepthUniforms] = {"uLightViewProj"};
+// The sky's grid over the screen (its colour is worked out at the corners).
+constexpr int kSkyColumns = 16, kSkyRows = 36;
 enum SkyUniform { kInvViewProj, kSkyCamPos, kTop, kHorizon, kSkyUniforms };
 constexpr const char* kSkyUniformNames[kSkyUniforms] = {"uInvViewProj", "uCamPos", "uTop",
                                                         "uHorizon"};
@@ -479,7 +481,9 @@ bool Renderer::Impl::Init(AssetDatabase& assets, std::string& error) {
     if (!mesh.Load(assets, "Mesh", kMeshUniformNames, error) ||
         !meshShadowed.Load(assets, "Mesh", kMeshUniformNames, error, "#define SHADOWED\n") ||
         !depth.Load(assets, "Depth", kDepthUniformNames, error) ||
-        !sky.Load(assets, "Sky", kSkyUniformNames, error) ||
+        !sky.Load(assets, "Sky", kSkyUniformNames, error,
+                  "#define COLUMNS " + std::to_string(kSkyColumns) + "\n#define ROWS " +
+                      std::to_string(kSkyRows) + "\n") ||
         !quad.Load(assets, "Effect", kQuadUniformNames, error) ||
         !ui.Load(assets, "Ui", kUiUniformNames, error))
         return false;
@@ -777,7 +781,7 @@ void Renderer::Impl::SkyPass(const View& v) {
     glUniform3fv(sky.at[kTop], 1, glm::value_ptr(Vector3(v.cam->skyTopColor)));
     glUniform3fv(sky.at[kHorizon], 1, glm::value_ptr(Vector3(v.cam->skyHorizonColor)));
     glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, kSkyColumns * kSkyRows * 6);
 }
 
 // The mesh program, with or without the shadow lookup, given this view's camera, sun, shadow
