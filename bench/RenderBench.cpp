@@ -5,9 +5,10 @@
 //                      (real frame time), every frame from the first of play (the one after
 //                      the load) for 8 s, past the far coins' placing at 5 s; render scale
 //                      full (0) or auto (1). fps over it all and over its last 3 s, the
-//                      median, p99 and worst frame in ms (worst_frame: which), the game
-//                      process's CPU per frame over all its threads (cpu_ms), the 3D scale
-//                      at the end, and how many renderers the index still treats as moving
+//                      median, p99 and worst frame in ms (worst_frame: which; worst_ratio:
+//                      over the median), the game process's CPU per frame over all its
+//                      threads (cpu_ms), the 3D scale at the end, and how many renderers
+//                      the index still treats as moving
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -180,6 +181,7 @@ void PlayLevel(benchmark::State& state, int level, const char* scale, unsigned p
     // The first frame of play is left out: it starts the car, the sensors and the camera.
     const std::vector<double> afterFirst(ms.begin() + 1, ms.end());
     state.counters["worst_ms"] = bench::Max(afterFirst);
+    state.counters["worst_ratio"] = bench::Max(afterFirst) / bench::Percentile(ms, 0.5);
     state.counters["worst_frame"] =
         double(1 + std::max_element(afterFirst.begin(), afterFirst.end()) - afterFirst.begin());
     state.counters["scale"] = render->renderScale().scale();
