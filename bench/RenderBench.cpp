@@ -8,9 +8,13 @@
 //                      median, p99 and worst frame in ms (worst_frame: which; worst_ratio:
 //                      over the median), the game process's CPU per frame over all its
 //                      threads (cpu_ms), the 3D scale at the end, and how many renderers
-//                      the index still treats as moving
+//                      the index still treats as moving; main_cpu_ms is the game's own
+//                      thread alone (the rest is the driver's)
+//   BM_LevelWindowOwnSwap  the same at full scale, levels 0 and 150, the game's own thread
+//                      showing the frames (no present thread)
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,9 +67,10 @@ GameObject* Car(Engine& e) {
 }
 
 std::unique_ptr<Engine> WindowEngine(const test::TempDir* data = nullptr,
-                                     const char* renderScale = "full") {
+                                     const char* renderScale = "full", bool presentThread = true) {
     Settings s;
     s.Set("render-scale", renderScale);
+    s.Set("present-thread", presentThread ? "1" : "0");
     s.Set("quiet", "1");
     s.Set("width", "1280");
     s.Set("height", "720");
@@ -75,6 +80,13 @@ std::unique_ptr<Engine> WindowEngine(const test::TempDir* data = nullptr,
         s.Set("data-dir", data->str());
     }
     return CreateGameEngine(s);
+}
+
+// CPU of the calling thread alone.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // User and system CPU of this process, all threads.
@@ -136,11 +148,11 @@ BENCHMARK(BM_RoadSceneFrame)
 // Plays the level in the window for `seconds` from its first frame of play and sets the
 // state's counters (see the top of the file).
 void PlayLevel(benchmark::State& state, int level, const char* scale, unsigned passes,
-               double seconds, bool half = false) {
+               double seconds, bool half = false, bool presentThread = true) {
     using Clock = std::chrono::steady_clock;
     constexpr double kLateSeconds = 3.0;
     test::TempDir data;
-    std::unique_ptr<Engine> engine = WindowEngine(&data, scale);
+    std::unique_ptr<Engine> engine = WindowEngine(&data, scale, presentThread);
     auto* render = engine->System<RenderSystem>();
     if (!render || render->headless()) {
         state.SkipWithError("no OpenGL 3.3 window");
@@ -155,6 +167,7 @@ void PlayLevel(benchmark::State& state, int level, const char* scale, unsigned p
     }
     engine->RunFrame(1.0f / 60.0f);  // the load frame: the road is built
     const double cpu0 = CpuSeconds();
+    const double mainCpu0 = ThreadCpuSeconds();
     auto last = Clock::now();
     const auto start = last;
     std::vector<double> ms, at;
@@ -173,6 +186,7 @@ void PlayLevel(benchmark::State& state, int level, const char* scale, unsigned p
     const double elapsed = at.back() - at.front();
     // Every thread of the game's process (llvmpipe's included), not the X server's.
     state.counters["cpu_ms"] = (CpuSeconds() - cpu0) * 1000.0 / double(at.size());
+    state.counters["main_cpu_ms"] = (ThreadCpuSeconds() - mainCpu0) * 1000.0 / double(at.size());
     state.SetIterationTime(bench::Percentile(ms, 0.5) / 1000.0);
     state.counters["fps"] = double(ms.size()) / elapsed;
     state.counters["late_fps"] = double(late) / kLateSeconds;
@@ -200,6 +214,17 @@ void BM_LevelWindow(benchmark::State& state) {
         PlayLevel(state, int(state.range(0)), state.range(1) ? "auto" : "full", kAllPasses, 8.0);
 }
 
+// The level at full scale with the game's own thread showing the frames (no present thread):
+// beside BM_LevelWindow, what the thread saves.
+void BM_LevelWindowOwnSwap(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    for (auto _ : state)
+        PlayLevel(state, int(state.range(0)), "full", kAllPasses, 8.0, false, false);
+}
+
 // The level with one pass left out (pass: 0 none, then shadow, opaque, sky, transparent,
 // effects, UI, scale-up, show), at full scale or at 0.5 of the pixels held (scale-up is only
 // drawn then): what a frame saves without a pass is that pass's cost.
@@ -216,6 +241,15 @@ void BM_LevelPasses(benchmark::State& state) {
 BENCHMARK(BM_LevelWindow)
     ->ArgNames({"level", "auto"})
     ->ArgsProduct({{0, 50, 100, 150}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_LevelWindowOwnSwap)
+    ->ArgName("level")
+    ->Arg(0)
+    ->Arg(150)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)

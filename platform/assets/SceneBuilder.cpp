@@ -120,7 +120,8 @@ GameObject* SceneBuilder::BuildObject(const nlohmann::json& node, Transform* par
     if (node.contains("components")) {
         if (!node["components"].is_array())
             throw BindError(here + ", field \"components\": expected an array");
-        for (const auto& c : node["components"]) AddComponent(c, *go, scope, here);
+        std::optional<size_t> named;
+        for (const auto& c : node["components"]) AddComponent(c, *go, scope, here, named);
     }
     if (node.contains("children")) {
         if (!node["children"].is_array())
@@ -157,17 +158,27 @@ void SceneBuilder::ReadValues(const nlohmann::json& node, GameObject& go) {
 }
 
 void SceneBuilder::AddComponent(const nlohmann::json& c, GameObject& go, GameObject* scope,
-                                const std::string& here) {
-    if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                                const std::string& here, std::optional<size_t>& named) {
+    const auto type = c.is_object() ? c.find("type") : c.end();
+    if (!c.is_object() || type == c.end() || !type->is_string())
         throw BindError(here + ": a component entry needs a \"type\" naming its class");
-    const std::string type = c["type"].get<std::string>();
-    const ComponentRegistry::Entry* entry = engine_.registry().Find(type);
-    if (!entry) throw BindError(here + ": unknown component \"" + type + "\"");
+    const std::string& name = type->get_ref<const std::string&>();
+    const ComponentRegistry::Entry* entry = engine_.registry().Find(name);
+    if (!entry) throw BindError(here + ": unknown component \"" + name + "\"");
     Behaviour* comp = go.AddComponent(entry->make());
-    if (c.contains("enabled") && c["enabled"].is_boolean() && !c["enabled"].get<bool>())
+    if (auto enabled = c.find("enabled");
+        enabled != c.end() && enabled->is_boolean() && !enabled->get<bool>())
         comp->SetEnabled(false);
-    if (c.contains("fields"))
-        pending_.push_back({comp, entry, &c, scope, here + ", component \"" + type + "\""});
+    if (!c.contains("fields")) return;
+    if (!named) {
+        named = objectNames_.size();
+        objectNames_.push_back(here);
+    }
+    pending_.push_back({comp, entry, &c, scope, *named, &name});
+}
+
+std::string SceneBuilder::Where(const Pending& p) const {
+    return objectNames_[p.object] + ", component \"" + *p.type + "\"";
 }
 
 void SceneBuilder::BindAll(const std::string& file) {
@@ -175,34 +186,48 @@ void SceneBuilder::BindAll(const std::string& file) {
 }
 
 // A field is reported against the file that set it last: a patch's, else the component's.
+// The names are looked up only for a fault: a road binds hundreds of thousands of fields.
 void SceneBuilder::BindPending(const Pending& p, const std::string& file) {
     const nlohmann::json& entryJson = *p.entryJson;
-    const std::string written = entryJson.value("__file", file);
-    faultFile_ = written;
+    const std::string* written = &file;
+    if (auto f = entryJson.find("__file"); f != entryJson.end() && f->is_string())
+        written = &f->get_ref<const std::string&>();
     const nlohmann::json& fields = entryJson["fields"];
-    if (!fields.is_object()) throw BindError(p.where + ", \"fields\": expected an object");
-    const nlohmann::json noPatches = nlohmann::json::object();
-    const nlohmann::json& patched =
-        entryJson.contains("__fieldFiles") ? entryJson["__fieldFiles"] : noPatches;
+    if (!fields.is_object()) {
+        faultFile_ = *written;
+        throw BindError(Where(p) + ", \"fields\": expected an object");
+    }
+    const auto patches = entryJson.find("__fieldFiles");
+    const bool patched = patches != entryJson.end() && patches->is_object();
+    auto fileOf = [&](const std::string& field) {
+        if (patched)
+            if (auto f = patches->find(field); f != patches->end() && f->is_string())
+                return f->get<std::string>();
+        return *written;
+    };
     BindContext ctx;
     ctx.engine = &engine_;
     ctx.scopeRoot = p.scopeRoot;
     ctx.sceneRoots = &roots_;
+    ctx.file = *written;
     for (auto it = fields.begin(); it != fields.end(); ++it) {
-        faultFile_ = patched.value(it.key(), written);
-        ctx.file = faultFile_;
+        if (patched) ctx.file = fileOf(it.key());
         try {
             p.entry->BindField(*p.component, it.key(), it.value(), ctx);
         } catch (const BindError& e) {
-            throw BindError(p.where + ", " + e.what());
+            faultFile_ = fileOf(it.key());
+            throw BindError(Where(p) + ", " + e.what());
+        } catch (...) {
+            faultFile_ = fileOf(it.key());
+            throw;
         }
     }
-    faultFile_.clear();
 }
 
 bool SceneBuilder::Build(const nlohmann::json& doc, const std::string& file, bool scene,
                          Transform* parent, std::string& error) {
     pending_.clear();
+    objectNames_.clear();
     roots_.clear();
     sceneMode_ = scene;
     faultFile_.clear();

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,13 +40,16 @@ private:
         const ComponentRegistry::Entry* entry;
         const nlohmann::json* entryJson;  // the component entry, with the files it came from
         GameObject* scopeRoot;
-        std::string where;
+        size_t object;            // its object's name in objectNames_
+        const std::string* type;  // in entryJson
     };
+    std::string Where(const Pending& p) const;
     GameObject* BuildObject(const nlohmann::json& node, Transform* parent, GameObject* scope,
                             const std::string& where);
     void ReadValues(const nlohmann::json& node, GameObject& go);
+    // `named` is where `here` sits in objectNames_ once a component of the object needs it.
     void AddComponent(const nlohmann::json& c, GameObject& go, GameObject* scope,
-                      const std::string& here);
+                      const std::string& here, std::optional<size_t>& named);
     void BindAll(const std::string& file);
     void BindPending(const Pending& p, const std::string& file);
     bool Build(const nlohmann::json& doc, const std::string& file, bool scene, Transform* parent,
@@ -53,6 +57,8 @@ private:
 
     Engine& engine_;
     std::vector<Pending> pending_;
+    // The objects whose components wait for their fields, as errors name them.
+    std::vector<std::string> objectNames_;
     std::vector<GameObject*> roots_;
     bool sceneMode_ = false;
     std::string faultFile_;  // the file that holds the fault being reported

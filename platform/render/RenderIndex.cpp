@@ -20,6 +20,7 @@ void RenderIndex::Add(MeshRenderer& r) {
     r.indexSlot = int(slots_.size());
     Entry e;
     e.renderer = &r;
+    e.id = r.InstanceId();
     e.transform = &r.transform();
     slots_.push_back(std::move(e));
     // New renderers count as moving: the mesh may still be set before the first frame.
@@ -158,7 +159,7 @@ void RenderIndex::CheckSettled() {
 
 void RenderIndex::Emit(size_t slot, std::vector<Item>& out) {
     const Entry& e = slots_[slot];
-    if (e.mesh) out.push_back({e.renderer, e.mesh, &e.model});
+    if (e.mesh) out.push_back({e.renderer, e.mesh, &e.model, e.id});
 }
 
 void RenderIndex::Collect(const Vector2& min, const Vector2& max, std::vector<Item>& out) {

@@ -28,6 +28,7 @@ public:
         MeshRenderer* renderer;
         const MeshData* mesh;
         const glm::mat4* model;
+        uint64_t id;  // the renderer's instance id, at hand for sorting without a lookup
     };
     // Geometry by description, shared by every renderer of the same mesh.
     using MeshSource = std::function<const MeshData*(const Mesh&)>;
@@ -52,6 +53,7 @@ public:
 private:
     struct Entry {
         MeshRenderer* renderer = nullptr;
+        uint64_t id = 0;
         const Transform* transform = nullptr;
         Ref<MeshFilter> filter;
         const MeshData* mesh = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/core/Engine.h"
 #include "platform/input/InputSystem.h"
 #include "platform/render/Camera.h"
+#include "platform/render/FramePresenter.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshFilter.h"
@@ -130,7 +131,8 @@ RenderSystem::RenderSystem() : index_([this](const Mesh& m) { return &MeshFor(m)
 
 RenderSystem::~RenderSystem() {
     writer_.reset();
-    renderer_.reset();  // the GL objects go before the context does
+    presenter_.reset();  // shows what it was handed, then lets go of its context
+    renderer_.reset();   // the GL objects go before the context does
     window_.reset();
 }
 
@@ -161,6 +163,7 @@ void RenderSystem::Attach(Engine& engine) {
         engine.log().Warning("Window icon: " + error);
     window_ = std::move(window);
     renderer_ = std::move(renderer);
+    if (s.GetBool("present-thread", true)) StartPresenter(s.GetBool("vsync", true));
     const std::string scale = s.Get("render-scale", "auto");
     if (scale != "auto" && scale != "full")
         engine.log().Warning("render-scale \"" + scale + "\" is neither auto nor full; using auto");
@@ -209,6 +212,28 @@ int RenderSystem::focusLosses() const {
 
 void RenderSystem::SetVsync(bool on) {
     if (window_) window_->SetVsync(on);
+    if (presenter_) presenter_->SetVsync(on);
+}
+
+void RenderSystem::StartPresenter(bool vsync) {
+#ifdef __EMSCRIPTEN__
+    (void)vsync;  // the browser shows the canvas itself
+#else
+    auto presenter = std::make_unique<FramePresenter>(*window_);
+    std::string error;
+    if (presenter->Start(vsync, error))
+        presenter_ = std::move(presenter);
+    else
+        engine().log().Info("Frames shown by the game's thread: " + error);
+#endif
+}
+
+int64_t RenderSystem::framesShown() const {
+    return presenter_ ? presenter_->presented() : 0;
+}
+
+void RenderSystem::FinishShowing() {
+    if (presenter_) presenter_->Finish();
 }
 
 void RenderSystem::SetPasses(unsigned passes) {
@@ -297,9 +322,8 @@ void RenderSystem::Gather(RenderScene& out, int width, int height) {
     nearby_.clear();
     index_.Collect(min, max, nearby_);
     // Creation order, as the scene lists them: the same order every frame.
-    std::sort(nearby_.begin(), nearby_.end(), [](const auto& a, const auto& b) {
-        return a.renderer->InstanceId() < b.renderer->InstanceId();
-    });
+    std::sort(nearby_.begin(), nearby_.end(),
+              [](const auto& a, const auto& b) { return a.id < b.id; });
     out.items.reserve(nearby_.size());
     for (const RenderIndex::Item& n : nearby_) {
         const MeshRenderer& mr = *n.renderer;
@@ -330,24 +354,29 @@ void RenderSystem::EndFrame() {
         captures_.clear();
         return;
     }
-    // Last frame is shown only now: a software rasteriser draws it while this frame's game
-    // ran, as a graphics card's queue would, rather than holding the game up in the swap.
-    if (shown_ && (passes_ & kShowPass)) window_->Swap();
-    int w = window_->width(), h = window_->height();
+    const int w = window_->width(), h = window_->height();
     RenderScene scene;
     Gather(scene, w, h);
     UiDrawList ui;
     for (RenderOverlay* o : overlays_) o->BuildOverlay(ui, w, h);
     scale_.Frame(engine().time().realDeltaTime);
+    // Without the present thread the last frame is shown only now (this one gathered
+    // already): a software rasteriser draws it while this frame's game ran, as a graphics
+    // card's queue would, rather than holding the game up in the swap.
+    if (!presenter_ && shown_ && (passes_ & kShowPass)) window_->Swap();
     if (!warmed_ && scene.camera && scale_.mode() == RenderScale::Mode::Auto) {
         // A software rasteriser compiles its code for each kind of target on first use: the
         // first 3D frame draws the smaller sizes once too (the real frame overwrites them), so
         // a later step down does not stall for that.
         warmed_ = true;
+        if (presenter_) presenter_->Finish();  // these land on the back buffer at once
         for (size_t l = 1; l < RenderScale::kLevelCount; ++l)
             renderer_->Draw(scene, nullptr, w, h, RenderScale::kLevels[l]);
     }
     renderer_->Draw(scene, &ui, w, h, scale_.scale());
+    // The drawing above is only queued; the captures' target switch would set it going while
+    // the window may still be taking the last frame from the back buffer.
+    if (presenter_ && !captures_.empty()) presenter_->Finish();
     for (const Capture& c : captures_) {
         int cw = w * c.superSize, ch = h * c.superSize;
         UiDrawList big;
@@ -360,7 +389,10 @@ void RenderSystem::EndFrame() {
                                  std::to_string(ch) + " is too large for the driver: " + c.file);
     }
     captures_.clear();
-    renderer_->Flush();
+    if (presenter_ && (passes_ & kShowPass))
+        presenter_->Submit();
+    else
+        renderer_->Flush();
     shown_ = true;
 }
 

@@ -20,6 +20,7 @@ namespace rh {
 class Light;
 class MeshRenderer;
 class ParticleSystem;
+class FramePresenter;
 class RenderOverlay;
 class TrailRenderer;
 class Window;
@@ -31,7 +32,8 @@ class Window;
 // in its shadow box. Headless it draws nothing but
 // still answers the screen size (settings "width" and "height", default 1280 x 720) and logs
 // skipped captures. Settings: headless, width, height, fullscreen, vsync (default 1),
-// render-scale (auto or full, default auto: the 3D view may be drawn smaller when frames run late).
+// render-scale (auto or full, default auto: the 3D view may be drawn smaller when frames run late),
+// present-thread (default 1: a thread of its own shows the frames, see FramePresenter).
 class RenderSystem : public EngineSystem {
 public:
     RenderSystem();
@@ -79,6 +81,10 @@ public:
     bool RequestCapture(const std::string& file, int superSize);
     // Waits for pending capture writes (tests, quit).
     void FinishCaptures();
+    // Frames the present thread put on the window so far (none without one), and a wait
+    // until every frame drawn is there.
+    int64_t framesShown() const;
+    void FinishShowing();
 
     // Enabled mesh renderers (MeshRenderer calls these).
     void Add(MeshRenderer& r);
@@ -96,9 +102,11 @@ public:
 
 private:
     void WritePng(std::string file, int width, int height, std::vector<uint8_t> rgb);
+    void StartPresenter(bool vsync);
 
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<FramePresenter> presenter_;  // none: the game's thread swaps
     std::vector<std::function<void(const SDL_Event&)>> listeners_;
     std::vector<RenderOverlay*> overlays_;
     std::unordered_map<Mesh, MeshData, MeshHash> meshes_;

@@ -138,6 +138,32 @@ void Window::Swap() {
     if (window_) SDL_GL_SwapWindow(window_);
 }
 
+void* Window::CreateSharedContext(std::string& error) {
+#ifdef __EMSCRIPTEN__
+    error = "the browser has one context per canvas";
+    return nullptr;
+#else
+    if (!window_) {
+        error = "no window";
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext shared = SDL_GL_CreateContext(window_);  // current from here
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    if (!shared) error = std::string("shared OpenGL context: ") + SDL_GetError();
+    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+    return shared;
+#endif
+}
+
+bool Window::MakeCurrent(void* context) {
+    return window_ && SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context)) == 0;
+}
+
+void Window::DeleteContext(void* context) {
+    if (context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+}
+
 void Window::SetFullscreen(bool on) {
     if (!window_) return;
 #ifdef __EMSCRIPTEN__

@@ -29,7 +29,15 @@ public:
     bool PumpEvents(const std::function<void(const SDL_Event&)>& handle);
     // The picture in the title bar and task switcher: an RGBA PNG file. False with `error`.
     bool SetIcon(const std::string& pngFile, std::string& error);
+    // Swaps the calling thread's context's picture onto the window.
     void Swap();
+    // A second context on the window that shares the first one's objects (buffers,
+    // renderbuffers, fences), for a thread that shows frames; the first stays current on the
+    // calling thread. Null with `error` when the driver cannot make one.
+    void* CreateSharedContext(std::string& error);
+    // Makes `context` (one of this window's) current on the calling thread; null releases it.
+    bool MakeCurrent(void* context);
+    static void DeleteContext(void* context);
 
     // Leaving fullscreen puts the window back at its windowed size (without a window
     // manager nobody else would).
@@ -38,6 +46,7 @@ public:
     void ToggleFullscreen() { SetFullscreen(!fullscreen()); }
     // The windowed size; while fullscreen it is kept for the way back.
     void SetWindowedSize(int width, int height);
+    // For the context current on the calling thread.
     void SetVsync(bool on);
     // The size the player sees in the settings: the window's own, or while fullscreen the one
     // it goes back to.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/physics/RangeSensor.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/physics/bullet/BulletPhysicsWorld.h"
 #include "tests/physics/PhysicsTestKit.h"
@@ -68,6 +69,64 @@ TEST_F(Broadphase, AStaticThatMovesIsFoundWhereItIsNow) {
     scene.Steps(3);
     EXPECT_LE(TreeDepth(scene.world()), 64);
     EXPECT_NE(Below(Z(999), 100.0f), nullptr);
+}
+
+// What arrives in the same sync as a row of statics, or was there before them, meets them:
+// a box comes to rest on them, a range sensor sees them. A few statics go into the fixed tree
+// one by one, many rebuild it.
+TEST(BroadphaseArrivals, BodiesAndSensorsMeetStaticsThatArriveTogether) {
+    struct Case {
+        const char* what;
+        bool sensor;  // a range sensor, else a falling box
+        bool before;  // made and stepped before the statics arrive
+        int statics;
+    };
+    const Case cases[] = {
+        {"box with the statics, few", false, false, 5},
+        {"box with the statics, many", false, false, 400},
+        {"box before the statics, few", false, true, 5},
+        {"box before the statics, many", false, true, 400},
+        {"sensor with the statics, few", true, false, 5},
+        {"sensor with the statics, many", true, false, 400},
+        {"sensor before the statics, few", true, true, 5},
+        {"sensor before the statics, many", true, true, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsScene s;
+        // An unrelated static and step first, so the fixed tree is not empty when they come.
+        s.StaticBox("Far", {0, -0.5f, -100}, {2, 1, 2});
+        s.Steps(1);
+        Rigidbody* box = nullptr;
+        RangeSensor* sensor = nullptr;
+        auto make = [&] {
+            if (c.sensor) {
+                GameObject* go = s.engine().CreateGameObject("Sensor");
+                go->transform().SetPosition({0, 1.0f, 0});
+                sensor = go->AddComponent<RangeSensor>();
+                sensor->SetRange(2.0f);
+            } else {
+                box = s.DynamicBox("Box", {0, 0.6f, 0}, {1, 1, 1}, 10.0f);
+            }
+        };
+        if (c.before) {
+            make();
+            s.Steps(1);
+        }
+        GameObject* under = nullptr;
+        for (int i = 0; i < c.statics; ++i) {
+            GameObject* go = s.StaticBox("Static " + std::to_string(i),
+                                         {0, -0.5f, float(i - c.statics / 2) * 2.0f}, {2, 1, 2});
+            if (i == c.statics / 2) under = go;
+        }
+        if (!c.before) make();
+        s.Steps(60);
+        if (c.sensor) {
+            EXPECT_EQ(sensor->Nearest(), under);
+        } else {
+            EXPECT_NEAR(box->position().y, 0.5f, 0.05f) << "the box rests on the statics";
+        }
+    }
 }
 
 // Colliders that leave together (a scene torn down, sensors finishing at once) go in one

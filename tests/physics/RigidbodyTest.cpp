@@ -191,6 +191,54 @@ TEST(Rigidbody, MoveRotationTurnsADynamicBodyAndCompounds) {
 }
 
 // A turntable: a kinematic cylinder turned by its transform every physics step.
+// A body that comes later, or goes, takes the colliders on its object and below it along (they
+// were statics of their own until it came, and are again once it goes); nothing else changes.
+TEST(Rigidbody, ABodyArrivingOrLeavingTakesTheCollidersBelowIt) {
+    struct Case {
+        const char* what;
+        bool onParent;  // the body is on the collider's parent, else on its own object
+        bool leaves;    // the body was there from the start and goes
+    };
+    const Case cases[] = {
+        {"added on the collider's object", false, false},
+        {"added on its parent", true, false},
+        {"leaving the collider's object", false, true},
+        {"leaving its parent", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsScene s;
+        GameObject* holder = s.engine().CreateGameObject("Holder");
+        holder->transform().SetPosition({0, 5, 0});
+        GameObject* box = s.StaticBox("Box", {0, 5, 0}, {1, 1, 1});
+        if (c.onParent) box->transform().SetParent(&holder->transform(), true);
+        GameObject* bodyOn = c.onParent ? holder : box;
+        GameObject* bystander = s.StaticBox("Bystander", {10, 5, 0}, {1, 1, 1});
+        Rigidbody* rb = nullptr;
+        if (c.leaves) {
+            rb = bodyOn->AddComponent<Rigidbody>();
+            rb->SetUseGravity(false);
+        }
+        s.Steps(3);
+        if (c.leaves) {
+            s.engine().Destroy(rb);
+        } else {
+            bodyOn->AddComponent<Rigidbody>();
+        }
+        s.Steps(30);
+        if (c.leaves) {
+            // Still there for a ray, as a static of its own.
+            RaycastHit hit;
+            ASSERT_TRUE(
+                s.world().Raycast({0, 10, 0}, {0, -1, 0}, 10, PhysicsWorld::AllLayers, hit));
+            EXPECT_EQ(hit.gameObject, box);
+        } else {
+            EXPECT_LT(box->transform().position().y, 4.0f) << "the box fell with its body";
+        }
+        EXPECT_FLOAT_EQ(bystander->transform().position().y, 5.0f);
+    }
+}
+
 TEST(Rigidbody, KinematicTurningCylinderCarriesABox) {
     PhysicsScene s;
     s.Floor();

@@ -89,7 +89,7 @@ void BulletPhysicsWorld::Add(Rigidbody& b) {
     PhysicsActor* a = impl_->NewActor(Kind::Body, &b.gameObject());
     a->body = &b;
     b.actor = a;
-    impl_->bodiesChanged = true;
+    impl_->ResolveAgainUnder(b.transform());
     // Writes made while the body was out of the world still count.
     const auto& p = b.pending;
     if (p.hasMovePosition || p.hasMoveRotation || p.force != Vector3(0.0f) ||
@@ -104,8 +104,11 @@ void BulletPhysicsWorld::BodyPending(Rigidbody& b) {
 void BulletPhysicsWorld::Remove(Rigidbody& b) {
     PhysicsActor* a = b.actor;
     b.actor = nullptr;
+    // Its parts lose their actor with it: they and the colliders that followed it resolve anew.
+    if (a)
+        for (const auto& part : a->parts) impl_->unresolved.push_back(part.collider);
     impl_->DestroyActor(a);
-    impl_->bodiesChanged = true;
+    impl_->ResolveAgainUnder(b.transform());
 }
 
 void BulletPhysicsWorld::Changed(Rigidbody& b) {

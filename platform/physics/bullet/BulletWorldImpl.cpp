@@ -163,7 +163,6 @@ void BulletPhysicsWorld::Impl::CreateBulletWorld() {
     dispatcher->setNearCallback(&NearCallback);
     pairCache = std::make_unique<BatchPairCache>();
     broadphase = std::make_unique<SettlingBroadphase>(pairCache.get());
-    addedSinceBalanced = 0;
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<BodiesOnlyWorld>(bodies, dynamicBodies, dispatcher.get(),
                                               broadphase.get(), solver.get(), config.get());
@@ -416,14 +415,14 @@ void BulletPhysicsWorld::Impl::Resolve(Collider& c) {
     c.actor = a;
 }
 
+void BulletPhysicsWorld::Impl::ResolveAgainUnder(Transform& root) {
+    // Colliders without an actor are either out of the world or on the list already.
+    for (Collider* c : root.gameObject().GetComponents<Collider>())
+        if (c->actor) unresolved.push_back(c);
+    for (Transform* child : root.children()) ResolveAgainUnder(*child);
+}
+
 void BulletPhysicsWorld::Impl::ResolveAttachments() {
-    if (bodiesChanged) {
-        bodiesChanged = false;
-        unresolved.clear();
-        for (auto& [order, c] : colliders)
-            if (c) Resolve(*c);
-        return;
-    }
     std::vector<Collider*> list;
     list.swap(unresolved);
     for (Collider* c : list) Resolve(*c);
@@ -432,6 +431,8 @@ void BulletPhysicsWorld::Impl::ResolveAttachments() {
 void BulletPhysicsWorld::Impl::Sync() {
     FlushRetired();
     CompactBodies();
+    // What this sync builds enters the broadphase together (a road in one pass).
+    broadphase->BeginBulk();
     ResolveAttachments();
     // Building may resolve colliders anew, which can add actors: those come next.
     for (TakeDue(); !due.empty(); TakeDue()) {
@@ -449,7 +450,7 @@ void BulletPhysicsWorld::Impl::Sync() {
             for (PhysicsActor* a : due)
                 if (a->dirty) Build(*a);
     }
-    KeepTreesBalanced();
+    broadphase->EndBulk();
     SyncJoints();
 }
 
@@ -477,8 +478,6 @@ void BulletPhysicsWorld::Impl::Build(PhysicsActor& a) {
             break;
     }
     a.version = a.owner->transform().version();
-    if (a.generation == 1) ++addedSinceBalanced;
-    KeepTreesBalanced(true);
 }
 
 void BulletPhysicsWorld::Impl::BuildSingle(PhysicsActor& a) {

@@ -48,6 +48,8 @@ struct BulletPhysicsWorld::Impl {
     void Resolve(Collider& c);
     void Detach(Collider& c);
     void ResolveAttachments();
+    // A body that comes or goes changes what the colliders below it belong to, and no others.
+    void ResolveAgainUnder(Transform& root);
 
     // Sync and build.
     void MarkDirty(PhysicsActor& a);
@@ -66,7 +68,6 @@ struct BulletPhysicsWorld::Impl {
     void ApplyBodyProperties(PhysicsActor& a);
     void SyncJoints();
     // Broadphase shape (BulletBroadphase.cpp).
-    void KeepTreesBalanced(bool bulkArriving = false);
     int BroadphaseDepth() const;
     void BuildJoint(HingeJoint& j);
     void RemoveJoint(HingeJoint& j);
@@ -89,12 +90,6 @@ struct BulletPhysicsWorld::Impl {
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<BatchPairCache> pairCache;  // the broadphase's; outlives it
     std::unique_ptr<SettlingBroadphase> broadphase;
-    // Colliders new to the broadphase since its trees were last rebuilt balanced.
-    static constexpr int kRebalanceMinimum = 64;
-    // Bullet finishes a top-down rebuild bottom-up below this many leaves, at a cost cubic in
-    // that number (at its default of 128 a road's rebuild took a third of a second).
-    static constexpr int kBottomUpBelow = 8;
-    int addedSinceBalanced = 0;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::unique_ptr<btGhostPairCallback> ghostCallback;
@@ -124,7 +119,6 @@ struct BulletPhysicsWorld::Impl {
     std::vector<uint64_t> dirtyIds;
     std::vector<PhysicsActor*> due;
     std::vector<Collider*> unresolved;
-    bool bodiesChanged = false;
     // A step looks only at what moves: the bodies with a move, force or torque to apply, the
     // kinematic bodies those moves took somewhere, and the dynamic bodies in the world (the
     // island manager's list, refreshed every step).
