@@ -325,19 +325,20 @@ struct Renderer::Impl {
     // of the screen at the car.
     int shadowSize = 1024;
     GLuint instanceVbo = 0;
-    // Where a view drawn smaller than the window goes first: two, used in turn. A software
-    // rasteriser makes a draw that samples a target wait until that target is finished, so
-    // the window shows the view drawn the frame before, which was finished before that
-    // frame was shown, while this frame's view is drawn behind it.
+    // Where a view drawn smaller than the window goes first: three, used in turn. A software
+    // rasteriser makes a draw that samples a target wait until that target is finished, and
+    // the frame before may still be drawn while the game queues this one, so the window
+    // shows the view drawn two frames before, while this frame's view is drawn behind it.
     struct ViewTarget {
         GLuint fbo = 0, colour = 0, depth = 0;
         int width = 0, height = 0;
     };
-    ViewTarget views[2];
+    static constexpr int kViews = 3, kBehind = kViews - 1;
+    ViewTarget views[kViews];
     int nextView = 0;
-    // What the target not drawn next holds: the view of the last frame, if that was drawn
-    // scaled, through this camera.
-    bool lastScaled = false;
+    // How many frames just before were drawn scaled through this camera (at most kBehind):
+    // the targets before the next hold their views.
+    int scaledRun = 0;
     uint64_t lastCamera = 0;
     GLuint quadVao = 0, quadVbo = 0, uiVao = 0, uiVbo = 0;
     std::unordered_map<const MeshData*, GpuMesh> meshes;
@@ -585,14 +586,18 @@ void Renderer::Draw(const RenderScene& scene, const UiDrawList* ui, int width, i
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
     glViewport(0, 0, width, height);
     if (scaled) {
-        // The last frame's view when it is one of this camera; else this one, waited for.
+        // The oldest view kept of this camera, up to two frames before; else this one, waited
+        // for.
         const uint64_t camera = v.cam->InstanceId();
-        const Impl::ViewTarget& shown =
-            d.lastScaled && d.lastCamera == camera ? d.views[d.nextView] : *drawn;
-        if (on(kScaleUpPass)) d.ScaleUpPass(shown, GLuint(target), width, height);
+        if (camera != d.lastCamera) d.scaledRun = 0;
+        const int drawnAt = int(drawn - d.views);
+        const int shownAt = (drawnAt + Impl::kViews - d.scaledRun) % Impl::kViews;
+        if (on(kScaleUpPass)) d.ScaleUpPass(d.views[shownAt], GLuint(target), width, height);
         d.lastCamera = camera;
+        d.scaledRun = std::min(d.scaledRun + 1, int(Impl::kBehind));
+    } else {
+        d.scaledRun = 0;
     }
-    d.lastScaled = scaled;
     if (ui && !ui->quads().empty() && on(kUiPass)) d.UiPass(*ui, width, height);
     glBindVertexArray(0);
 }
@@ -635,7 +640,7 @@ void Renderer::Impl::BuildEffectQuads(const RenderScene& scene, const View& v) {
 // Kept between frames; made anew only when the size changes.
 Renderer::Impl::ViewTarget* Renderer::Impl::SceneTarget(int width, int height) {
     ViewTarget& t = views[nextView];
-    nextView = 1 - nextView;
+    nextView = (nextView + 1) % kViews;
     if (t.fbo && t.width == width && t.height == height) return &t;
     if (!t.fbo) {
         glGenFramebuffers(1, &t.fbo);

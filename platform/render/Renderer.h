@@ -72,8 +72,9 @@ public:
     // Compiles the shaders, read from `assets` ("Shaders/...").
     bool Init(AssetDatabase& assets, std::string& error);
     // Draws into the bound framebuffer of that size; the 3D view at viewScale of each side,
-    // stretched over it, the UI at full size. A scaled view shows what the call before drew
-    // when that was scaled too, through the same camera: the driver never waits for it.
+    // stretched over it, the UI at full size. A scaled view shows what the call two before
+    // drew (or one before) when those were scaled too, through the same camera: the driver
+    // need not wait for it.
     void Draw(const RenderScene& scene, const UiDrawList* ui, int width, int height,
               float viewScale = 1.0f);
     // Hands the drawn frame to the driver without waiting for it.

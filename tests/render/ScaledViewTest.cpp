@@ -171,12 +171,12 @@ TEST_F(ScaledView, FollowsTheSceneAndNeverShowsAFormerCamerasView) {
         return strongest == (c.r > 0.5f ? 0 : c.g > 0.5f ? 1 : 2);
     };
     ASSERT_TRUE(topIs(Draw(3), blue));
-    // The same camera: what it sees is on the window within a frame of being drawn.
+    // The same camera: what it sees is on the window two frames after it was drawn.
     camera->skyTopColor = red;
-    Draw(1);
+    Draw(2);
     EXPECT_TRUE(topIs(Draw(1), red)) << "the view stopped following";
     camera->skyTopColor = blue;
-    Draw(1);
+    Draw(2);
     EXPECT_TRUE(topIs(Draw(1), blue)) << "the view stopped following";
     // Another camera: its very first frame is its own view.
     engine->DestroyImmediate(&camera->gameObject());
