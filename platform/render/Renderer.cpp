@@ -11,6 +11,7 @@
 #include "platform/assets/AssetDatabase.h"
 #include "platform/core/Transform.h"
 #include "platform/render/Camera.h"
+#include "platform/render/FramePresenter.h"
 #include "platform/render/GlApi.h"
 #include "platform/render/Light.h"
 #include "platform/render/ParticleSystem.h"
@@ -348,6 +349,9 @@ struct Renderer::Impl {
     // How many frames just before were drawn scaled through this camera (at most kBehind):
     // the targets before the next hold their views.
     int scaledRun = 0;
+    // How far behind a scaled view may be shown: only a software rasteriser makes the
+    // stretch wait for this frame's view, so only there is the view shown late.
+    int maxBehind = 0;
     uint64_t lastCamera = 0;
     GLuint quadVao = 0, quadVbo = 0, uiVao = 0, uiVbo = 0;
     std::unordered_map<const MeshData*, GpuMesh> meshes;
@@ -511,6 +515,7 @@ bool Renderer::Impl::Init(AssetDatabase& assets, std::string& error) {
         return false;
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceVbo);
+    maxBehind = FramePresenter::SoftwareRasteriser() ? kBehind : 0;
     if (!InitShadowMap(error)) return false;
     InitEffectBuffers();
     return true;
@@ -607,7 +612,7 @@ void Renderer::Draw(const RenderScene& scene, const UiDrawList* ui, int width, i
         const int shownAt = (drawnAt + Impl::kViews - d.scaledRun) % Impl::kViews;
         if (on(kScaleUpPass)) d.ScaleUpPass(d.views[shownAt], GLuint(target), width, height);
         d.lastCamera = camera;
-        d.scaledRun = std::min(d.scaledRun + 1, int(Impl::kBehind));
+        d.scaledRun = std::min(d.scaledRun + 1, d.maxBehind);
     } else {
         d.scaledRun = 0;
     }
