@@ -192,12 +192,16 @@ std::unique_ptr<AudioClip> AudioClip::LoadOgg(const std::string& file, std::stri
         clip->SetSamples(DecodeAll(v, info.channels, 0, held));
         return clip;
     }
+#ifdef __EMSCRIPTEN__
+    clip->SetSamples(DecodeAll(v, info.channels, stated, held));  // the web build has no threads
+#else
     try {
         clip->decoding_ = std::async(std::launch::async, DecodeAll, v, info.channels, stated, held);
         clip->frames_ = int(stated);
     } catch (const std::system_error&) {
         clip->SetSamples(DecodeAll(v, info.channels, stated, held));  // no thread to be had
     }
+#endif
     return clip;
 }
 
