@@ -21,8 +21,11 @@ namespace rh {
 
 namespace {
 
-GLuint Compile(GLenum type, const ShaderSource& source, std::string& error) {
-    const std::string text = source.ForTarget();
+// `defines` go after the version line, which must stay first.
+GLuint Compile(GLenum type, const ShaderSource& source, const std::string& defines,
+               std::string& error) {
+    std::string text = source.ForTarget();
+    text.insert(text.find('\n') + 1, defines);
     const char* src = text.c_str();
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &src, nullptr);
@@ -40,10 +43,11 @@ GLuint Compile(GLenum type, const ShaderSource& source, std::string& error) {
 }
 
 // Nothing is left behind when compiling or linking fails.
-GLuint Link(const ShaderSource& vs, const ShaderSource& fs, std::string& error) {
-    GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
+GLuint Link(const ShaderSource& vs, const ShaderSource& fs, const std::string& defines,
+            std::string& error) {
+    GLuint v = Compile(GL_VERTEX_SHADER, vs, defines, error);
     if (!v) return 0;
-    GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
+    GLuint f = Compile(GL_FRAGMENT_SHADER, fs, defines, error);
     if (!f) {
         glDeleteShader(v);
         return 0;
@@ -67,13 +71,13 @@ GLuint Link(const ShaderSource& vs, const ShaderSource& fs, std::string& error) 
 }
 
 // A linked program and its uniform locations, looked up once. Its stages are the assets
-// "Shaders/NAME.vert" and "Shaders/NAME.frag".
+// "Shaders/NAME.vert" and "Shaders/NAME.frag", both built with `defines` (lines of #define).
 template <size_t N>
 struct Program {
     GLuint id = 0;
     GLint at[N] = {};
     bool Load(AssetDatabase& assets, const std::string& name, const char* const (&names)[N],
-              std::string& error) {
+              std::string& error, const std::string& defines = "") {
         const auto* vs = assets.Load<ShaderSource>("Shaders/" + name + ".vert", &error);
         const auto* fs =
             vs ? assets.Load<ShaderSource>("Shaders/" + name + ".frag", &error) : nullptr;
@@ -81,7 +85,7 @@ struct Program {
             error = "shader \"" + name + "\": " + error;
             return false;
         }
-        if (!(id = Link(*vs, *fs, error))) {
+        if (!(id = Link(*vs, *fs, defines, error))) {
             error = "shader \"" + name + "\": " + error;
             return false;
         }
@@ -98,17 +102,19 @@ enum MeshUniform {
     kAmbient,
     kShadowStrength,
     kMeshCamPos,
+    kMeshCamFwd,
     kMeshFog,
     kMeshFogColor,
     kShadowMap,
-    kShadowTexel,
     kMeshUniforms
 };
 constexpr const char* kMeshUniformNames[kMeshUniforms] = {
-    "uViewProj", "uLightViewProj", "uLightDir", "uLightColor", "uAmbient",    "uShadowStrength",
-    "uCamPos",   "uFog",           "uFogColor", "uShadow",     "uShadowTexel"};
+    "uViewProj", "uLightViewProj", "uLightDir", "uLightColor", "uAmbient", "uShadowStrength",
+    "uCamPos",   "uCamFwd",        "uFog",      "uFogColor",   "uShadow"};
 enum DepthUniform { kDepthLightViewProj, kDepthUniforms };
 constexpr const char* kDepthUniformNames[kDepthUniforms] = {"uLightViewProj"};
+// The sky's grid over the screen (its colour is worked out at the corners).
+constexpr int kSkyColumns = 16, kSkyRows = 36;
 enum SkyUniform { kInvViewProj, kSkyCamPos, kTop, kHorizon, kSkyUniforms };
 constexpr const char* kSkyUniformNames[kSkyUniforms] = {"uInvViewProj", "uCamPos", "uTop",
                                                         "uHorizon"};
@@ -308,7 +314,9 @@ struct Renderer::Impl {
         size_t first, count;
     };
 
-    Program<kMeshUniforms> mesh;
+    // The mesh program built twice: with the shadow lookup for items the shadow box holds,
+    // and without it for the rest (a branch would not spare a software rasteriser the lookup).
+    Program<kMeshUniforms> mesh, meshShadowed;
     Program<kDepthUniforms> depth;
     Program<kSkyUniforms> sky;
     Program<kQuadUniforms> quad;
@@ -329,9 +337,9 @@ struct Renderer::Impl {
     std::vector<const std::vector<uint8_t>*> atlasSrc;
 
     // This frame's work, kept to reuse the storage.
-    std::vector<Drawn> opaque, transparent, casters;
+    std::vector<Drawn> opaque, opaqueShadowed, transparent, casters;
     std::vector<Instance> instances;
-    std::vector<Batch> opaqueBatches, transparentBatches, casterBatches;
+    std::vector<Batch> opaqueBatches, opaqueShadowedBatches, transparentBatches, casterBatches;
     std::vector<QuadVertex> effectVerts;
     std::vector<UiVertex> uiVerts;
     std::vector<UiRun> uiRuns;
@@ -359,7 +367,7 @@ struct Renderer::Impl {
     void BuildEffectQuads(const RenderScene& scene, const View& v);
     void ClearView(const View& v, GLuint fbo, int width, int height);
     void ScaleUpPass(GLuint target, int vw, int vh, int width, int height);
-    void UseMeshProgram(const View& v);
+    void UseMeshProgram(const View& v, bool shadowed);
     void EffectsPass(const View& v);
     void UiPass(const UiDrawList& list, int width, int height);
 };
@@ -443,7 +451,7 @@ void Renderer::Impl::Release() {
         glDeleteBuffers(1, &g.ibo);
         glDeleteVertexArrays(1, &g.vao);
     }
-    for (GLuint p : {mesh.id, depth.id, sky.id, quad.id, ui.id})
+    for (GLuint p : {mesh.id, meshShadowed.id, depth.id, sky.id, quad.id, ui.id})
         if (p) glDeleteProgram(p);
     glDeleteFramebuffers(1, &shadowFbo);
     glDeleteTextures(1, &shadowTex);
@@ -471,8 +479,11 @@ bool Renderer::Init(AssetDatabase& assets, std::string& error) {
 
 bool Renderer::Impl::Init(AssetDatabase& assets, std::string& error) {
     if (!mesh.Load(assets, "Mesh", kMeshUniformNames, error) ||
+        !meshShadowed.Load(assets, "Mesh", kMeshUniformNames, error, "#define SHADOWED\n") ||
         !depth.Load(assets, "Depth", kDepthUniformNames, error) ||
-        !sky.Load(assets, "Sky", kSkyUniformNames, error) ||
+        !sky.Load(assets, "Sky", kSkyUniformNames, error,
+                  "#define COLUMNS " + std::to_string(kSkyColumns) + "\n#define ROWS " +
+                      std::to_string(kSkyRows) + "\n") ||
         !quad.Load(assets, "Effect", kQuadUniformNames, error) ||
         !ui.Load(assets, "Ui", kUiUniformNames, error))
         return false;
@@ -635,6 +646,7 @@ Renderer::Impl::View Renderer::Impl::MakeView(const RenderScene& scene, int widt
 // far to near) and what casts into the shadow map.
 void Renderer::Impl::Cull(const RenderScene& scene, const View& v, RenderStats& stats) {
     opaque.clear();
+    opaqueShadowed.clear();
     transparent.clear();
     casters.clear();
     const Frustum frustum(v.viewProj);
@@ -647,22 +659,30 @@ void Renderer::Impl::Cull(const RenderScene& scene, const View& v, RenderStats& 
         const Vector3 extents = glm::abs(m3[0]) * g.extents.x + glm::abs(m3[1]) * g.extents.y +
                                 glm::abs(m3[2]) * g.extents.z;
         const Drawn dr{&item, &g, glm::dot(center - v.camPos, v.camFwd)};
-        if (v.cam && frustum.Visible(center, extents))
-            (item.color.a < 0.999f ? transparent : opaque).push_back(dr);
-        if (v.shadows && item.castShadows && lightFrustum.Visible(center, extents))
-            casters.push_back(dr);
+        const bool inShadowBox = v.shadows && lightFrustum.Visible(center, extents);
+        if (v.cam && frustum.Visible(center, extents)) {
+            if (item.color.a < 0.999f)
+                transparent.push_back(dr);
+            else if (inShadowBox && item.receiveShadows && !item.unlit)
+                opaqueShadowed.push_back(dr);
+            else
+                opaque.push_back(dr);
+        }
+        if (inShadowBox && item.castShadows) casters.push_back(dr);
     }
     std::stable_sort(transparent.begin(), transparent.end(),
                      [](const Drawn& a, const Drawn& b) { return a.distance > b.distance; });
     // Near to far, so the depth test spares the shading of what is hidden behind.
-    std::stable_sort(opaque.begin(), opaque.end(),
-                     [](const Drawn& a, const Drawn& b) { return a.distance < b.distance; });
-    stats.drawn = int(opaque.size() + transparent.size());
+    auto nearFirst = [](const Drawn& a, const Drawn& b) { return a.distance < b.distance; };
+    std::stable_sort(opaque.begin(), opaque.end(), nearFirst);
+    std::stable_sort(opaqueShadowed.begin(), opaqueShadowed.end(), nearFirst);
+    stats.drawn = int(opaque.size() + opaqueShadowed.size() + transparent.size());
     stats.culled = stats.submitted - stats.drawn;
     stats.shadowCasters = int(casters.size());
 
     instances.clear();
     Batches(opaque, true, true, v, opaqueBatches);
+    Batches(opaqueShadowed, true, true, v, opaqueShadowedBatches);
     Batches(transparent, false, true, v, transparentBatches);
     Batches(casters, true, false, v, casterBatches);
     UploadInstances();
@@ -743,9 +763,14 @@ void Renderer::Impl::ShadowPass(const View& v) {
     glViewport(0, 0, shadowSize, shadowSize);
     PassState{.polygonOffset = true}.Apply();
     glClear(GL_DEPTH_BUFFER_BIT);
+    // The outer texels keep the clear's far depth: a lookup beyond the box's sides clamps onto
+    // them and is lit, so the pixel needs no test of its own.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(1, 1, shadowSize - 2, shadowSize - 2);
     glUseProgram(depth.id);
     glUniformMatrix4fv(depth.at[kDepthLightViewProj], 1, GL_FALSE, glm::value_ptr(v.lightViewProj));
     DrawBatches(casterBatches, nullptr);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 void Renderer::Impl::SkyPass(const View& v) {
@@ -756,42 +781,50 @@ void Renderer::Impl::SkyPass(const View& v) {
     glUniform3fv(sky.at[kTop], 1, glm::value_ptr(Vector3(v.cam->skyTopColor)));
     glUniform3fv(sky.at[kHorizon], 1, glm::value_ptr(Vector3(v.cam->skyHorizonColor)));
     glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, kSkyColumns * kSkyRows * 6);
 }
 
-// The mesh program with this view's camera, sun, shadow map and fog: the opaque and the
-// transparent pass each bind it.
-void Renderer::Impl::UseMeshProgram(const View& v) {
-    glUseProgram(mesh.id);
+// The mesh program, with or without the shadow lookup, given this view's camera, sun, shadow
+// map and fog: the opaque and the transparent pass each bind it.
+void Renderer::Impl::UseMeshProgram(const View& v, bool shadowed) {
+    const Program<kMeshUniforms>& p = shadowed ? meshShadowed : mesh;
+    glUseProgram(p.id);
     const bool lit = v.light && v.light->enabled();
     const Vector3 ldir = lit ? v.light->direction() : Vector3(0, -1, 0);
     const Vector3 lcol = lit ? Vector3(v.light->color) * v.light->intensity : Vector3(0.0f);
     const Vector3 amb = lit ? Vector3(v.light->ambient) : Vector3(1.0f);
-    glUniformMatrix4fv(mesh.at[kViewProj], 1, GL_FALSE, glm::value_ptr(v.viewProj));
-    glUniformMatrix4fv(mesh.at[kLightViewProj], 1, GL_FALSE, glm::value_ptr(v.lightViewProj));
-    glUniform3fv(mesh.at[kLightDir], 1, glm::value_ptr(ldir));
-    glUniform3fv(mesh.at[kLightColor], 1, glm::value_ptr(lcol));
-    glUniform3fv(mesh.at[kAmbient], 1, glm::value_ptr(amb));
-    glUniform1f(mesh.at[kShadowStrength], v.shadows ? v.light->shadowStrength : 0.0f);
-    glUniform3fv(mesh.at[kMeshCamPos], 1, glm::value_ptr(v.camPos));
-    glUniform3fv(mesh.at[kMeshFog], 1, glm::value_ptr(v.fog));
-    glUniform3fv(mesh.at[kMeshFogColor], 1, glm::value_ptr(v.fogColor));
+    glUniformMatrix4fv(p.at[kViewProj], 1, GL_FALSE, glm::value_ptr(v.viewProj));
+    glUniformMatrix4fv(p.at[kLightViewProj], 1, GL_FALSE, glm::value_ptr(v.lightViewProj));
+    glUniform3fv(p.at[kLightDir], 1, glm::value_ptr(ldir));
+    glUniform3fv(p.at[kLightColor], 1, glm::value_ptr(lcol));
+    glUniform3fv(p.at[kAmbient], 1, glm::value_ptr(amb));
+    glUniform1f(p.at[kShadowStrength], v.shadows ? v.light->shadowStrength : 0.0f);
+    glUniform3fv(p.at[kMeshCamPos], 1, glm::value_ptr(v.camPos));
+    glUniform3fv(p.at[kMeshCamFwd], 1, glm::value_ptr(v.camFwd));
+    // Where the fog starts and 1 over its length, 0 with no fog.
+    const float fogLength = std::max(v.fog.y - v.fog.x, 0.001f);
+    glUniform2f(p.at[kMeshFog], v.fog.x, v.fog.z / fogLength);
+    glUniform3fv(p.at[kMeshFogColor], 1, glm::value_ptr(v.fogColor));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
-    glUniform1i(mesh.at[kShadowMap], 0);
-    glUniform2f(mesh.at[kShadowTexel], 0.5f / float(shadowSize), 0.5f / float(shadowSize));
+    glUniform1i(p.at[kShadowMap], 0);
 }
 
+// What the shadow box holds first: it is the nearer part, so the depth test spares more.
 void Renderer::Impl::OpaquePass(const View& v, RenderStats& stats) {
     PassState{}.Apply();
-    UseMeshProgram(v);
+    if (!opaqueShadowedBatches.empty()) {
+        UseMeshProgram(v, true);
+        DrawBatches(opaqueShadowedBatches, &stats);
+    }
+    UseMeshProgram(v, false);
     DrawBatches(opaqueBatches, &stats);
 }
 
 void Renderer::Impl::TransparentPass(const View& v, RenderStats& stats) {
     if (transparentBatches.empty()) return;
     PassState{.depthWrite = false, .blend = true}.Apply();
-    UseMeshProgram(v);
+    UseMeshProgram(v, v.shadows);
     DrawBatches(transparentBatches, &stats);
 }
 
