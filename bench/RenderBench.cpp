@@ -5,10 +5,11 @@
 //                      (real frame time), every frame from the first of play (the one after
 //                      the load) for 8 s, past the far coins' placing at 5 s; render scale
 //                      full (0) or auto (1). fps over it all and over its last 3 s, the
-//                      median, p99 and worst frame in ms (worst_frame: which), the game
-//                      process's CPU per frame over all its threads (cpu_ms), the 3D scale
-//                      at the end, and how many renderers the index still treats as moving;
-//                      main_cpu_ms is the game's own thread alone (the rest is the driver's)
+//                      median, p99 and worst frame in ms (worst_frame: which; worst_ratio:
+//                      over the median), the game process's CPU per frame over all its
+//                      threads (cpu_ms), the 3D scale at the end, and how many renderers
+//                      the index still treats as moving; main_cpu_ms is the game's own
+//                      thread alone (the rest is the driver's)
 //   BM_LevelWindowOwnSwap  the same at full scale, levels 0 and 150, the game's own thread
 //                      showing the frames (no present thread)
 #include <benchmark/benchmark.h>
@@ -194,6 +195,7 @@ void PlayLevel(benchmark::State& state, int level, const char* scale, unsigned p
     // The first frame of play is left out: it starts the car, the sensors and the camera.
     const std::vector<double> afterFirst(ms.begin() + 1, ms.end());
     state.counters["worst_ms"] = bench::Max(afterFirst);
+    state.counters["worst_ratio"] = bench::Max(afterFirst) / bench::Percentile(ms, 0.5);
     state.counters["worst_frame"] =
         double(1 + std::max_element(afterFirst.begin(), afterFirst.end()) - afterFirst.begin());
     state.counters["scale"] = render->renderScale().scale();
@@ -255,10 +257,8 @@ BENCHMARK(BM_LevelWindowOwnSwap)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_LevelPasses)
     ->ArgNames({"level", "pass", "half"})
-    ->ArgsProduct({{0, 150}, {0, 1, 2, 3, 4, 5, 6, 8}, {0}})
-    ->Args({0, 0, 1})
+    ->ArgsProduct({{0, 150}, {0, 1, 2, 3, 4, 5, 6, 8}, {0, 1}})
     ->Args({0, 7, 1})
-    ->Args({150, 0, 1})
     ->Args({150, 7, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()

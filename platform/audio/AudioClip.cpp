@@ -1,8 +1,12 @@
 #include "platform/audio/AudioClip.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <system_error>
 
 #include "platform/assets/AssetDatabase.h"
 #include "platform/core/DataLimits.h"
@@ -83,7 +87,7 @@ std::unique_ptr<AudioClip> AudioClip::DecodeWav(const uint8_t* data, size_t size
     size_t bytes = size_t(bits / 8);
     size_t count = pcmSize / bytes;
     count -= count % size_t(channels);
-    clip->samples.resize(count);
+    std::vector<int16_t> samples(count);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* s = pcm + i * bytes;
         int16_t v = 0;
@@ -97,8 +101,9 @@ std::unique_ptr<AudioClip> AudioClip::DecodeWav(const uint8_t* data, size_t size
         } else {
             v = int16_t(U16(s + bytes - 2));  // the top 16 bits of any width
         }
-        clip->samples[i] = v;
+        samples[i] = v;
     }
+    clip->SetSamples(std::move(samples));
     return clip;
 }
 
@@ -113,30 +118,90 @@ std::unique_ptr<AudioClip> AudioClip::LoadWav(const std::string& file, std::stri
     return clip;
 }
 
+namespace {
+
+// Every frame of an opened stream, then closes it. `bytes` holds what it reads from.
+std::vector<int16_t> DecodeAll(stb_vorbis* v, int channels, unsigned statedFrames,
+                               std::shared_ptr<const std::string> bytes) {
+    std::vector<int16_t> out;
+    // A damaged file may state any length: reserve no more than an hour's worth.
+    constexpr unsigned kReserveCap = 48000u * 3600u;
+    out.reserve(size_t(std::min(statedFrames, kReserveCap)) * size_t(channels));
+    std::vector<short> buffer(size_t(4096 * channels));
+    int frames = 0;
+    while ((frames = stb_vorbis_get_samples_short_interleaved(v, channels, buffer.data(),
+                                                              int(buffer.size()))) > 0)
+        out.insert(out.end(), buffer.begin(), buffer.begin() + ptrdiff_t(frames * channels));
+    stb_vorbis_close(v);
+    (void)bytes;
+    return out;
+}
+
+}  // namespace
+
+AudioClip::~AudioClip() {
+    if (decoding_.valid()) decoding_.wait();
+}
+
+const std::vector<int16_t>& AudioClip::samples() const {
+    if (decoding_.valid()) {
+        samples_ = decoding_.get();
+        frames_ = channels ? int(samples_.size()) / channels : 0;
+    }
+    return samples_;
+}
+
+void AudioClip::SetSamples(std::vector<int16_t> samples) {
+    if (decoding_.valid()) decoding_.wait();
+    decoding_ = {};
+    samples_ = std::move(samples);
+    frames_ = channels ? int(samples_.size()) / channels : 0;
+}
+
+bool AudioClip::ready() const {
+    return !decoding_.valid() ||
+           decoding_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 std::unique_ptr<AudioClip> AudioClip::LoadOgg(const std::string& file, std::string& error) {
-    int channels = 0, rate = 0;
-    short* out = nullptr;
-    std::string bytes;
-    if (!DataLimits::ReadFile(file, bytes, error, DataLimits::kMaxMediaBytes)) {
+    auto bytes = std::make_shared<std::string>();
+    if (!DataLimits::ReadFile(file, *bytes, error, DataLimits::kMaxMediaBytes)) {
         error = file + ": " + error;
         return nullptr;
     }
-    int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                          static_cast<int>(bytes.size()), &channels, &rate, &out);
-    if (frames < 0 || !out) {
+    int openError = 0;
+    stb_vorbis* v = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
+                                           static_cast<int>(bytes->size()), &openError, nullptr);
+    if (!v) {
         error = file + ": not a readable Ogg Vorbis file";
         return nullptr;
     }
-    auto clip = std::make_unique<AudioClip>();
-    if (channels < 1 || channels > 2) {
-        std::free(out);
+    const stb_vorbis_info info = stb_vorbis_get_info(v);
+    if (info.channels < 1 || info.channels > 2) {
+        stb_vorbis_close(v);
         error = file + ": only mono and stereo are played";
         return nullptr;
     }
-    clip->channels = channels;
-    clip->frequency = rate;
-    clip->samples.assign(out, out + size_t(frames) * channels);
-    std::free(out);
+    auto clip = std::make_unique<AudioClip>();
+    clip->channels = info.channels;
+    clip->frequency = int(info.sample_rate);
+    const unsigned stated = stb_vorbis_stream_length_in_samples(v);
+    std::shared_ptr<const std::string> held = std::move(bytes);
+    if (stated == 0 || stated > unsigned(std::numeric_limits<int>::max())) {
+        // No length to play by until it is decoded: decode it now.
+        clip->SetSamples(DecodeAll(v, info.channels, 0, held));
+        return clip;
+    }
+#ifdef __EMSCRIPTEN__
+    clip->SetSamples(DecodeAll(v, info.channels, stated, held));  // the web build has no threads
+#else
+    try {
+        clip->decoding_ = std::async(std::launch::async, DecodeAll, v, info.channels, stated, held);
+        clip->frames_ = int(stated);
+    } catch (const std::system_error&) {
+        clip->SetSamples(DecodeAll(v, info.channels, stated, held));  // no thread to be had
+    }
+#endif
     return clip;
 }
 

@@ -28,6 +28,7 @@ public:
     void UnPause();
     void PlayOneShot(const AudioClip* c, float volumeScale = 1.0f);
     bool isPlaying() const { return playing_; }
+    bool isPaused() const { return paused_; }
     // Seconds into the clip.
     float time() const { return time_; }
     void SetTime(float seconds);
@@ -43,6 +44,7 @@ public:
     void Advance(float dt);
     // The device voice, owned by the audio system (0: none).
     unsigned voice = 0;
+    bool voiceWaiting = false;  // started before its clip was decoded
 
 private:
     AudioSystem* system() const;

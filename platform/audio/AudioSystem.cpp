@@ -61,6 +61,7 @@ void AudioSystem::Unregister(AudioSource* s) {
         alDeleteSources(1, &s->voice);
     }
     s->voice = 0;
+    s->voiceWaiting = false;
 }
 
 unsigned AudioSystem::BufferFor(const AudioClip& clip) {
@@ -69,7 +70,7 @@ unsigned AudioSystem::BufferFor(const AudioClip& clip) {
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
     alBufferData(buffer, clip.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16,
-                 clip.samples.data(), ALsizei(clip.samples.size() * sizeof(int16_t)),
+                 clip.samples().data(), ALsizei(clip.samples().size() * sizeof(int16_t)),
                  clip.frequency);
     buffers_[&clip] = buffer;
     return buffer;
@@ -80,17 +81,29 @@ void AudioSystem::StartVoice(AudioSource& s) {
     if (!device_ || !s.clip) return;
     if (!s.voice) alGenSources(1, &s.voice);
     alSourceStop(s.voice);
+    // A clip still being decoded starts once it is ready, where the source's time has got to.
+    s.voiceWaiting = !s.clip->ready();
+    if (s.voiceWaiting) return;
     alSourcei(s.voice, AL_BUFFER, ALint(BufferFor(*s.clip)));
     Sync(s);
     alSourcePlay(s.voice);
 }
 
+void AudioSystem::StartWaitingVoice(AudioSource& s) {
+    s.voiceWaiting = false;
+    alSourcei(s.voice, AL_BUFFER, ALint(BufferFor(*s.clip)));
+    Sync(s);
+    alSourcef(s.voice, AL_SEC_OFFSET, s.time());
+    if (!s.isPaused()) alSourcePlay(s.voice);
+}
+
 void AudioSystem::StopVoice(AudioSource& s) {
+    s.voiceWaiting = false;
     if (device_ && s.voice) alSourceStop(s.voice);
 }
 
 void AudioSystem::PauseVoice(AudioSource& s, bool paused) {
-    if (!device_ || !s.voice) return;
+    if (!device_ || !s.voice || s.voiceWaiting) return;
     if (paused)
         alSourcePause(s.voice);
     else
@@ -140,7 +153,8 @@ void AudioSystem::EndFrame() {
         bool was = s->isPlaying();
         s->Advance(dt);
         if (!device_ || !s->voice) continue;
-        if (was && !s->isPlaying()) alSourceStop(s->voice);
+        if (was && !s->isPlaying()) StopVoice(*s);
+        if (s->voiceWaiting && s->clip && s->clip->ready()) StartWaitingVoice(*s);
         // Volume and pitch change every frame in a car; setting them is cheap.
         if (s->isPlaying()) Sync(*s);
     }

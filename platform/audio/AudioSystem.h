@@ -43,6 +43,7 @@ public:
 
 private:
     unsigned BufferFor(const AudioClip& clip);
+    void StartWaitingVoice(AudioSource& s);
     void Sync(AudioSource& s);
     void ReapOneShots();
 

@@ -20,7 +20,57 @@ Profile Arc(float radius, float yCentre, float fromDeg, float toDeg, int steps) 
     return p;
 }
 
+// How far a chord of an arc of `radians` on a circle of `radius` lies from the arc.
+float Sagitta(float radius, float radians) {
+    return radius * (1.0f - std::cos(radians * 0.5f));
+}
+
+// The most a part built at `seg` segments strays from the true round shape (each shape
+// steps its profile as the builders below do).
+float RoundError(const MeshPart& p, int seg) {
+    const float around = 2.0f * kPi / float(seg);
+    switch (p.shape) {
+        case MeshShape::Cylinder:
+            return Sagitta(p.radius, around);
+        case MeshShape::Sphere:
+            return std::max(Sagitta(p.radius, around),
+                            Sagitta(p.radius, kPi / float(std::max(2, seg / 2))));
+        case MeshShape::Capsule:
+            return std::max(Sagitta(p.radius, around),
+                            Sagitta(p.radius, 0.5f * kPi / float(std::max(2, seg / 4))));
+        case MeshShape::Torus:
+            return Sagitta(p.radius + p.tube, around) +
+                   Sagitta(p.tube, 2.0f * kPi / float(std::max(4, seg / 2)));
+        default:
+            return 0.0f;
+    }
+}
+
+bool Round(MeshShape s) {
+    return s == MeshShape::Cylinder || s == MeshShape::Sphere || s == MeshShape::Capsule ||
+           s == MeshShape::Torus;
+}
+
 }  // namespace
+
+bool MeshBuilder::Coarser(const Mesh& mesh, Mesh& out, float& error) {
+    Mesh coarse = mesh;
+    float worst = 0.0f;
+    bool thinned = false;
+    for (MeshPart& p : coarse.parts) {
+        if (!Round(p.shape)) continue;
+        const int seg = std::clamp(p.segments, 3, 128);
+        const int fewer = std::max(kMinSegments, seg / 2);
+        if (fewer >= seg) continue;  // as it was: no difference there
+        p.segments = fewer;
+        thinned = true;
+        worst = std::max(worst, RoundError(p, fewer));
+    }
+    if (!thinned) return false;
+    out = std::move(coarse);
+    error = worst;
+    return true;
+}
 
 MeshData MeshBuilder::Build(const Mesh& mesh) {
     MeshData out;

@@ -93,10 +93,9 @@ bool RenderIndex::Refresh(Entry& e) {
     if (e.mesh) {
         const Vector3 c = (e.mesh->boundsMin + e.mesh->boundsMax) * 0.5f;
         const Vector3 half = (e.mesh->boundsMax - e.mesh->boundsMin) * 0.5f;
-        const float scale =
-            std::max({glm::length(Vector3(e.model[0])), glm::length(Vector3(e.model[1])),
-                      glm::length(Vector3(e.model[2]))});
-        e.radius = scale * (glm::length(c) + glm::length(half));
+        e.scale = std::max({glm::length(Vector3(e.model[0])), glm::length(Vector3(e.model[1])),
+                            glm::length(Vector3(e.model[2]))});
+        e.radius = e.scale * (glm::length(c) + glm::length(half));
     }
     e.center = Vector3(e.model[3]);
     return e.mesh != nullptr;
@@ -159,7 +158,7 @@ void RenderIndex::CheckSettled() {
 
 void RenderIndex::Emit(size_t slot, std::vector<Item>& out) {
     const Entry& e = slots_[slot];
-    if (e.mesh) out.push_back({e.renderer, e.mesh, &e.model, e.id});
+    if (e.mesh) out.push_back({e.renderer, e.mesh, &e.model, e.id, e.radius, e.scale});
 }
 
 void RenderIndex::Collect(const Vector2& min, const Vector2& max, std::vector<Item>& out) {

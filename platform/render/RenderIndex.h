@@ -28,7 +28,9 @@ public:
         MeshRenderer* renderer;
         const MeshData* mesh;
         const glm::mat4* model;
-        uint64_t id;  // the renderer's instance id, at hand for sorting without a lookup
+        uint64_t id;   // the renderer's instance id, at hand for sorting without a lookup
+        float radius;  // of a sphere around the model's origin that holds the mesh
+        float scale;   // the model's largest axis scale
     };
     // Geometry by description, shared by every renderer of the same mesh.
     using MeshSource = std::function<const MeshData*(const Mesh&)>;
@@ -62,6 +64,7 @@ private:
         glm::mat4 model{1.0f};
         Vector3 center{0.0f};
         float radius = 0.0f;
+        float scale = 1.0f;
         Vector3 homeCenter{0.0f};  // where it may wander without being listed anew
         float homeRadius = -1.0f;  // below zero: not placed yet
         int64_t cell = kMoving;

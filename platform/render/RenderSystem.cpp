@@ -273,9 +273,30 @@ void RenderSystem::HandleEvent(const SDL_Event& e) {
 }
 
 const MeshData& RenderSystem::MeshFor(const Mesh& mesh) {
-    auto it = meshes_.find(mesh);
-    if (it == meshes_.end()) it = meshes_.emplace(mesh, MeshBuilder::Build(mesh)).first;
-    return it->second;
+    if (auto it = meshes_.find(mesh); it != meshes_.end()) return it->second;
+    // Elements of the map keep their place however it grows, so the chain of coarser
+    // versions can point into it.
+    MeshData& built = meshes_.emplace(mesh, MeshBuilder::Build(mesh)).first->second;
+    Mesh coarse;
+    float error = 0.0f;
+    if (MeshBuilder::Coarser(mesh, coarse, error)) {
+        const MeshData& next = MeshFor(coarse);
+        if (next.triangleCount() < built.triangleCount()) {
+            built.coarser = &next;
+            built.coarserError = error;
+        }
+    }
+    return built;
+}
+
+const MeshData* RenderSystem::DetailFor(const MeshData* mesh, float scale, float distance,
+                                        float pixelsPerUnit) {
+    // Nearer than this the difference could be seen whatever the error.
+    if (!mesh || !(distance > 0.0f)) return mesh;
+    const float pixelsPerError = scale * pixelsPerUnit / distance;
+    while (mesh->coarser && mesh->coarserError * pixelsPerError <= kDetailPixels)
+        mesh = mesh->coarser;
+    return mesh;
 }
 
 void RenderSystem::Add(MeshRenderer& r) {
@@ -325,9 +346,17 @@ void RenderSystem::Gather(RenderScene& out, int width, int height) {
     std::sort(nearby_.begin(), nearby_.end(),
               [](const auto& a, const auto& b) { return a.id < b.id; });
     out.items.reserve(nearby_.size());
+    // Pixels a unit covers one unit from the eye, at the middle of the view.
+    const float fov = std::clamp(out.camera->fieldOfView, 1.0f, 179.0f) * kDeg2Rad;
+    const float pixelsPerUnit = float(std::max(height, 1)) / (2.0f * std::tan(fov * 0.5f));
+    const Vector3 eyeAt = eye.position();
     for (const RenderIndex::Item& n : nearby_) {
         const MeshRenderer& mr = *n.renderer;
-        out.items.push_back({&mr, n.mesh, *n.model, mr.finalColor(), mr.emission(),
+        // The nearest the item's sphere comes: what it shows at its largest. The shadow pass
+        // draws the same version, so a shadow never disagrees with what casts it.
+        const float distance = glm::length(Vector3((*n.model)[3]) - eyeAt) - n.radius;
+        const MeshData* mesh = DetailFor(n.mesh, n.scale, distance, pixelsPerUnit);
+        out.items.push_back({&mr, mesh, *n.model, mr.finalColor(), mr.emission(),
                              mr.material && mr.material->unlit, mr.castShadows, mr.receiveShadows});
     }
 }
@@ -356,7 +385,10 @@ void RenderSystem::EndFrame() {
     }
     const int w = window_->width(), h = window_->height();
     RenderScene scene;
-    Gather(scene, w, h);
+    // A larger capture sees more detail: the versions are chosen for its size.
+    int detail = 1;
+    for (const Capture& c : captures_) detail = std::max(detail, c.superSize);
+    Gather(scene, w * detail, h * detail);
     UiDrawList ui;
     for (RenderOverlay* o : overlays_) o->BuildOverlay(ui, w, h);
     scale_.Frame(engine().time().realDeltaTime);

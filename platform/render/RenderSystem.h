@@ -94,10 +94,18 @@ public:
     template <class C>
     RenderList<C>& Listed();
 
-    // Geometry by description, shared by every renderer of the same mesh.
+    // Geometry by description, shared by every renderer of the same mesh, linked to its
+    // coarser versions (see MeshBuilder::Coarser).
     const MeshData& MeshFor(const Mesh& mesh);
     // Builds this frame's scene for a view of width x height (also used headless by tests).
+    // Each item gets the coarsest version of its mesh whose difference from the full one
+    // covers at most kDetailPixels of that view.
     void Gather(RenderScene& out, int width, int height);
+    static constexpr float kDetailPixels = 1.0f;
+    // That choice for a mesh drawn at `scale` whose nearest point is `distance` from the eye,
+    // in a view where a unit one unit away covers `pixelsPerUnit` pixels.
+    static const MeshData* DetailFor(const MeshData* mesh, float scale, float distance,
+                                     float pixelsPerUnit);
     const RenderStats& stats() const;
 
 private:

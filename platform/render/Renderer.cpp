@@ -13,6 +13,7 @@
 #include "platform/assets/AssetDatabase.h"
 #include "platform/core/Transform.h"
 #include "platform/render/Camera.h"
+#include "platform/render/FramePresenter.h"
 #include "platform/render/GlApi.h"
 #include "platform/render/Light.h"
 #include "platform/render/ParticleSystem.h"
@@ -73,14 +74,16 @@ GLuint Link(const ShaderSource& vs, const ShaderSource& fs, const std::string& d
 }
 
 // A linked program and its uniform locations, looked up once. Its stages are the assets
-// "Shaders/NAME.vert" and "Shaders/NAME.frag", both built with `defines` (lines of #define).
+// "Shaders/NAME.vert" (or VERTEX.vert) and "Shaders/NAME.frag", both built with `defines`
+// (lines of #define).
 template <size_t N>
 struct Program {
     GLuint id = 0;
     GLint at[N] = {};
     bool Load(AssetDatabase& assets, const std::string& name, const char* const (&names)[N],
-              std::string& error, const std::string& defines = "") {
-        const auto* vs = assets.Load<ShaderSource>("Shaders/" + name + ".vert", &error);
+              std::string& error, const std::string& defines = "", const std::string& vertex = "") {
+        const std::string vsName = vertex.empty() ? name : vertex;
+        const auto* vs = assets.Load<ShaderSource>("Shaders/" + vsName + ".vert", &error);
         const auto* fs =
             vs ? assets.Load<ShaderSource>("Shaders/" + name + ".frag", &error) : nullptr;
         if (!fs) {
@@ -123,6 +126,8 @@ constexpr const char* kSkyUniformNames[kSkyUniforms] = {"uInvViewProj", "uCamPos
 enum QuadUniform { kQuadViewProj, kQuadCamPos, kQuadFog, kQuadFogColor, kQuadUniforms };
 constexpr const char* kQuadUniformNames[kQuadUniforms] = {"uViewProj", "uCamPos", "uFog",
                                                           "uFogColor"};
+enum ScaleUpUniform { kViewTexture, kScaleUpUniforms };
+constexpr const char* kScaleUpUniformNames[kScaleUpUniforms] = {"uView"};
 enum UiUniform { kScreen, kAtlas, kUiUniforms };
 constexpr const char* kUiUniformNames[kUiUniforms] = {"uScreen", "uAtlas"};
 
@@ -222,21 +227,22 @@ void ParticleQuads(const ParticleSystem& ps, const Vector3& right, const Vector3
     }
 }
 
-// The UI's quads as vertices, in list order, cut into runs that share a glyph atlas.
+// The UI's quads as vertices, in list order, cut into runs of shapes and runs of glyphs that
+// share an atlas.
 struct UiRun {
-    int atlas;  // -2 none bound yet (shapes only)
+    int atlas;  // kShapes, or the glyphs' atlas (-1 none)
     size_t first, count;
 };
+constexpr int kShapes = -2;
 
 void BuildUiVertices(const UiDrawList& list, std::vector<UiVertex>& verts,
                      std::vector<UiRun>& runs) {
     verts.clear();
     runs.clear();
-    int atlas = -2;
     const auto& quads = list.quads();
     for (size_t i = 0; i < quads.size(); ++i) {
         const UiDrawList::Quad& q = quads[i];
-        if (q.textured) atlas = list.AtlasOf(i);
+        const int atlas = q.textured ? list.AtlasOf(i) : kShapes;
         if (runs.empty() || runs.back().atlas != atlas) runs.push_back({atlas, verts.size(), 0});
         const glm::vec2 half = (q.max - q.min) * 0.5f;
         const glm::vec2 style(q.cornerRadius, q.textured ? 1.0f : 0.0f);
@@ -336,7 +342,8 @@ struct Renderer::Impl {
     Program<kDepthUniforms> depth;
     Program<kSkyUniforms> sky;
     Program<kQuadUniforms> quad;
-    Program<kUiUniforms> ui;
+    Program<kUiUniforms> ui, uiText;
+    Program<kScaleUpUniforms> scaleUp;
     GLuint emptyVao = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
     // Under llvmpipe the frame is bound by fill: 1024 texels over the 80-unit shadow square
@@ -348,9 +355,24 @@ struct Renderer::Impl {
     size_t instanceCapacity = 0;  // instances the buffer holds, every slot's region
     long frame = 0;
     std::vector<Instance> staged;  // the buffer's contents, each batch at its slot
-    // Where a view drawn smaller than the window goes first.
-    GLuint sceneFbo = 0, sceneRb[2] = {0, 0};
-    int sceneWidth = 0, sceneHeight = 0;
+    // Where a view drawn smaller than the window goes first: three, used in turn. A software
+    // rasteriser makes a draw that samples a target wait until that target is finished, and
+    // the frame before may still be drawn while the game queues this one, so the window
+    // shows the view drawn two frames before, while this frame's view is drawn behind it.
+    struct ViewTarget {
+        GLuint fbo = 0, colour = 0, depth = 0;
+        int width = 0, height = 0;
+    };
+    static constexpr int kViews = 3, kBehind = kViews - 1;
+    ViewTarget views[kViews];
+    int nextView = 0;
+    // How many frames just before were drawn scaled through this camera (at most kBehind):
+    // the targets before the next hold their views.
+    int scaledRun = 0;
+    // How far behind a scaled view may be shown: only a software rasteriser makes the
+    // stretch wait for this frame's view, so only there is the view shown late.
+    int maxBehind = 0;
+    uint64_t lastCamera = 0;
     GLuint quadVao = 0, quadVbo = 0, uiVao = 0, uiVbo = 0;
     std::unordered_map<const MeshData*, GpuMesh> meshes;
     std::vector<GLuint> atlasTex;
@@ -368,7 +390,7 @@ struct Renderer::Impl {
     bool InitShadowMap(std::string& error);
     void InitEffectBuffers();
     void Release();
-    bool SceneTarget(int width, int height);
+    ViewTarget* SceneTarget(int width, int height);
     const GpuMesh& Upload(const MeshData& d);
     GLuint AtlasTexture(const UiDrawList::Atlas& a, size_t index);
 
@@ -387,7 +409,7 @@ struct Renderer::Impl {
     void TransparentPass(const View& v, RenderStats& stats);
     void BuildEffectQuads(const RenderScene& scene, const View& v);
     void ClearView(const View& v, GLuint fbo, int width, int height);
-    void ScaleUpPass(GLuint target, int vw, int vh, int width, int height);
+    void ScaleUpPass(const ViewTarget& shown, GLuint target, int width, int height);
     void UseMeshProgram(const View& v, bool shadowed);
     void EffectsPass(const View& v);
     void UiPass(const UiDrawList& list, int width, int height);
@@ -463,13 +485,15 @@ void Renderer::Impl::Release() {
     }
     for (auto& [key, slot] : slots)
         if (slot.vao) glDeleteVertexArrays(1, &slot.vao);
-    for (GLuint p : {mesh.id, meshShadowed.id, depth.id, sky.id, quad.id, ui.id})
+    for (GLuint p :
+         {mesh.id, meshShadowed.id, depth.id, sky.id, quad.id, ui.id, uiText.id, scaleUp.id})
         if (p) glDeleteProgram(p);
     glDeleteFramebuffers(1, &shadowFbo);
     glDeleteTextures(1, &shadowTex);
-    if (sceneFbo) {
-        glDeleteFramebuffers(1, &sceneFbo);
-        glDeleteRenderbuffers(2, sceneRb);
+    for (ViewTarget& t : views) {
+        glDeleteFramebuffers(1, &t.fbo);
+        glDeleteTextures(1, &t.colour);
+        glDeleteRenderbuffers(1, &t.depth);
     }
     for (GLuint t : atlasTex)
         if (t) glDeleteTextures(1, &t);
@@ -497,10 +521,13 @@ bool Renderer::Impl::Init(AssetDatabase& assets, std::string& error) {
                   "#define COLUMNS " + std::to_string(kSkyColumns) + "\n#define ROWS " +
                       std::to_string(kSkyRows) + "\n") ||
         !quad.Load(assets, "Effect", kQuadUniformNames, error) ||
-        !ui.Load(assets, "Ui", kUiUniformNames, error))
+        !ui.Load(assets, "Ui", kUiUniformNames, error) ||
+        !uiText.Load(assets, "UiText", kUiUniformNames, error, "", "Ui") ||
+        !scaleUp.Load(assets, "ScaleUp", kScaleUpUniformNames, error))
         return false;
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceVbo);
+    maxBehind = FramePresenter::SoftwareRasteriser() ? kBehind : 0;
     if (!InitShadowMap(error)) return false;
     InitEffectBuffers();
     return true;
@@ -575,9 +602,11 @@ void Renderer::Draw(const RenderScene& scene, const UiDrawList* ui, int width, i
     // A smaller view is drawn on its own target and stretched over the window.
     const int vw = std::max(1, int(std::lround(float(width) * viewScale)));
     const int vh = std::max(1, int(std::lround(float(height) * viewScale)));
-    const bool scaled = v.cam && (vw < width || vh < height) && d.SceneTarget(vw, vh);
+    Impl::ViewTarget* drawn =
+        v.cam && (vw < width || vh < height) ? d.SceneTarget(vw, vh) : nullptr;
+    const bool scaled = drawn != nullptr;
     stats_.viewWidth = scaled ? vw : width;
-    d.ClearView(v, scaled ? d.sceneFbo : GLuint(target), scaled ? vw : width, scaled ? vh : height);
+    d.ClearView(v, scaled ? drawn->fbo : GLuint(target), scaled ? vw : width, scaled ? vh : height);
     if (v.cam) {
         if (on(kOpaquePass)) d.OpaquePass(v, stats_);
         if (v.cam->drawSky && on(kSkyPass)) d.SkyPass(v);
@@ -586,7 +615,19 @@ void Renderer::Draw(const RenderScene& scene, const UiDrawList* ui, int width, i
     }
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
     glViewport(0, 0, width, height);
-    if (scaled && on(kScaleUpPass)) d.ScaleUpPass(GLuint(target), vw, vh, width, height);
+    if (scaled) {
+        // The oldest view kept of this camera, up to two frames before; else this one, waited
+        // for.
+        const uint64_t camera = v.cam->InstanceId();
+        if (camera != d.lastCamera) d.scaledRun = 0;
+        const int drawnAt = int(drawn - d.views);
+        const int shownAt = (drawnAt + Impl::kViews - d.scaledRun) % Impl::kViews;
+        if (on(kScaleUpPass)) d.ScaleUpPass(d.views[shownAt], GLuint(target), width, height);
+        d.lastCamera = camera;
+        d.scaledRun = std::min(d.scaledRun + 1, d.maxBehind);
+    } else {
+        d.scaledRun = 0;
+    }
     if (ui && !ui->quads().empty() && on(kUiPass)) d.UiPass(*ui, width, height);
     glBindVertexArray(0);
 }
@@ -601,12 +642,18 @@ void Renderer::Impl::ClearView(const View& v, GLuint fbo, int width, int height)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-// The smaller view stretched over the window's target.
-void Renderer::Impl::ScaleUpPass(GLuint target, int vw, int vh, int width, int height) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-    glBlitFramebuffer(0, 0, vw, vh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+// A smaller view stretched over the window's target, filtered: one triangle over it all,
+// nothing drawn there before, no depth.
+void Renderer::Impl::ScaleUpPass(const ViewTarget& shown, GLuint target, int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, width, height);
+    PassState{.depthTest = false, .depthWrite = false, .cull = false}.Apply();
+    glUseProgram(scaleUp.id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shown.colour);
+    glUniform1i(scaleUp.at[kViewTexture], 0);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
 // Trails and particles as quads for the effects pass.
@@ -619,17 +666,32 @@ void Renderer::Impl::BuildEffectQuads(const RenderScene& scene, const View& v) {
         ParticleQuads(*ps, eye.right(), eye.up(), effectVerts);
 }
 
+// The target this frame's view goes on, bound; null when the driver will not draw to it.
 // Kept between frames; made anew only when the size changes.
-bool Renderer::Impl::SceneTarget(int width, int height) {
-    if (sceneFbo && sceneWidth == width && sceneHeight == height) return true;
-    if (!sceneFbo) {
-        glGenFramebuffers(1, &sceneFbo);
-        glGenRenderbuffers(2, sceneRb);
+Renderer::Impl::ViewTarget* Renderer::Impl::SceneTarget(int width, int height) {
+    ViewTarget& t = views[nextView];
+    nextView = (nextView + 1) % kViews;
+    if (t.fbo && t.width == width && t.height == height) return &t;
+    if (!t.fbo) {
+        glGenFramebuffers(1, &t.fbo);
+        glGenTextures(1, &t.colour);
+        glGenRenderbuffers(1, &t.depth);
     }
-    const bool ok = AttachColourAndDepth(sceneFbo, sceneRb, width, height);
-    sceneWidth = ok ? width : 0;
-    sceneHeight = ok ? height : 0;
-    return ok;
+    glBindTexture(GL_TEXTURE_2D, t.colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    t.width = ok ? width : 0;
+    t.height = ok ? height : 0;
+    return ok ? &t : nullptr;
 }
 
 void Renderer::Flush() {
@@ -920,23 +982,28 @@ void Renderer::Impl::EffectsPass(const View& v) {
 void Renderer::Impl::UiPass(const UiDrawList& list, int width, int height) {
     BuildUiVertices(list, uiVerts, uiRuns);
     PassState{.depthTest = false, .depthWrite = false, .blend = true, .cull = false}.Apply();
-    glUseProgram(ui.id);
-    glUniform2f(ui.at[kScreen], float(width), float(height));
-    glUniform1i(ui.at[kAtlas], 0);
+    for (const Program<kUiUniforms>* p : {&ui, &uiText}) {
+        glUseProgram(p->id);
+        glUniform2f(p->at[kScreen], float(width), float(height));
+        glUniform1i(p->at[kAtlas], 0);  // none in the shapes' program
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiVerts.size() * sizeof(UiVertex)), uiVerts.data(),
                  GL_STREAM_DRAW);
-    // Every run binds a texture (plain shapes before any text: none). The scene pass leaves the
-    // shadow map, a depth texture that compares, on this unit, and WebGL refuses a draw whose
-    // plain sampler meets it.
+    // Every glyph run binds its atlas (none: 0). The scene pass leaves the shadow map, a depth
+    // texture that compares, on this unit, and WebGL refuses a draw whose plain sampler meets
+    // it; shapes sample nothing.
+    GLuint bound = uiText.id;
     for (const UiRun& run : uiRuns) {
         const int a = run.atlas;
-        const GLuint tex = a >= 0 && a < int(list.atlases().size())
-                               ? AtlasTexture(list.atlases()[size_t(a)], size_t(a))
-                               : 0;
-        glBindTexture(GL_TEXTURE_2D, tex);
+        const GLuint program = a == kShapes ? ui.id : uiText.id;
+        if (program != bound) glUseProgram(bound = program);
+        if (a != kShapes)
+            glBindTexture(GL_TEXTURE_2D, a >= 0 && a < int(list.atlases().size())
+                                             ? AtlasTexture(list.atlases()[size_t(a)], size_t(a))
+                                             : 0);
         glDrawArrays(GL_TRIANGLES, GLint(run.first), GLsizei(run.count));
     }
 }

@@ -72,7 +72,9 @@ public:
     // Compiles the shaders, read from `assets` ("Shaders/...").
     bool Init(AssetDatabase& assets, std::string& error);
     // Draws into the bound framebuffer of that size; the 3D view at viewScale of each side,
-    // stretched over it, the UI at full size.
+    // stretched over it, the UI at full size. Under a software rasteriser a scaled view shows
+    // what the call two before drew (or one before) when those were scaled too, through the
+    // same camera, so the driver need not wait for it; elsewhere it shows its own.
     void Draw(const RenderScene& scene, const UiDrawList* ui, int width, int height,
               float viewScale = 1.0f);
     // Hands the drawn frame to the driver without waiting for it.

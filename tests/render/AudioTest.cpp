@@ -1,12 +1,19 @@
+#include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "tests/support/TestEngine.h"
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
 
 namespace rh {
 namespace {
@@ -86,7 +93,19 @@ TEST(AudioClipDecode, OggVorbis) {
     ASSERT_NE(clip, nullptr) << error;
     EXPECT_EQ(clip->channels, 1);
     EXPECT_EQ(clip->frequency, 48000);
-    EXPECT_NEAR(clip->length(), 0.1f, 0.002f);
+    EXPECT_NEAR(clip->length(), 0.1f, 0.002f);  // known before the samples are
+    // The samples decoded apart are the file's, every one.
+    int channels = 0, rate = 0;
+    short* whole = nullptr;
+    const int frames = stb_vorbis_decode_filename(
+        (std::string(ROADHOP_SOURCE_DIR) + "/tests/render/data/tone.ogg").c_str(), &channels, &rate,
+        &whole);
+    ASSERT_GT(frames, 0);
+    const std::vector<int16_t> expected(whole, whole + frames * channels);
+    std::free(whole);
+    EXPECT_EQ(clip->samples(), expected);
+    EXPECT_TRUE(clip->ready());
+    EXPECT_EQ(clip->sampleCount(), frames);
     EXPECT_EQ(AudioClip::LoadOgg(std::string(ROADHOP_SOURCE_DIR) + "/CMakeLists.txt", error),
               nullptr);
     EXPECT_NE(error.find("not a readable Ogg Vorbis file"), std::string::npos);
@@ -135,6 +154,43 @@ TEST_F(AudioSourceTest, PlayingStateAndClipTimeWithoutSoundHardware) {
     source->Stop();
     EXPECT_FALSE(source->isPlaying());
     EXPECT_EQ(source->playCount(), 2);
+}
+
+// Music starts while its clip is still being decoded: the voice takes the clip once it is
+// ready, where the source's time has got to.
+TEST_F(AudioSourceTest, AClipDecodedApartPlaysOnceReady) {
+    if (!engine->System<AudioSystem>() || !source->isActiveAndEnabled()) GTEST_SKIP();
+    std::string error;
+    std::unique_ptr<AudioClip> ogg;
+    source->loop = true;
+    // Caught while decoding: Play follows the load within microseconds, so a try or two.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        ogg = AudioClip::LoadOgg(std::string(ROADHOP_SOURCE_DIR) + "/tests/render/data/tone.ogg",
+                                 error);
+        ASSERT_NE(ogg, nullptr) << error;
+        source->clip = ogg.get();
+        source->Play();
+        if (source->voiceWaiting || !source->voice) break;
+    }
+    if (!source->voice) GTEST_SKIP() << "no audio device, not even the null one";
+    ASSERT_TRUE(source->voiceWaiting) << "the clip was decoded before it could be played";
+    // Bounded: a decode of 0.1 s, on a loaded machine.
+    for (int i = 0; i < 1000 && !ogg->ready(); ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(ogg->ready());
+    Frames(1);
+    EXPECT_TRUE(source->isPlaying());
+    ALint buffer = 0, state = 0;
+    alGetSourcei(source->voice, AL_BUFFER, &buffer);
+    alGetSourcei(source->voice, AL_SOURCE_STATE, &state);
+    EXPECT_NE(buffer, 0);
+    EXPECT_EQ(state, AL_PLAYING);
+    EXPECT_FALSE(source->voiceWaiting);
+    source->Stop();
+    alGetSourcei(source->voice, AL_SOURCE_STATE, &state);
+    EXPECT_NE(state, AL_PLAYING);
 }
 
 TEST_F(AudioSourceTest, PlayOnAwakeAndDisable) {

@@ -28,19 +28,54 @@ float UntilChange(RenderScale& s, float frame) {
 constexpr float kSlow = 1.0f / 40.0f;  // misses the budget at every size
 constexpr float kFast = 1.0f / 200.0f;
 
-TEST(RenderScale, AutoStepsDownWhileFramesMissAndBackUpWhenThereIsRoom) {
+// Frames that cost their share of the pixels, `full` at full size, for `seconds`.
+std::vector<size_t> FeedScaled(RenderScale& s, float full, float seconds) {
+    std::vector<size_t> levels;
+    for (float t = 0.0f; t < seconds;) {
+        const float frame = full * s.scale() * s.scale();
+        t += frame;
+        if (s.Frame(frame)) levels.push_back(s.level());
+    }
+    return levels;
+}
+
+// Slow frames until the view is at half the pixels; the time at that size starts there.
+void ToHalf(RenderScale& s) {
+    for (int i = 0; i < 1000 && s.level() + 1 < RenderScale::kLevelCount; ++i) s.Frame(kSlow);
+}
+
+TEST(RenderScale, AutoGoesDownToTheSizeThatWouldFitAndBackUpWhenThereIsRoom) {
+    // Frames that cost their share of the pixels, of a length at full size: the size it
+    // settles at, after one quick first decision.
+    struct Case {
+        float full;
+        size_t level;
+    };
+    const Case cases[] = {
+        {0.0185f, 1},  // 0.7 of the pixels: 13 ms, fits
+        {kSlow, 2},    // 0.7: 17.5 ms, too slow; 0.5: 12.5 ms
+        {0.05f, 2},    // nothing fits: half the pixels at the least
+    };
+    for (const Case& c : cases) {
+        RenderScale s;
+        EXPECT_EQ(s.mode(), RenderScale::Mode::Auto);
+        EXPECT_EQ(s.scale(), 1.0f);
+        EXPECT_NEAR(UntilChange(s, c.full), RenderScale::kFirstWindow * c.full, 0.001f)
+            << "the first decision is quick, frame " << c.full;
+        EXPECT_EQ(s.level(), c.level) << "frame " << c.full;
+        EXPECT_TRUE(FeedScaled(s, c.full, RenderScale::kFirstTry - 1.0f).empty())
+            << "settled, frame " << c.full;
+    }
     RenderScale s;
-    EXPECT_EQ(s.mode(), RenderScale::Mode::Auto);
-    EXPECT_EQ(s.scale(), 1.0f);
-    EXPECT_EQ(Feed(s, kSlow, 5.0f), (std::vector<size_t>{1, 2})) << "one step per decision";
-    EXPECT_NEAR(s.scale() * s.scale(), 0.5f, 0.001f) << "half the pixels at the least";
-    EXPECT_EQ(Feed(s, kFast, 2.0f), (std::vector<size_t>{1, 0}));
+    ToHalf(s);
+    ASSERT_NEAR(s.scale() * s.scale(), 0.5f, 0.001f) << "half the pixels at the least";
+    EXPECT_EQ(Feed(s, kFast, 2.0f), (std::vector<size_t>{1, 0})) << "up one size a decision";
     EXPECT_EQ(s.scale(), 1.0f);
 }
 
 TEST(RenderScale, FramesThatWouldNotFitAboveKeepTheSize) {
     RenderScale s;
-    Feed(s, kSlow, 2.0f);
+    ToHalf(s);
     ASSERT_EQ(s.level(), 2u);
     // 14 ms at half the pixels would be 19.6 ms at 0.7 of them: over the budget.
     EXPECT_TRUE(Feed(s, 0.014f, RenderScale::kFirstTry - 1.0f).empty());
@@ -48,7 +83,7 @@ TEST(RenderScale, FramesThatWouldNotFitAboveKeepTheSize) {
 
 TEST(RenderScale, AtTheBudgetItTriesLargerAndWaitsLongerAfterATryThatMissed) {
     RenderScale s;
-    Feed(s, kSlow, 2.0f);
+    ToHalf(s);
     ASSERT_EQ(s.level(), 2u);
     // At the budget (as under vsync) nothing says there is room: only the try goes up.
     const float atBudget = RenderScale::kBudget;
@@ -74,7 +109,7 @@ TEST(RenderScale, FullNeverShrinksAndHitchesSayNothing) {
     EXPECT_TRUE(Feed(hitches, 0.5f, 60.0f).empty()) << "a load's long frames are not the view";
 
     RenderScale back;
-    Feed(back, kSlow, 2.0f);
+    ToHalf(back);
     back.SetMode(RenderScale::Mode::Full);
     EXPECT_EQ(back.scale(), 1.0f) << "full at once";
 }
