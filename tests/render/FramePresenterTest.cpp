@@ -24,11 +24,7 @@ TEST(FramePresenter, EveryFrameDrawnIsShownOnTheWindowTheLatestLast) {
     };
     for (const Case& c : {Case{"1", true}, Case{"0", false}}) {
         SCOPED_TRACE(std::string("present-thread ") + c.presentThread);
-        Settings s;
-        s.Set("headless", "0");
-        s.Set("width", "800");
-        s.Set("height", "600");
-        s.Set("vsync", "0");
+        Settings s = test::WindowSettings(800, 600);
         s.Set("present-thread", c.presentThread);
         std::unique_ptr<Engine> engine = MakeEngine(s);
         auto* render = engine->System<RenderSystem>();

@@ -65,11 +65,7 @@ class RenderScene : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-        Settings s;
-        s.Set("headless", "0");
-        s.Set("vsync", "0");
-        s.Set("width", "1280");
-        s.Set("height", "720");
+        Settings s = test::WindowSettings(1280, 720);
         s.Set("screenshot-dir", dir.str());
         engine = test::MakeEngine(s);
         render = engine->System<RenderSystem>();

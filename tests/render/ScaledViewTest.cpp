@@ -61,11 +61,7 @@ class ScaledView : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-        Settings s;
-        s.Set("headless", "0");
-        s.Set("vsync", "0");
-        s.Set("width", std::to_string(kW));
-        s.Set("height", std::to_string(kH));
+        Settings s = test::WindowSettings(kW, kH);
         engine = test::MakeEngine(s);
         render = engine->System<RenderSystem>();
         if (!render || render->headless()) GTEST_SKIP() << "no OpenGL 3.3 window could be opened";

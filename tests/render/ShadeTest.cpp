@@ -42,11 +42,7 @@ class Shade : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-        Settings s;
-        s.Set("headless", "0");
-        s.Set("vsync", "0");
-        s.Set("width", std::to_string(kW));
-        s.Set("height", std::to_string(kH));
+        Settings s = test::WindowSettings(kW, kH);
         s.Set("screenshot-dir", dir.str());
         engine = test::MakeEngine(s);
         render = engine->System<RenderSystem>();

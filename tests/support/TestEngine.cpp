@@ -32,6 +32,15 @@ void ProvideStoredInput(const std::string& assets) {
 }
 }  // namespace
 
+Settings WindowSettings(int width, int height) {
+    Settings s;
+    s.Set("headless", "0");
+    s.Set("vsync", "0");
+    s.Set("width", std::to_string(width));
+    s.Set("height", std::to_string(height));
+    return s;
+}
+
 std::unique_ptr<Engine> MakeEngine(Settings settings) {
     // Tests never touch the player's own saved progress.
     static std::vector<std::unique_ptr<TempDir>> dataDirs;

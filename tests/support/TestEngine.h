@@ -12,6 +12,8 @@ namespace rh::test {
 // folder unless "data-dir" is given; the log is kept, not echoed. An "assets" folder of the
 // test's own gets the game's stored input definition unless it has one.
 std::unique_ptr<Engine> MakeEngine(Settings settings = {});
+// Settings for an engine with a window of that size that draws as fast as it can.
+Settings WindowSettings(int width, int height);
 // Log lines holding `part` anywhere (Log::Count matches whole lines).
 int LinesWith(const Log& log, const std::string& part);
 // A loopback UDP port nobody holds now, for the embedded server of a test that loads the
